@@ -292,15 +292,25 @@ Bytes encode_gif(int screen_width, int screen_height, const Bytes& global_palett
 // ---- WebP ---------------------------------------------------------------------------------------
 
 Bytes encode_webp(const RgbaImage& image, bool lossless, float quality) {
-  uint8_t* data = nullptr;
-  const int stride = static_cast<int>(image.width * 4);
-  const int w = static_cast<int>(image.width);
-  const int h = static_cast<int>(image.height);
-  const std::size_t size = lossless ? WebPEncodeLosslessRGBA(image.rgba.data(), w, h, stride, &data)
-                                    : WebPEncodeRGBA(image.rgba.data(), w, h, stride, quality, &data);
-  if (size == 0) throw std::runtime_error("libwebp could not encode the test image");
-  Bytes out(data, data + size);
-  WebPFree(data);
+  WebPConfig config;
+  WebPPicture picture;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) throw std::runtime_error("libwebp version mismatch");
+  config.lossless = lossless ? 1 : 0;
+  config.quality = quality;
+  config.exact = 1;  // keep the colour of fully transparent pixels, so lossless means byte-exact
+  picture.use_argb = 1;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const bool ok = WebPPictureImportRGBA(&picture, image.rgba.data(), static_cast<int>(image.width * 4)) &&
+                  WebPEncode(&config, &picture);
+  Bytes out(writer.mem, writer.mem + writer.size);
+  WebPPictureFree(&picture);
+  WebPMemoryWriterClear(&writer);
+  if (!ok) throw std::runtime_error("libwebp could not encode the test image");
   return out;
 }
 

@@ -254,6 +254,9 @@ Result<RgbaImage> decode_bmp(ImageBytes data) {
   auto layout = read_layout(data);
   if (!layout) return Result<RgbaImage>::fail(layout.error());
   const BmpLayout& l = layout.value();
+  if (auto fits = check_rgba_size(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height)); !fits) {
+    return Result<RgbaImage>::fail(fits.error());
+  }
   const bool run_length = l.compression == kRle8 || l.compression == kRle4;
   if (!run_length && !holds_uncompressed_rows(data, l)) return bmp_failure("the file ends early");
   auto image = allocate_rgba_image(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height));
