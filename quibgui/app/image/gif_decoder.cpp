@@ -39,6 +39,8 @@ struct GifCloser {
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
 Result<RgbaImage> gif_failure(int code) {
+  // Reading from memory fails only when the data runs out.
+  if (code == D_GIF_ERR_READ_FAILED) return Result<RgbaImage>::fail("GIF: the file ends early");
   const char* text = GifErrorString(code);
   return Result<RgbaImage>::fail(std::string("GIF: ") + (text ? text : "unknown error"));
 }
