@@ -209,6 +209,11 @@ struct Sample {
 const Sample kSamples[] = {
     {"png", decode_png, small_png},   {"jpeg", decode_jpeg, small_jpeg}, {"gif", decode_gif, small_gif},
     {"webp", decode_webp, small_webp}, {"bmp", decode_bmp, small_bmp},
+    {"animated_webp", decode_webp,
+     [] {
+       return test::encode_animated_webp(
+           8, 6, {{2, 2, test::smooth_image(4, 3, true), true}, {0, 0, test::smooth_image(8, 6, false), false}});
+     }},
 };
 
 void expect_sound(const Result<RgbaImage>& result) {
