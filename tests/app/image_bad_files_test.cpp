@@ -189,6 +189,16 @@ TEST(BadPath, Folder) {
   EXPECT_EQ(decoded.error(), "Failed to open image: the path is a folder, not a file");
 }
 
+// A file over the limit is refused from its size alone (the sparse test file takes no disk space).
+TEST(BadPath, FileLargerThanTheLimit) {
+  test::ScratchDir dir;
+  const auto path = dir.write("vast.bmp", small_bmp());
+  std::filesystem::resize_file(path, kImageAllocationLimit + 1);
+  const auto decoded = decode_image(path);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "Failed to open image: the file is larger than the 512 MiB memory limit");
+}
+
 TEST(BadPath, UnsupportedExtensionIsNotDecoded) {
   test::ScratchDir dir;
   const auto path = dir.write("photo.tiff", small_png());
