@@ -25,6 +25,23 @@ std::optional<PreviewCell> grid_cell(const PreviewGrid& grid, std::int64_t x, st
 
 namespace {
 
+CellRgba entry_color(const PaletteEntry& entry) {
+  return {entry.r, entry.g, entry.b, static_cast<std::uint8_t>(entry.rgba >> 24)};
+}
+
+}  // namespace
+
+void sync_preview_cell_colors(PreviewCell& cell, std::span<const PaletteEntry> palette) {
+  if (cell.fg_index < palette.size()) {
+    cell.fg = entry_color(palette[cell.fg_index]);
+  }
+  if (cell.bg_index < palette.size()) {
+    cell.bg = entry_color(palette[cell.bg_index]);
+  }
+}
+
+namespace {
+
 constexpr std::array<CellRgba, 8> MOCK_COLORS_16{{
     {0, 0, 0, 255},
     {0, 0, 170, 255},

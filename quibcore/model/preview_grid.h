@@ -9,12 +9,11 @@
 #include <span>
 #include <vector>
 
+#include "quibcore/color/palette.h"
 #include "quibcore/fonts/font_bank.h"
 #include "quibcore/model/output_profile.h"
 
 namespace quib {
-
-struct PaletteEntry;
 
 using CellRgba = std::array<std::uint8_t, 4>;  // R, G, B, A
 

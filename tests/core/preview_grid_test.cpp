@@ -64,6 +64,44 @@ TEST(PreviewGridTest, CopyDuplicatesCellsAndSharesTheFont) {
   EXPECT_EQ(grid.cells[0].code, 0);
 }
 
+struct SyncCase {
+  std::uint8_t fg_index;
+  std::uint8_t bg_index;
+  CellRgba fg;
+  CellRgba bg;
+};
+
+TEST(PreviewGridTest, SyncColoursTakesPaletteColoursOfIndicesInsideThePalette) {
+  const CellRgba stale{1, 2, 3, 4};
+  const SyncCase cases[] = {
+      {4, 1, {170, 0, 0, 255}, {0, 0, 170, 255}},
+      {15, 0, {255, 255, 255, 255}, {0, 0, 0, 255}},
+      {20, 9, stale, {85, 85, 255, 255}},  // fg outside 16 entries stays, bg still updates
+      {3, 16, {0, 170, 170, 255}, stale},
+      {255, 255, stale, stale},
+  };
+  for (const SyncCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.fg_index) << "/" << int(c.bg_index));
+    PreviewCell cell;
+    cell.fg = stale;
+    cell.bg = stale;
+    cell.fg_index = c.fg_index;
+    cell.bg_index = c.bg_index;
+    sync_preview_cell_colors(cell, vga16_palette());
+    EXPECT_EQ(cell.fg, c.fg);
+    EXPECT_EQ(cell.bg, c.bg);
+  }
+}
+
+TEST(PreviewGridTest, SyncColoursReachesEveryIndexOfThe256Palette) {
+  PreviewCell cell;
+  cell.fg_index = 255;
+  cell.bg_index = 196;
+  sync_preview_cell_colors(cell, ansi256_palette());
+  EXPECT_EQ(cell.fg, (CellRgba{238, 238, 238, 255}));  // last step of the grey ramp
+  EXPECT_EQ(cell.bg, (CellRgba{255, 0, 0, 255}));      // cube red
+}
+
 std::string row_text(const PreviewGrid& grid, std::uint64_t row, std::uint64_t first, std::uint64_t count) {
   std::string text;
   for (std::uint64_t x = first; x < first + count; ++x) {
