@@ -24,17 +24,13 @@ struct ReadCell {
 // Screen cells as the emulator shows them, rows top to bottom.
 std::vector<std::vector<ReadCell>> read_with_terminal(const PreviewGrid& grid) {
   testing::ScratchDir dir;
-  const auto bytes = ansi256_file_bytes(grid);
-  {
-    std::ofstream out(dir / "art.ans", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  testing::write_file(dir / "art.ans", ansi256_file_bytes(grid));
   // One spare line takes the line break after the last row without scrolling.
   const std::uint64_t lines = grid.height + 1;
-  const int status = testing::run_program({"/usr/bin/python3", QUIB_SOURCE_DIR "/tests/app/pyte_read_ansi.py",
-                                           (dir / "art.ans").string(), std::to_string(grid.width),
-                                           std::to_string(lines)},
-                                          dir / "screen.txt");
+  const int status =
+      testing::run_program({"/usr/bin/python3", QUIB_SOURCE_DIR "/tests/app/pyte_read_ansi.py",
+                            (dir / "art.ans").string(), std::to_string(grid.width), std::to_string(lines)},
+                           dir / "screen.txt");
   EXPECT_EQ(status, 0) << "pyte reader failed";
   std::vector<std::vector<ReadCell>> screen;
   std::ifstream in(dir / "screen.txt");
@@ -59,9 +55,9 @@ void expect_screen_shows_grid(const PreviewGrid& grid) {
       const int code = cell.code == 0 ? 0x20 : cell.code;
       if (read.code != code || read.fg != cell.fg_index || read.bg != cell.bg_index) {
         if (wrong++ < 5) {
-          ADD_FAILURE() << "cell (" << x << ", " << y << "): wrote " << code << " " << int{cell.fg_index} << " "
-                        << int{cell.bg_index} << ", terminal shows " << read.code << " " << read.fg << " "
-                        << read.bg;
+          ADD_FAILURE() << "cell (" << x << ", " << y << "): wrote " << code << " " << int{cell.fg_index}
+                        << " " << int{cell.bg_index} << ", terminal shows " << read.code << " " << read.fg
+                        << " " << read.bg;
         }
       }
     }

@@ -53,22 +53,21 @@ TEST_P(Ansi16SingleCell, WritesResetSequenceGlyphLineEndReset) {
   EXPECT_EQ(ansi16(uniform_grid(1, 1, palette_cell(c.code, c.fg, c.bg))), bytes_of(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attributes, Ansi16SingleCell,
-    ::testing::Values(
-        // Code 0 is written as a space; the whole file is 21 bytes.
-        Sgr16Case{0, 7, 0, RESET + "\x1b[0;37;40m \r\n" + RESET},
-        // Yellow (bright brown) on blue: attribute 0x1E.
-        Sgr16Case{'A', 14, 1, RESET + "\x1b[0;1;33;44mA\r\n" + RESET},
-        // Grey on bright red: attribute 0xC7, blink bit set.
-        Sgr16Case{0xDB, 7, 12, RESET + "\x1b[0;5;37;41m\xdb\r\n" + RESET},
-        // Bright white on bright white still gets its sequence at the start of the file.
-        Sgr16Case{0xB1, 15, 15, RESET + "\x1b[0;5;1;37;47m\xb1\r\n" + RESET},
-        // Cyan on magenta, brown on green: the swapped VGA/SGR colour orders.
-        Sgr16Case{'x', 3, 5, RESET + "\x1b[0;36;45mx\r\n" + RESET},
-        Sgr16Case{'y', 6, 2, RESET + "\x1b[0;33;42my\r\n" + RESET},
-        // Indices above 15 keep their low four bits: 20 -> 4 (red), 17 -> 1 (blue).
-        Sgr16Case{'z', 20, 17, RESET + "\x1b[0;31;44mz\r\n" + RESET}));
+INSTANTIATE_TEST_SUITE_P(Attributes, Ansi16SingleCell,
+                         ::testing::Values(
+                             // Code 0 is written as a space; the whole file is 21 bytes.
+                             Sgr16Case{0, 7, 0, RESET + "\x1b[0;37;40m \r\n" + RESET},
+                             // Yellow (bright brown) on blue: attribute 0x1E.
+                             Sgr16Case{'A', 14, 1, RESET + "\x1b[0;1;33;44mA\r\n" + RESET},
+                             // Grey on bright red: attribute 0xC7, blink bit set.
+                             Sgr16Case{0xDB, 7, 12, RESET + "\x1b[0;5;37;41m\xdb\r\n" + RESET},
+                             // Bright white on bright white still gets its sequence at the start of the file.
+                             Sgr16Case{0xB1, 15, 15, RESET + "\x1b[0;5;1;37;47m\xb1\r\n" + RESET},
+                             // Cyan on magenta, brown on green: the swapped VGA/SGR colour orders.
+                             Sgr16Case{'x', 3, 5, RESET + "\x1b[0;36;45mx\r\n" + RESET},
+                             Sgr16Case{'y', 6, 2, RESET + "\x1b[0;33;42my\r\n" + RESET},
+                             // Indices above 15 keep their low four bits: 20 -> 4 (red), 17 -> 1 (blue).
+                             Sgr16Case{'z', 20, 17, RESET + "\x1b[0;31;44mz\r\n" + RESET}));
 
 TEST(Ansi16Writer, TwentyOneBytesForOneBlankCell) {
   EXPECT_EQ(ansi16(uniform_grid(1, 1, palette_cell(0, 7, 0))).size(), 21u);
@@ -80,8 +79,8 @@ TEST(Ansi16Writer, NeighboursWithTheSameIndicesShareOneSequence) {
     return palette_cell('#', x == 2 ? 10 : 2, 0);
   });
   // A line break forgets the attribute, so row 1 starts with a sequence again.
-  EXPECT_EQ(ansi16(grid), bytes_of(RESET + "\x1b[0;32;40mabc\r\n" + "\x1b[0;32;40m##\x1b[0;1;32;40m#\r\n" +
-                                   RESET));
+  EXPECT_EQ(ansi16(grid),
+            bytes_of(RESET + "\x1b[0;32;40mabc\r\n" + "\x1b[0;32;40m##\x1b[0;1;32;40m#\r\n" + RESET));
 }
 
 TEST(Ansi16Writer, EightyColumnsWrapWithoutLineBreaksAndCarryTheAttribute) {

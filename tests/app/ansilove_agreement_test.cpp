@@ -2,6 +2,7 @@
 // own preview raster: the glyphs, colours, attributes, palette and embedded font all have to be
 // read back the way we meant them.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quibgui/app/export/ansi16_writer.h"
 #include "quibgui/app/export/bin_writer.h"
@@ -29,7 +28,9 @@ const std::filesystem::path ANSILOVE = "/usr/bin/ansilove";
 
 using PixelMap = std::function<CellRgba(const CellRgba&)>;
 
-CellRgba same_colour(const CellRgba& c) { return c; }
+CellRgba same_colour(const CellRgba& c) {
+  return c;
+}
 
 // An XBIN palette holds 6-bit DAC values; a viewer widens them back to 8 bits by repeating the top
 // bits, so a colour that is not a VGA one comes back slightly changed.
@@ -43,8 +44,8 @@ CellRgba through_dac(const CellRgba& c) {
 
 ::testing::AssertionResult same_pixels(const RgbaImage& theirs, const RgbaImage& ours, const PixelMap& map) {
   if (theirs.width < ours.width || theirs.height < ours.height) {
-    return ::testing::AssertionFailure()
-           << fmt::format("renderer drew {}x{}, we drew {}x{}", theirs.width, theirs.height, ours.width, ours.height);
+    return ::testing::AssertionFailure() << fmt::format("renderer drew {}x{}, we drew {}x{}", theirs.width,
+                                                        theirs.height, ours.width, ours.height);
   }
   std::size_t differing = 0;
   std::string first;
@@ -57,8 +58,8 @@ CellRgba through_dac(const CellRgba& c) {
           map(CellRgba{ours.rgba[b], ours.rgba[b + 1], ours.rgba[b + 2], ours.rgba[b + 3]});
       if (their_px != our_px) {
         if (differing++ == 0) {
-          first = fmt::format("first at pixel ({}, {}) = cell ({}, {}): renderer {},{},{} ours {},{},{}", x, y,
-                              x / 8, y / 16, their_px[0], their_px[1], their_px[2], our_px[0], our_px[1],
+          first = fmt::format("first at pixel ({}, {}) = cell ({}, {}): renderer {},{},{} ours {},{},{}", x,
+                              y, x / 8, y / 16, their_px[0], their_px[1], their_px[2], our_px[0], our_px[1],
                               our_px[2]);
         }
       }
@@ -77,13 +78,11 @@ std::optional<RgbaImage> render_with_ansilove(const testing::ScratchDir& dir, co
                                               std::uint64_t columns, const Rendering& how) {
   const auto in = dir / ("art." + how.type);
   const auto out = dir / ("art." + how.type + ".png");
-  {
-    std::ofstream stream(in, std::ios::binary);
-    stream.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  }
+  testing::write_file(in, file);
   // 80x25 is the VGA 8x16 font; 8-pixel letter spacing as in our cells.
-  std::vector<std::string> args = {ANSILOVE.string(), "-q", "-f", "80x25", "-b", "8", "-t", how.type,
-                                   "-c", std::to_string(columns), "-o", out.string()};
+  std::vector<std::string> args = {
+      ANSILOVE.string(),       "-q", "-f",        "80x25", "-b", "8", "-t", how.type, "-c",
+      std::to_string(columns), "-o", out.string()};
   if (how.ice) args.push_back("-i");
   args.push_back(in.string());
   const int status = testing::run_program(args);
@@ -209,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, ManyGlyphs, ::testing::Values(37, 80));
 
 TEST(AnsiloveAgreement, ReducedXbinOfA256ColourGridShowsItsColoursThroughTheDac) {
   // Sixteen indices, so each keeps a slot of its own; backgrounds use slots from 8 up.
-  constexpr std::uint8_t indices[16] = {196, 21, 46, 226, 201, 51, 208, 93, 130, 250, 17, 88, 28, 235, 214, 159};
+  constexpr std::uint8_t indices[16] = {196, 21,  46, 226, 201, 51,  208, 93,
+                                        130, 250, 17, 88,  28,  235, 214, 159};
   const PreviewGrid grid = make_grid(24, 10, [&](std::uint64_t x, std::uint64_t y) {
     return palette_cell(static_cast<std::uint8_t>(0xB0 + (x + y) % 4 * 9), indices[(x + 2 * y) % 16],
                         indices[(x / 3 + y) % 16], ansi256_palette());
@@ -227,8 +227,8 @@ TEST(AnsiloveAgreement, ReducedXbinOfA256ColourGridShowsItsColoursThroughTheDac)
 
 TEST(AnsiloveAgreement, Mode4XbinCarriesItsFont) {
   const PreviewGrid base = make_grid(32, 6, [](std::uint64_t x, std::uint64_t y) {
-    return palette_cell(static_cast<std::uint8_t>(0x80 + (y * 32 + x) % 128), static_cast<std::uint8_t>(x % 16),
-                        static_cast<std::uint8_t>((y + 1) % 16));
+    return palette_cell(static_cast<std::uint8_t>(0x80 + (y * 32 + x) % 128),
+                        static_cast<std::uint8_t>(x % 16), static_cast<std::uint8_t>((y + 1) % 16));
   });
   auto custom = std::make_shared<FontBank>();
   for (std::size_t i = 0; i < custom->size(); ++i) (*custom)[i] = static_cast<std::uint8_t>(i * 37 + i / 16);

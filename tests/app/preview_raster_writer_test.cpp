@@ -46,7 +46,8 @@ std::array<std::uint8_t, 16> drawn_rows(const RgbaImage& image, std::uint32_t ce
   std::array<std::uint8_t, 16> rows{};
   for (std::uint32_t gy = 0; gy < 16; ++gy) {
     for (std::uint32_t gx = 0; gx < 8; ++gx) {
-      if (pixel(image, cell_x * 8 + gx, cell_y * 16 + gy) == fg) rows[gy] |= static_cast<std::uint8_t>(0x80 >> gx);
+      if (pixel(image, cell_x * 8 + gx, cell_y * 16 + gy) == fg)
+        rows[gy] |= static_cast<std::uint8_t>(0x80 >> gx);
     }
   }
   return rows;
@@ -66,7 +67,8 @@ TEST(PreviewRaster, SizeIsEightBySixteenPerCellAndAtLeastOneCell) {
     std::uint32_t pixels_wide, pixels_high;
   };
   for (const Case& c : {Case{80, 25, 640, 400}, Case{0, 0, 8, 16}, Case{3, 0, 24, 16}, Case{0, 2, 8, 32}}) {
-    const RgbaImage image = preview_to_color_image(uniform_grid(c.width, c.height, colored_cell(0xDB, RED, BLUE)));
+    const RgbaImage image =
+        preview_to_color_image(uniform_grid(c.width, c.height, colored_cell(0xDB, RED, BLUE)));
     EXPECT_EQ(image.width, c.pixels_wide);
     EXPECT_EQ(image.height, c.pixels_high);
     EXPECT_EQ(image.rgba.size(), std::size_t{c.pixels_wide} * c.pixels_high * 4);
@@ -84,8 +86,7 @@ TEST(PreviewRaster, Mode4GridsDrawTheProtectedBank) {
                                           0x0C, 0x06, 0x7C, 0x00, 0x00}));
   // The built-in Mode 4 bank has a two-row band at the top in that slot.
   grid.mode4 = true;
-  EXPECT_EQ(drawn_rows(preview_to_color_image(grid), 0, 0, RED),
-            (std::array<std::uint8_t, 16>{0xFF, 0xFF}));
+  EXPECT_EQ(drawn_rows(preview_to_color_image(grid), 0, 0, RED), (std::array<std::uint8_t, 16>{0xFF, 0xFF}));
 }
 
 TEST(PreviewRaster, LoadedBankWinsOverTheBuiltInOnes) {
@@ -95,9 +96,8 @@ TEST(PreviewRaster, LoadedBankWinsOverTheBuiltInOnes) {
     checker[row] = row % 2 ? 0x55 : 0xAA;
     (*bank)['A' * 16 + row] = checker[row];
   }
-  PreviewGrid grid = make_grid(2, 1, [](std::uint64_t x, std::uint64_t) {
-    return colored_cell(x == 0 ? 'A' : 'B', RED, BLUE);
-  });
+  PreviewGrid grid = make_grid(
+      2, 1, [](std::uint64_t x, std::uint64_t) { return colored_cell(x == 0 ? 'A' : 'B', RED, BLUE); });
   grid.custom_font = bank;
   grid.mode4 = true;
   const RgbaImage image = preview_to_color_image(grid);
@@ -149,10 +149,7 @@ TEST(PngExport, EncodesLargeImagesWhoseStreamOutgrowsTheFirstGuess) {
   ASSERT_TRUE(png) << png.error();
   EXPECT_GT(png.value().size(), noise.rgba.size() / 8 + 4096);
   testing::ScratchDir dir;
-  {
-    std::ofstream out(dir / "noise.png", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
-  }
+  testing::write_file(dir / "noise.png", png.value());
   const auto read = testing::read_png_rgba(dir / "noise.png");
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->rgba == noise.rgba);
@@ -171,7 +168,8 @@ TEST(PngExport, RefusesNamesWithoutAKnownImageExtensionAndCreatesNothing) {
 
 TEST(PngExport, ReportsTheOperatingSystemError) {
   testing::ScratchDir dir;
-  const Status saved = export_preview_image(uniform_grid(1, 1, colored_cell(0xDB, RED, BLUE)), dir / "no" / "x.png");
+  const Status saved =
+      export_preview_image(uniform_grid(1, 1, colored_cell(0xDB, RED, BLUE)), dir / "no" / "x.png");
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "No such file or directory");
 }

@@ -2,9 +2,9 @@
 // Helpers shared by the writer tests: grids built from small functions, a scratch folder, file
 // reading, PNG reading and running an outside program without a shell.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -29,7 +29,9 @@ namespace quib::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytes_of(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 // A cell whose colours are the palette colours of its indices, as in every converted grid.
 inline PreviewCell palette_cell(std::uint8_t code, std::uint8_t fg, std::uint8_t bg,
@@ -86,6 +88,11 @@ inline Bytes read_file(const std::filesystem::path& path) {
 
 inline void write_file(const std::filesystem::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Any PNG (palette, grey, 16-bit...) read through libpng as 8-bit RGBA.

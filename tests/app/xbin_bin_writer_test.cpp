@@ -29,11 +29,16 @@ XbinFile xbin(const PreviewGrid& grid, std::uint8_t color_mode) {
 
 Bytes slice(const Bytes& bytes, std::size_t at, std::size_t count) {
   if (at + count > bytes.size()) return {};
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+               bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
 
-Bytes font_of(const Bytes& xbin_bytes) { return slice(xbin_bytes, FONT_AT, 4096); }
-Bytes bank_bytes(const FontBank& bank) { return Bytes(bank.begin(), bank.end()); }
+Bytes font_of(const Bytes& xbin_bytes) {
+  return slice(xbin_bytes, FONT_AT, 4096);
+}
+Bytes bank_bytes(const FontBank& bank) {
+  return Bytes(bank.begin(), bank.end());
+}
 
 // The palette of every 16-colour XBIN: the VGA colours as 6-bit DAC values.
 const Bytes VGA_DAC = {0x00, 0x00, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x2A, 0x00, 0x00, 0x2A, 0x2A,
@@ -104,9 +109,9 @@ TEST(XbinWriter, HeavierIndexFirstAndEqualWeightsInIndexOrder) {
   // Weights: 200 = 1 + 2 + 1 = 4, 90 = 2 + 2 = 4, 50 = 2, 30 = 1 + 1 = 2.
   const Palette& p = ansi256_palette();
   const PreviewGrid grid = make_grid(4, 1, [&](std::uint64_t x, std::uint64_t) {
-    if (x == 0) return palette_cell('a', 50, 200, p);  // 50: 2, 200: 1
+    if (x == 0) return palette_cell('a', 50, 200, p);   // 50: 2, 200: 1
     if (x == 1) return palette_cell('b', 200, 200, p);  // 200: 3 more
-    return palette_cell('c', 90, 30, p);  // x 2 and 3: 90: 4, 30: 2
+    return palette_cell('c', 90, 30, p);                // x 2 and 3: 90: 4, 30: 2
   });
   const XbinFile file = xbin(grid, COLOR_MODE_ANSI_256);
   // Slots: 90, 200 (weight 4), then 30, 50 (weight 2): equal weights by ascending index.
@@ -130,7 +135,8 @@ TEST(XbinWriter, SlotTakesTheColourTheIndexShowedFirst) {
   first.bg = {8, 12, 16, 255};
   PreviewCell second = palette_cell('b', 40, 41, ansi256_palette());
   second.fg = {200, 200, 200, 255};
-  const PreviewGrid grid = make_grid(2, 1, [&](std::uint64_t x, std::uint64_t) { return x == 0 ? first : second; });
+  const PreviewGrid grid =
+      make_grid(2, 1, [&](std::uint64_t x, std::uint64_t) { return x == 0 ? first : second; });
   const XbinFile file = xbin(grid, COLOR_MODE_ANSI_256);
   // 40 and 41 both weigh 3; 40 comes first.
   EXPECT_EQ(slice(file.bytes, PALETTE_AT, 3), (Bytes{2, 3, 4}));
@@ -140,12 +146,23 @@ TEST(XbinWriter, SeventeenthIndexGoesToTheNearestSlotLowestSlotOnTies) {
   // Seventeen indices of equal weight with hand-picked colours: the highest index (116) is the one
   // left without a slot. Its colour is nearest to the colours of slots 3 and 9, which are equal,
   // so slot 3 wins.
-  const std::array<CellRgba, 17> colors = {{{0, 0, 0, 255},       {250, 0, 0, 255},   {0, 250, 0, 255},
-                                             {100, 100, 40, 255},  {0, 0, 250, 255},   {250, 250, 0, 255},
-                                             {0, 250, 250, 255},   {250, 0, 250, 255}, {250, 250, 250, 255},
-                                             {100, 100, 40, 255},  {60, 0, 0, 255},    {0, 60, 0, 255},
-                                             {0, 0, 60, 255},      {60, 60, 0, 255},   {0, 60, 60, 255},
-                                             {60, 0, 60, 255},     {104, 96, 44, 255}}};
+  const std::array<CellRgba, 17> colors = {{{0, 0, 0, 255},
+                                            {250, 0, 0, 255},
+                                            {0, 250, 0, 255},
+                                            {100, 100, 40, 255},
+                                            {0, 0, 250, 255},
+                                            {250, 250, 0, 255},
+                                            {0, 250, 250, 255},
+                                            {250, 0, 250, 255},
+                                            {250, 250, 250, 255},
+                                            {100, 100, 40, 255},
+                                            {60, 0, 0, 255},
+                                            {0, 60, 0, 255},
+                                            {0, 0, 60, 255},
+                                            {60, 60, 0, 255},
+                                            {0, 60, 60, 255},
+                                            {60, 0, 60, 255},
+                                            {104, 96, 44, 255}}};
   const PreviewGrid grid = make_grid(17, 1, [&](std::uint64_t x, std::uint64_t) {
     PreviewCell cell;
     cell.code = 'q';

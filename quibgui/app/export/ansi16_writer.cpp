@@ -1,9 +1,9 @@
 #include "quibgui/app/export/ansi16_writer.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "quibgui/app/export/cell_bytes.h"
 #include "quibgui/app/export/file_output.h"

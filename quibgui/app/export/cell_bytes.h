@@ -11,7 +11,9 @@
 namespace quib {
 
 // Code 0 is stored as a space: viewers treat a NUL glyph inconsistently.
-constexpr std::uint8_t glyph_byte(const PreviewCell& cell) { return cell.code == 0 ? 0x20 : cell.code; }
+constexpr std::uint8_t glyph_byte(const PreviewCell& cell) {
+  return cell.code == 0 ? 0x20 : cell.code;
+}
 
 // Bits 0-2 foreground colour, bit 3 foreground intensity, bits 4-6 background colour, bit 7 blink
 // (bright background for iCE viewers). Indices above 15 keep only their low four bits.

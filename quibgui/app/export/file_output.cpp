@@ -15,7 +15,9 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // A failed stdio call normally sets errno; a short write without one still has to say something.
-std::string os_error_text(int err) { return err != 0 ? std::strerror(err) : "write error"; }
+std::string os_error_text(int err) {
+  return err != 0 ? std::strerror(err) : "write error";
+}
 
 }  // namespace
 

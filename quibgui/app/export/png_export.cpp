@@ -1,13 +1,11 @@
 #include "quibgui/app/export/png_export.h"
 
+#include <fmt/format.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "quibgui/app/export/file_output.h"
 #include "quibgui/app/export/preview_raster.h"
@@ -28,7 +26,8 @@ bool names_png(const std::filesystem::path& path) {
 
 Status unsupported_extension(const std::filesystem::path& path) {
   const std::string extension = path.extension().string();
-  if (extension.size() <= 1) return Status::fail("The image format could not be determined from the file name");
+  if (extension.size() <= 1)
+    return Status::fail("The image format could not be determined from the file name");
   return Status::fail(fmt::format("The file extension {} was not recognized as an image format", extension));
 }
 

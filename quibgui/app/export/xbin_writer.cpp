@@ -1,13 +1,13 @@
 #include "quibgui/app/export/xbin_writer.h"
 
-#include <limits>
-
 #include <fmt/format.h>
 
-#include "quibgui/app/export/grid_font.h"
+#include <limits>
+
 #include "quibcore/model/output_profile.h"
 #include "quibgui/app/export/cell_bytes.h"
 #include "quibgui/app/export/file_output.h"
+#include "quibgui/app/export/grid_font.h"
 #include "quibgui/app/export/xbin_palette.h"
 
 namespace quib {
@@ -35,7 +35,8 @@ bool any_cell(const PreviewGrid& grid, Predicate predicate) {
 // grid decides from its background indices as stored; a reduced grid from the slots it ended up with.
 bool needs_non_blink(const PreviewGrid& grid, const XbinPalette& palette, bool reduced) {
   if (reduced) {
-    return any_cell(grid, [&](const PreviewCell& c) { return (slot_attribute(c, palette.slot_of_index) & 0x80) != 0; });
+    return any_cell(
+        grid, [&](const PreviewCell& c) { return (slot_attribute(c, palette.slot_of_index) & 0x80) != 0; });
   }
   return any_cell(grid, [](const PreviewCell& c) { return c.bg_index >= 8; });
 }
@@ -45,9 +46,8 @@ bool needs_non_blink(const PreviewGrid& grid, const XbinPalette& palette, bool r
 Result<XbinFile> xbin_file_bytes(const PreviewGrid& grid, std::uint8_t color_mode) {
   constexpr std::uint64_t max_side = std::numeric_limits<std::uint16_t>::max();
   if (grid.width > max_side || grid.height > max_side) {
-    return Result<XbinFile>::fail(
-        fmt::format("XBIN cannot store a grid of {}x{} cells (at most {} per side)", grid.width,
-                    grid.height, max_side));
+    return Result<XbinFile>::fail(fmt::format("XBIN cannot store a grid of {}x{} cells (at most {} per side)",
+                                              grid.width, grid.height, max_side));
   }
 
   const bool reduced = color_mode >= COLOR_MODE_ANSI_256;
@@ -62,8 +62,8 @@ Result<XbinFile> xbin_file_bytes(const PreviewGrid& grid, std::uint8_t color_mod
   append_u16(out, grid.width);
   append_u16(out, grid.height);
   out.push_back(XBIN_FONT_HEIGHT);
-  out.push_back(static_cast<std::uint8_t>(XBIN_FLAG_PALETTE | XBIN_FLAG_FONT |
-                                          (non_blink ? XBIN_FLAG_NON_BLINK : 0)));
+  out.push_back(
+      static_cast<std::uint8_t>(XBIN_FLAG_PALETTE | XBIN_FLAG_FONT | (non_blink ? XBIN_FLAG_NON_BLINK : 0)));
   // The palette stores 6-bit VGA DAC values.
   for (const XbinSlotColor& slot : palette.slots) {
     for (std::uint8_t channel : slot) out.push_back(static_cast<std::uint8_t>(channel >> 2));

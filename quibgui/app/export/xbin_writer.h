@@ -21,9 +21,9 @@ inline constexpr std::uint8_t XBIN_FLAG_NON_BLINK = 0x08;
 
 // Which kind of XBIN was written; the save message names it.
 enum class XbinKind {
-  Mode4Font,       // a Mode 4 grid with its font bank
-  Palette16,       // a 16-colour grid with the VGA palette
-  Reduced256,      // a 256-colour grid reduced to 16 colours of its own
+  Mode4Font,   // a Mode 4 grid with its font bank
+  Palette16,   // a 16-colour grid with the VGA palette
+  Reduced256,  // a 256-colour grid reduced to 16 colours of its own
 };
 
 struct XbinFile {
