@@ -20,13 +20,19 @@ std::vector<float> as_vector(const std::array<float, Values>& values) {
 void fill_glyph_template(const FontBank& bank, std::uint8_t code, std::size_t cols, std::size_t rows,
                          std::span<float> out) {
   assert(out.size() == cols * rows && "one value per sub-block");
-  if (out.empty()) {
-    return;
+  // The fixed grids count on the stack; only unusually fine grids need the heap.
+  constexpr std::size_t SMALL_GRID = 64;
+  std::array<unsigned, 2 * SMALL_GRID> small{};
+  std::vector<unsigned> large;
+  std::span<unsigned> counts(small);
+  if (out.size() > SMALL_GRID) {
+    large.assign(2 * out.size(), 0);
+    counts = large;
   }
-  std::vector<unsigned> total(out.size(), 0);
-  std::vector<unsigned> lit(out.size(), 0);
+  const std::span<unsigned> total = counts.first(out.size());
+  const std::span<unsigned> lit = counts.subspan(out.size(), out.size());
   const std::size_t base = std::size_t{code} * FONT_GLYPH_HEIGHT;
-  for (std::size_t y = 0; y < FONT_GLYPH_HEIGHT; ++y) {
+  for (std::size_t y = 0; y < FONT_GLYPH_HEIGHT && !out.empty(); ++y) {
     const unsigned row_bits = bank[base + y];
     const std::size_t grid_row = y * rows / FONT_GLYPH_HEIGHT;
     for (std::size_t x = 0; x < CELL_WIDTH; ++x) {
