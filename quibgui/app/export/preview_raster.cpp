@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "quibgui/app/export/grid_font.h"
 
@@ -9,12 +10,6 @@ namespace quib {
 namespace {
 
 constexpr std::uint64_t MAX_RASTER_CELLS = 1u << 16;
-
-void put_pixel(RgbaImage& image, std::uint64_t x, std::uint64_t y, const CellRgba& color) {
-  if (x >= image.width || y >= image.height) return;
-  const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
-  std::copy(color.begin(), color.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(at));
-}
 
 }  // namespace
 
@@ -25,22 +20,24 @@ RgbaImage preview_to_color_image(const PreviewGrid& grid) {
   image.width = static_cast<std::uint32_t>(std::max<std::uint64_t>(grid.width, 1) * CELL_PIXEL_WIDTH);
   image.height = static_cast<std::uint32_t>(std::max<std::uint64_t>(grid.height, 1) * CELL_PIXEL_HEIGHT);
   image.rgba.resize(image.byte_count());
-  for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
-    image.rgba[i] = image.rgba[i + 1] = image.rgba[i + 2] = 0;
-    image.rgba[i + 3] = 255;
-  }
+  constexpr CellRgba opaque_black{0, 0, 0, 255};
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::memcpy(&image.rgba[i], opaque_black.data(), 4);
 
+  // The image always holds every cell of the grid, so no pixel of a cell falls outside it.
   const FontBank& font = grid_font(grid);
+  const std::size_t row_bytes = std::size_t{image.width} * 4;
   for (std::uint64_t y = 0; y < grid.height; ++y) {
     for (std::uint64_t x = 0; x < grid.width; ++x) {
       const auto cell = grid.cell(x, y);
       if (!cell) continue;
-      const std::size_t glyph = static_cast<std::size_t>(cell->code) * FONT_GLYPH_HEIGHT;
+      const std::uint8_t* glyph = &font[std::size_t{cell->code} * FONT_GLYPH_HEIGHT];
+      std::uint8_t* cell_origin =
+          image.rgba.data() + y * CELL_PIXEL_HEIGHT * row_bytes + x * CELL_PIXEL_WIDTH * 4;
       for (std::uint64_t gy = 0; gy < CELL_PIXEL_HEIGHT; ++gy) {
-        const std::uint8_t row = font[glyph + gy];
-        for (std::uint64_t gx = 0; gx < CELL_PIXEL_WIDTH; ++gx) {
-          const bool lit = (row >> (7 - gx)) & 1;
-          put_pixel(image, x * CELL_PIXEL_WIDTH + gx, y * CELL_PIXEL_HEIGHT + gy, lit ? cell->fg : cell->bg);
+        std::uint8_t* pixel = cell_origin + gy * row_bytes;
+        for (std::uint64_t gx = 0; gx < CELL_PIXEL_WIDTH; ++gx, pixel += 4) {
+          const bool lit = (glyph[gy] >> (7 - gx)) & 1;
+          std::memcpy(pixel, lit ? cell->fg.data() : cell->bg.data(), 4);
         }
       }
     }
