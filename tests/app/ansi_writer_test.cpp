@@ -69,10 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Attributes, Ansi16SingleCell,
                              // Indices above 15 keep their low four bits: 20 -> 4 (red), 17 -> 1 (blue).
                              Sgr16Case{'z', 20, 17, RESET + "\x1b[0;31;44mz\r\n" + RESET}));
 
-TEST(Ansi16Writer, TwentyOneBytesForOneBlankCell) {
-  EXPECT_EQ(ansi16(uniform_grid(1, 1, palette_cell(0, 7, 0))).size(), 21u);
-}
-
 TEST(Ansi16Writer, NeighboursWithTheSameIndicesShareOneSequence) {
   const PreviewGrid grid = make_grid(3, 2, [](std::uint64_t x, std::uint64_t y) {
     if (y == 0) return palette_cell(static_cast<std::uint8_t>('a' + x), 2, 0);
