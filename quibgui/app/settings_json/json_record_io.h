@@ -55,22 +55,23 @@ void write_json_value(JsonWriter& out, const T& record) {
   out.end_object();
 }
 
-template <class T, std::size_t N>
-void write_json_value(JsonWriter& out, const std::array<T, N>& values) {
+template <class Range>
+void write_json_elements(JsonWriter& out, const Range& values) {
   out.begin_array();
-  for (const T& v : values) {
+  for (const auto& v : values) {
     write_json_value(out, v);
   }
   out.end_array();
 }
 
+template <class T, std::size_t N>
+void write_json_value(JsonWriter& out, const std::array<T, N>& values) {
+  write_json_elements(out, values);
+}
+
 template <class T>
 void write_json_value(JsonWriter& out, const std::vector<T>& values) {
-  out.begin_array();
-  for (const T& v : values) {
-    write_json_value(out, v);
-  }
-  out.end_array();
+  write_json_elements(out, values);
 }
 
 template <JsonRecordType T>
@@ -136,7 +137,7 @@ Status read_json_value(const nlohmann::json& node, T& out, std::string_view path
     }
     const auto it = node.find(key);
     if (it == node.end()) {
-      if (JsonRecord<T>::missing_key == MissingKey::Reject) {
+      if (JsonRecord<T>::required(key)) {
         error = path.empty() ? fmt::format("missing field `{}`", key)
                              : fmt::format("missing field `{}` in `{}`", key, path);
       }
