@@ -5,6 +5,7 @@
 
 #include "image_test_fixtures.h"
 #include "quibgui/app/image/image_decode.h"
+#include "quibgui/app/image/image_decoders.h"
 #include "quibgui/app/image/image_messages.h"
 
 namespace quib {
@@ -37,19 +38,24 @@ Bytes small_gif() {
   for (int i = 0; i < 24 * 16; ++i) f.indices.push_back(static_cast<std::uint8_t>(i % 2));
   return test::encode_gif(24, 16, {0, 0, 0, 255, 255, 255}, {f});
 }
-Bytes bmp_header(std::int32_t width, std::int32_t height) {
+// A 40-byte-header BMP with pixel data right after the header (and the palette, if any).
+Bytes bmp_header(std::int32_t width, std::int32_t height, std::uint16_t bits = 24, std::uint32_t compression = 0,
+                 std::uint32_t palette_entries = 0) {
   Bytes b{'B', 'M'};
   auto put32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
-  put32(54);  // file size: a header with no pixel data
+  const std::uint32_t offset = 54 + palette_entries * 4;
+  put32(offset);  // file size: the headers alone
   put32(0);
-  put32(54);
+  put32(offset);
   put32(40);
   put32(static_cast<std::uint32_t>(width));
   put32(static_cast<std::uint32_t>(height));
-  put32(1 | (24 << 16));  // planes, bits per pixel
-  for (int i = 0; i < 6; ++i) put32(0);
+  put32(1u | (std::uint32_t{bits} << 16));  // planes, bits per pixel
+  put32(compression);
+  for (int i = 0; i < 5; ++i) put32(0);
+  for (std::uint32_t i = 0; i < palette_entries; ++i) put32(i * 0x010101u);
   b.push_back(0);  // one byte of pixel data
   return b;
 }
@@ -183,6 +189,16 @@ TEST(BadPath, Folder) {
   EXPECT_EQ(decoded.error(), "Failed to open image: the path is a folder, not a file");
 }
 
+// A file over the limit is refused from its size alone (the sparse test file takes no disk space).
+TEST(BadPath, FileLargerThanTheLimit) {
+  test::ScratchDir dir;
+  const auto path = dir.write("vast.bmp", small_bmp());
+  std::filesystem::resize_file(path, kImageAllocationLimit + 1);
+  const auto decoded = decode_image(path);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "Failed to open image: the file is larger than the 512 MiB memory limit");
+}
+
 TEST(BadPath, UnsupportedExtensionIsNotDecoded) {
   test::ScratchDir dir;
   const auto path = dir.write("photo.tiff", small_png());
@@ -191,6 +207,75 @@ TEST(BadPath, UnsupportedExtensionIsNotDecoded) {
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error(), "Failed to open image: the file extension names no supported image format");
   EXPECT_EQ(unsupported_image_message("Dropped", path), "Dropped: unsupported image type for photo.tiff");
+}
+
+// Damaged data of every format either decodes to a complete buffer or gives a reason; run under the
+// sanitizers this also shows that no decoder reads or writes out of bounds.
+struct Sample {
+  const char* name;
+  Result<RgbaImage> (*decode)(ImageBytes);
+  Bytes (*make)();
+};
+const Sample kSamples[] = {
+    {"png", decode_png, small_png},   {"jpeg", decode_jpeg, small_jpeg}, {"gif", decode_gif, small_gif},
+    {"webp", decode_webp, small_webp}, {"bmp", decode_bmp, small_bmp},
+    {"animated_webp", decode_webp,
+     [] {
+       return test::encode_animated_webp(
+           8, 6, {{2, 2, test::smooth_image(4, 3, true), true}, {0, 0, test::smooth_image(8, 6, false), false}});
+     }},
+};
+
+void expect_sound(const Result<RgbaImage>& result) {
+  if (result) {
+    const RgbaImage& image = result.value();
+    EXPECT_GT(image.width, 0u);
+    EXPECT_GT(image.height, 0u);
+    EXPECT_EQ(image.rgba.size(), image.byte_count());
+  } else {
+    EXPECT_FALSE(result.error().empty());
+  }
+}
+
+TEST(DamagedData, EveryPrefixIsHandled) {
+  for (const Sample& sample : kSamples) {
+    SCOPED_TRACE(sample.name);
+    const Bytes full = sample.make();
+    for (std::size_t length = 0; length < full.size(); length += 1 + full.size() / 300) {
+      expect_sound(sample.decode(ImageBytes(full.data(), length)));
+    }
+  }
+}
+
+TEST(DamagedData, RandomByteDamageIsHandled) {
+  for (const Sample& sample : kSamples) {
+    SCOPED_TRACE(sample.name);
+    const Bytes full = sample.make();
+    test::Lcg rng(7);
+    for (int round = 0; round < 300; ++round) {
+      Bytes damaged = full;
+      const int flips = 1 + static_cast<int>(rng.next() % 4);
+      for (int i = 0; i < flips; ++i) damaged[rng.next() % damaged.size()] ^= static_cast<std::uint8_t>(1 + rng.next() % 255);
+      expect_sound(sample.decode(damaged));
+    }
+  }
+}
+
+// Random run-length streams: runs, literals, deltas and line ends in any order and length.
+TEST(DamagedData, RandomRunLengthStreamsAreHandled) {
+  test::Lcg rng(11);
+  for (const auto& [bits, compression] : {std::pair<std::uint16_t, std::uint32_t>{8, 1}, {4, 2}}) {
+    for (int round = 0; round < 300; ++round) {
+      Bytes file = bmp_header(13, round % 2 ? 9 : -9, bits, compression, 1u << bits);
+      file.pop_back();
+      const std::size_t length = rng.next() % 200;
+      for (std::size_t i = 0; i < length; ++i) {
+        // Mostly small values, so that escapes (0 followed by 0, 1 or 2) come up often.
+        file.push_back(static_cast<std::uint8_t>(rng.next() % 3 == 0 ? rng.next() : rng.next() % 4));
+      }
+      expect_sound(decode_bmp(file));
+    }
+  }
 }
 
 }  // namespace

@@ -286,6 +286,10 @@ const BmpCase kBmpCases[] = {
        return direct(parts(40, 32, 6, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}),
                      {{{0, 8}, {8, 8}, {16, 8}, {24, 8}}});
      }},
+    {"alphabitfields32_v2_header_mask_after_it", [] {
+       return direct(parts(52, 32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
+                     {{{16, 8}, {8, 8}, {0, 8}, {24, 8}}});
+     }},
     {"bitfields32_10bit_top_down", [] {
        return direct(parts(56, 32, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}, 4, -3),
                      {{{20, 10}, {10, 10}, {0, 10}, {0, 0}}});

@@ -107,17 +107,16 @@ Result<BmpLayout> read_layout(ImageBytes d) {
                    std::to_string(c) + ")");
   }
 
-  // Bit masks sit inside headers of 52 bytes and more, otherwise right after the 40-byte header.
+  // Bit masks sit inside headers that have room for them, otherwise right after the header.
   std::size_t after_header = kFileHeaderSize + header_size;
   std::array<std::uint32_t, 4> masks{};
   if (bit_fields) {
     const std::size_t mask_count = header_size >= 56 || c == kAlphaBitFields ? 4 : 3;
-    std::size_t at = kFileHeaderSize + 40;
-    if (header_size == 40) {
-      after_header += mask_count * 4;
-      if (d.size() < after_header) return R::fail("BMP: the file ends early");
-    }
-    for (std::size_t i = 0; i < mask_count; ++i) masks[i] = u32_at(d, at + i * 4);
+    const std::size_t masks_start = kFileHeaderSize + 40;
+    const std::size_t masks_end = masks_start + mask_count * 4;
+    if (masks_end > after_header) after_header = masks_end;
+    if (d.size() < after_header) return R::fail("BMP: the file ends early");
+    for (std::size_t i = 0; i < mask_count; ++i) masks[i] = u32_at(d, masks_start + i * 4);
   } else if (b == 16) {
     masks = {0x7C00, 0x03E0, 0x001F, 0};
   } else if (b == 32) {

@@ -61,19 +61,23 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& p
   if (std::filesystem::is_directory(status)) return Result<Bytes>::fail("the path is a folder, not a file");
   if (!std::filesystem::is_regular_file(status)) return Result<Bytes>::fail("not a regular file");
 
+  constexpr const char* kTooLarge = "the file is larger than the 512 MiB memory limit";
+  const std::uintmax_t size_hint = std::filesystem::file_size(path, ec);
+  if (!ec && size_hint > kImageAllocationLimit) return Result<Bytes>::fail(kTooLarge);
+
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return Result<Bytes>::fail(errno_text(errno));
 
   Bytes bytes;
   std::array<std::uint8_t, 1 << 16> chunk;
   try {
-    const std::uintmax_t size_hint = std::filesystem::file_size(path, ec);
-    if (!ec && size_hint <= kImageAllocationLimit) bytes.reserve(static_cast<std::size_t>(size_hint));
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size_hint));
+    // The size is checked again while reading: the file may grow after it was measured.
     for (;;) {
       const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
       if (n > 0) {
         if (bytes.size() + n > kImageAllocationLimit) {
-          return Result<Bytes>::fail("the file is larger than the 512 MiB memory limit");
+          return Result<Bytes>::fail(kTooLarge);
         }
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
       }
