@@ -7,8 +7,9 @@
 #   QUIB_FUZZ_BUILD_DIR (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
-build=${QUIB_FUZZ_BUILD_DIR:-build-fuzz}
+build=$root/${QUIB_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${1:-150}
 shift || true
 targets=("$@")
@@ -19,9 +20,9 @@ fi
 
 dictionary_for() {
   case $1 in
-    fuzz_png | fuzz_jpeg | fuzz_gif | fuzz_webp | fuzz_bmp) echo "fuzz/dict/${1#fuzz_}.dict" ;;
-    fuzz_font_import) echo fuzz/dict/font.dict ;;
-    *) echo fuzz/dict/json.dict ;;
+    fuzz_png | fuzz_jpeg | fuzz_gif | fuzz_webp | fuzz_bmp) echo "$root/fuzz/dict/${1#fuzz_}.dict" ;;
+    fuzz_font_import) echo "$root/fuzz/dict/font.dict" ;;
+    *) echo "$root/fuzz/dict/json.dict" ;;
   esac
 }
 
@@ -30,12 +31,13 @@ for target in "${targets[@]}"; do
   work="$build/fuzz-work/$target"
   findings="$build/fuzz-findings/$target"
   mkdir -p "$work" "$findings"
-  log="$findings/run.log"
+  log="$findings/fuzz-0.log"  # -jobs writes the job's output there, in the working folder
   status=0
-  nice -n 19 "$build/fuzz/$target" "$work" "fuzz/corpus/$target" -dict="$(dictionary_for "$target")" \
-    -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -jobs=1 -workers=1 -max_len=65536 \
-    -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
+  (cd "$findings" && nice -n 19 "$build/fuzz/$target" "$work" "$root/fuzz/corpus/$target" \
+    -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
+    -jobs=1 -workers=1 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >run.log 2>&1) ||
+    status=$?
   runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  echo "$target runs=$runs exit=$status findings=$(find "$findings" -type f ! -name run.log | wc -l)" |
+  echo "$target runs=$runs exit=$status findings=$(find "$findings" -type f ! -name '*.log' | wc -l)" |
     tee -a "$build/fuzz-findings/summary.txt"
 done
