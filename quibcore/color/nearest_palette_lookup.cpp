@@ -1,5 +1,6 @@
 #include "quibcore/color/nearest_palette_lookup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -8,40 +9,155 @@ namespace {
 
 constexpr std::size_t kColorCount = std::size_t{1} << 24;
 
+// The coordinate the palette is sorted by for a metric, and a lower bound of the metric's distance
+// from the difference in that coordinate alone. The bound must never exceed the distance as
+// computed in floats, and must grow as the coordinates move apart, so that the search can stop
+// once it passes the best distance found.
 template <ColorMetric M>
-std::size_t search_forms(const MetricColor& sample, const std::vector<MetricColor>& entries) {
-  std::size_t best = 0;
-  float best_distance = std::numeric_limits<float>::infinity();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const float d = metric_distance<M>(sample, entries[i]);
-    if (d < best_distance) {
-      best_distance = d;
-      best = i;
-    }
+float sort_key(const MetricColor& c) {
+  if constexpr (M == ColorMetric::Cie76 || M == ColorMetric::Cie94 || M == ColorMetric::Ciede2000) {
+    return c.lab.l;
+  } else if constexpr (M == ColorMetric::Oklab) {
+    return c.oklab.l;
+  } else if constexpr (M == ColorMetric::YCbCr) {
+    return c.ycbcr.y;
+  } else if constexpr (M == ColorMetric::Luma) {
+    return c.luma;
+  } else {
+    return static_cast<float>(c.g);
   }
-  return best;
+}
+
+// CIEDE2000's lightness weight SL peaks at the ends of the lightness range (1.747 at 0 and 100);
+// 1.77 leaves room for lightness a hair outside [0, 100].
+constexpr float kCiede2000MaxSl = 1.77f;
+// A float margin far above the few ulps by which the computed distance can fall below the bound.
+constexpr float kCiede2000Margin = 0.999f;
+
+template <ColorMetric M>
+float key_bound(const MetricColor& p, const MetricColor& q) {
+  if constexpr (M == ColorMetric::Rgb) {
+    const int dg = p.g - q.g;
+    return static_cast<float>(dg * dg);
+  } else if constexpr (M == ColorMetric::Manhattan) {
+    return static_cast<float>(std::abs(p.g - q.g));
+  } else if constexpr (M == ColorMetric::Redmean) {
+    const float dg = static_cast<float>(p.g - q.g);
+    return 4.0f * (dg * dg);
+  } else if constexpr (M == ColorMetric::Cie76 || M == ColorMetric::Cie94) {
+    const float dl = p.lab.l - q.lab.l;
+    return dl * dl;
+  } else if constexpr (M == ColorMetric::Ciede2000) {
+    const float dl = (q.lab.l - p.lab.l) / kCiede2000MaxSl;
+    return dl * dl * kCiede2000Margin;
+  } else if constexpr (M == ColorMetric::Oklab) {
+    const float dl = p.oklab.l - q.oklab.l;
+    return dl * dl;
+  } else if constexpr (M == ColorMetric::YCbCr) {
+    const float dy = p.ycbcr.y - q.ycbcr.y;
+    return 2.0f * (dy * dy);
+  } else if constexpr (M == ColorMetric::Luma) {
+    const float dl = p.luma - q.luma;
+    return dl * dl;
+  } else {
+    const float dg = static_cast<float>(p.g - q.g);
+    return 0.59f * (dg * dg);
+  }
+}
+
+// A second, per-entry bound for CIEDE2000, whose full formula costs far more than the others.
+// With |RT| < sqrt(3) the cross term keeps at least 0.134 of the chroma and hue terms; their sum
+// is at least (da^2 + db^2) / SC^2, and SC <= 1 + 0.0675 * mean chroma since C' <= 1.5 C.
+float ciede2000_lower_bound(const MetricColor& p, const MetricColor& q) {
+  const float dl = (q.lab.l - p.lab.l) / kCiede2000MaxSl;
+  const float da = q.lab.a - p.lab.a;
+  const float db = q.lab.b - p.lab.b;
+  const float sc = 1.0f + 0.0675f * ((p.chroma + q.chroma) / 2.0f);
+  return (dl * dl + 0.13f * (da * da + db * db) / (sc * sc)) * kCiede2000Margin;
 }
 
 }  // namespace
 
+struct NearestPaletteLookup::SortedEntry {
+  float key = 0.0f;
+  std::uint32_t position = 0;
+  MetricColor color;
+};
+
 NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric)
     : metric_(metric) {
   indices_.reserve(palette.size());
-  entries_.reserve(palette.size());
-  for (const PaletteEntry& e : palette) {
-    indices_.push_back(e.index);
-    entries_.push_back(make_metric_color(metric, pack_rgb(e.r, e.g, e.b)));
-  }
+  sorted_.reserve(palette.size());
+  dispatch_metric(metric, [&](auto m) {
+    for (const PaletteEntry& e : palette) {
+      const MetricColor color = make_metric_color(m.value, pack_rgb(e.r, e.g, e.b));
+      sorted_.push_back(SortedEntry{sort_key<decltype(m)::value>(color),
+                                    static_cast<std::uint32_t>(indices_.size()), color});
+      indices_.push_back(e.index);
+    }
+  });
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [](const SortedEntry& a, const SortedEntry& b) { return a.key < b.key; });
   if (!palette.empty() && palette.size() < std::numeric_limits<std::uint16_t>::max()) {
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
     table_.reset(static_cast<std::uint16_t*>(std::calloc(kColorCount, sizeof(std::uint16_t))));
   }
 }
 
+NearestPaletteLookup::~NearestPaletteLookup() = default;
+NearestPaletteLookup::NearestPaletteLookup(NearestPaletteLookup&&) noexcept = default;
+NearestPaletteLookup& NearestPaletteLookup::operator=(NearestPaletteLookup&&) noexcept = default;
+
+template <ColorMetric M>
+std::size_t NearestPaletteLookup::search_sorted(std::uint32_t packed) const {
+  const MetricColor sample = make_metric_color(M, packed);
+  const float key = sort_key<M>(sample);
+  // Walk outwards from the sample's key. Entries are visited out of palette order, so a tie goes
+  // to the lower position explicitly; a NaN distance fails both comparisons and never wins.
+  std::size_t best = 0;
+  float best_distance = std::numeric_limits<float>::infinity();
+  const auto consider = [&](const SortedEntry& e) {
+    if constexpr (M == ColorMetric::Ciede2000) {
+      if (ciede2000_lower_bound(sample, e.color) > best_distance) {
+        return;
+      }
+    }
+    const float d = metric_distance<M>(sample, e.color);
+    if (d < best_distance || (d == best_distance && e.position < best)) {
+      best_distance = d;
+      best = e.position;
+    }
+  };
+  const auto split = std::lower_bound(sorted_.begin(), sorted_.end(), key,
+                                      [](const SortedEntry& e, float k) { return e.key < k; });
+  auto up = split;
+  auto down = split;
+  bool up_open = up != sorted_.end();
+  bool down_open = down != sorted_.begin();
+  while (up_open || down_open) {
+    if (up_open) {
+      if (key_bound<M>(sample, up->color) > best_distance) {
+        up_open = false;
+      } else {
+        consider(*up);
+        up_open = ++up != sorted_.end();
+      }
+    }
+    if (down_open) {
+      const SortedEntry& e = *(down - 1);
+      if (key_bound<M>(sample, e.color) > best_distance) {
+        down_open = false;
+      } else {
+        consider(e);
+        down_open = --down != sorted_.begin();
+      }
+    }
+  }
+  return best;
+}
+
 std::size_t NearestPaletteLookup::search(std::uint32_t packed) const {
-  return dispatch_metric(metric_, [&](auto m) {
-    return search_forms<decltype(m)::value>(make_metric_color(m.value, packed), entries_);
-  });
+  return dispatch_metric(metric_, [&](auto m) { return search_sorted<decltype(m)::value>(packed); });
 }
 
 std::uint64_t NearestPaletteLookup::nearest_packed(std::uint32_t packed) const {

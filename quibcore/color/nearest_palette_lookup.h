@@ -23,6 +23,9 @@ namespace quib {
 class NearestPaletteLookup {
  public:
   NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric);
+  ~NearestPaletteLookup();
+  NearestPaletteLookup(NearestPaletteLookup&&) noexcept;
+  NearestPaletteLookup& operator=(NearestPaletteLookup&&) noexcept;
 
   // Same result as nearest_palette_index(colour, palette, metric).
   std::uint64_t nearest(Rgbf colour) const { return nearest_packed(pack_rgb(quantize_rgb(colour))); }
@@ -36,12 +39,17 @@ class NearestPaletteLookup {
     void operator()(std::uint16_t* p) const { std::free(p); }
   };
 
-  // Position of the nearest entry in the palette, by a full search.
+  struct SortedEntry;
+
+  // Position of the nearest entry in the palette: a search outwards along the sorted entries that
+  // stops where a lower bound of the distance passes the best one found.
   std::size_t search(std::uint32_t packed) const;
+  template <ColorMetric M>
+  std::size_t search_sorted(std::uint32_t packed) const;
 
   ColorMetric metric_;
   std::vector<std::uint64_t> indices_;
-  std::vector<MetricColor> entries_;
+  std::vector<SortedEntry> sorted_;  // every entry with its colour forms, by the metric's sort key
   // Position + 1 of the nearest entry per packed colour, 0 while not yet known. Absent when the
   // palette is empty or too long for 16-bit slots, or when the allocation failed; every call then
   // searches.
