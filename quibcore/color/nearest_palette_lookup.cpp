@@ -9,6 +9,16 @@ namespace {
 
 constexpr std::size_t kColorCount = std::size_t{1} << 24;
 
+// Table slot of a packed colour: 16 x 16 x 16 tiles of 8 KiB, so that the similar colours of
+// neighbouring cells share memory pages.
+constexpr std::uint32_t table_slot(std::uint32_t packed) {
+  const std::uint32_t r = packed & 0xFFu;
+  const std::uint32_t g = (packed >> 8) & 0xFFu;
+  const std::uint32_t b = (packed >> 16) & 0xFFu;
+  const std::uint32_t tile = ((b >> 4) << 8) | ((g >> 4) << 4) | (r >> 4);
+  return (tile << 12) | ((b & 15u) << 8) | ((g & 15u) << 4) | (r & 15u);
+}
+
 // The coordinate the palette is sorted by for a metric, and a lower bound of the metric's distance
 // from the difference in that coordinate alone. The bound must never exceed the distance as
 // computed in floats, and must grow as the coordinates move apart, so that the search can stop
@@ -66,14 +76,25 @@ float key_bound(const MetricColor& p, const MetricColor& q) {
 }
 
 // A second, per-entry bound for CIEDE2000, whose full formula costs far more than the others.
-// With |RT| < sqrt(3) the cross term keeps at least 0.134 of the chroma and hue terms; their sum
-// is at least (da^2 + db^2) / SC^2, and SC <= 1 + 0.0675 * mean chroma since C' <= 1.5 C.
+// The lightness term is computed exactly as the formula does. The chroma and hue terms sum to at
+// least (da^2 + db^2) / SC^2 (C' >= C stretches only a, and SH <= SC since T < 1.93), with
+// SC <= 1 + 0.0675 * mean chroma because C' <= 1.5 C. The rotation term can take back at most
+// |RT| / 2 of them, |RT| <= sin(60 deg) * RC, and RC grows with the mean chroma.
 float ciede2000_lower_bound(const MetricColor& p, const MetricColor& q) {
-  const float dl = (q.lab.l - p.lab.l) / kCiede2000MaxSl;
+  const float l_mean = (p.lab.l + q.lab.l) / 2.0f;
+  const float l50 = l_mean - 50.0f;
+  const float l50_sq = l50 * l50;
+  const float sl = 1.0f + 0.015f * l50_sq / std::sqrt(20.0f + l50_sq);
+  const float tl = (q.lab.l - p.lab.l) / sl;
+  const float c_mean = (p.chroma + q.chroma) / 2.0f;
+  const float c_max = 1.5f * c_mean;
+  const float c_max7 = c_max * c_max * c_max * c_max * c_max * c_max * c_max;
+  const float rc_max = 2.0f * std::sqrt(c_max7 / (c_max7 + 6.0e9f));  // 25^7 rounded down: RC bound up
+  const float kept = 1.0f - 0.867f * rc_max / 2.0f;
   const float da = q.lab.a - p.lab.a;
   const float db = q.lab.b - p.lab.b;
-  const float sc = 1.0f + 0.0675f * ((p.chroma + q.chroma) / 2.0f);
-  return (dl * dl + 0.13f * (da * da + db * db) / (sc * sc)) * kCiede2000Margin;
+  const float sc = 1.0f + 0.0675f * c_mean;
+  return (tl * tl + kept * (da * da + db * db) / (sc * sc)) * kCiede2000Margin;
 }
 
 }  // namespace
@@ -128,6 +149,20 @@ std::size_t NearestPaletteLookup::search_sorted(std::uint32_t packed) const {
       best = e.position;
     }
   };
+  if constexpr (M == ColorMetric::Ciede2000) {
+    // Start from the nearest entry by plain Lab distance: it is usually the answer or close to
+    // it, and a small best distance early lets the bounds skip most of the full evaluations.
+    const SortedEntry* seed = &sorted_.front();
+    float seed_distance = std::numeric_limits<float>::infinity();
+    for (const SortedEntry& e : sorted_) {
+      const float d = metric_distance<ColorMetric::Cie76>(sample, e.color);
+      if (d < seed_distance) {
+        seed_distance = d;
+        seed = &e;
+      }
+    }
+    consider(*seed);
+  }
   const auto split = std::lower_bound(sorted_.begin(), sorted_.end(), key,
                                       [](const SortedEntry& e, float k) { return e.key < k; });
   auto up = split;
@@ -168,7 +203,7 @@ std::uint64_t NearestPaletteLookup::nearest_packed(std::uint32_t packed) const {
   if (!table_) {
     return indices_[search(packed)];
   }
-  std::atomic_ref<std::uint16_t> slot(table_[packed]);
+  std::atomic_ref<std::uint16_t> slot(table_[table_slot(packed)]);
   std::uint16_t known = slot.load(std::memory_order_relaxed);
   if (known == 0) {
     known = static_cast<std::uint16_t>(search(packed) + 1);

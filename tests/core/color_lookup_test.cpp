@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -40,6 +42,10 @@ struct LookupCase {
   std::uint8_t color_mode;
   ColorMetric metric;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << "colour mode " << static_cast<int>(c.color_mode) << ", " << color_metric_label(c.metric);
+}
 
 std::string case_name(const testing::TestParamInfo<LookupCase>& info) {
   std::string name = info.param.color_mode >= 2 ? "Ansi256_" : "Vga16_";
