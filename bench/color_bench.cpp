@@ -5,10 +5,11 @@
 // Plain: the uncached search. LookupWarm: every colour already in the table (the steady state of
 // a conversion). LookupCold: a fresh lookup per iteration over distinct random colours, so every
 // call is a miss plus its share of building the lookup. LookupImage: a fresh lookup per iteration
-// over an image-like stream (1M samples, 40k distinct colours), the amortised cost in a conversion.
+// over an image-like stream of 2M samples, the amortised cost in a conversion.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -32,18 +33,44 @@ std::vector<Rgbf> random_colors(std::size_t count, std::uint32_t seed) {
   return colors;
 }
 
-// Samples that repeat like the averaged cells of a photograph: a pool of distinct colours, drawn
-// with a skew towards the common ones.
-std::vector<Rgbf> image_like_stream(std::size_t samples, std::size_t distinct) {
-  const std::vector<Rgbf> pool = random_colors(distinct, 99u);
+// Samples in the order a conversion takes them: cells of 4 x 4 samples, row-major, over a smooth
+// synthetic photograph (slow colour waves plus a little grain), so that neighbouring samples have
+// similar colours as they do in real images.
+std::vector<Rgbf> image_like_stream(int width, int height) {
   std::mt19937 rng(5u);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  std::vector<Rgbf> stream(samples);
-  for (Rgbf& s : stream) {
-    const float x = u(rng);
-    s = pool[static_cast<std::size_t>(x * x * static_cast<float>(distinct - 1))];
+  std::uniform_real_distribution<float> grain(-0.003f, 0.003f);
+  const auto at = [&](int x, int y) {
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    return Rgbf{0.5f + 0.45f * std::sin(fx * 0.0027f + fy * 0.001f) + grain(rng),
+                0.5f + 0.4f * std::sin(fy * 0.0022f - fx * 0.0008f + 1.0f) + grain(rng),
+                0.45f + 0.4f * std::sin((fx + fy) * 0.0015f + 2.0f) + grain(rng)};
+  };
+  std::vector<Rgbf> stream;
+  stream.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int cy = 0; cy < height; cy += 4) {
+    for (int cx = 0; cx < width; cx += 4) {
+      for (int y = cy; y < cy + 4; ++y) {
+        for (int x = cx; x < cx + 4; ++x) {
+          stream.push_back(at(x, y));
+        }
+      }
+    }
   }
   return stream;
+}
+
+std::size_t distinct_colors(const std::vector<Rgbf>& colors) {
+  std::vector<bool> seen(std::size_t{1} << 24);
+  std::size_t count = 0;
+  for (const Rgbf& c : colors) {
+    const std::uint32_t p = pack_rgb(quantize_rgb(c));
+    if (!seen[p]) {
+      seen[p] = true;
+      ++count;
+    }
+  }
+  return count;
 }
 
 const Palette& bench_palette(const benchmark::State& state) {
@@ -101,7 +128,8 @@ void BM_NearestLookupCold(benchmark::State& state) {
 void BM_NearestLookupImage(benchmark::State& state) {
   const Palette& palette = bench_palette(state);
   const ColorMetric metric = bench_metric(state);
-  static const std::vector<Rgbf> stream = image_like_stream(1u << 20, 40000);
+  static const std::vector<Rgbf> stream = image_like_stream(2048, 1024);
+  static const std::size_t distinct = distinct_colors(stream);
   for (auto _ : state) {
     const NearestPaletteLookup lookup(palette, metric);
     for (const Rgbf& c : stream) {
@@ -109,6 +137,7 @@ void BM_NearestLookupImage(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+  state.counters["distinct"] = static_cast<double>(distinct);
   label(state);
 }
 

@@ -97,6 +97,34 @@ float ciede2000_lower_bound(const MetricColor& p, const MetricColor& q) {
   return (tl * tl + kept * (da * da + db * db) / (sc * sc)) * kCiede2000Margin;
 }
 
+// A tighter bound at about a third of the cost of the formula: with G known, the chroma term is
+// exact and the hue term is at least the rest of the a'b' chord over the largest SH.
+float ciede2000_chord_bound(const MetricColor& p, const MetricColor& q) {
+  const float l_mean = (p.lab.l + q.lab.l) / 2.0f;
+  const float l50 = l_mean - 50.0f;
+  const float l50_sq = l50 * l50;
+  const float sl = 1.0f + 0.015f * l50_sq / std::sqrt(20.0f + l50_sq);
+  const float tl = (q.lab.l - p.lab.l) / sl;
+  const float c_mean = (p.chroma + q.chroma) / 2.0f;
+  const float c_mean7 = std::pow(c_mean, 7.0f);
+  const float g = 0.5f * (1.0f - std::sqrt(c_mean7 / (c_mean7 + 6103515625.0f)));
+  const float a1p = (1.0f + g) * p.lab.a;
+  const float a2p = (1.0f + g) * q.lab.a;
+  const float c1p = std::sqrt(a1p * a1p + p.lab.b * p.lab.b);
+  const float c2p = std::sqrt(a2p * a2p + q.lab.b * q.lab.b);
+  const float cp_mean = (c1p + c2p) / 2.0f;
+  const float cp_mean7 = std::pow(cp_mean, 7.0f);
+  const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + 6.0e9f));
+  const float kept = 1.0f - 0.867f * rc / 2.0f;
+  const float dcp = c2p - c1p;
+  const float da = a2p - a1p;
+  const float db = q.lab.b - p.lab.b;
+  const float hue_sq = std::max(da * da + db * db - dcp * dcp, 0.0f);
+  const float sc = 1.0f + 0.045f * cp_mean;
+  const float sh_max = 1.0f + 0.015f * 1.93f * cp_mean;
+  return (tl * tl + kept * (dcp * dcp / (sc * sc) + hue_sq / (sh_max * sh_max))) * kCiede2000Margin;
+}
+
 }  // namespace
 
 struct NearestPaletteLookup::SortedEntry {
@@ -137,9 +165,11 @@ std::size_t NearestPaletteLookup::search_sorted(std::uint32_t packed) const {
   // to the lower position explicitly; a NaN distance fails both comparisons and never wins.
   std::size_t best = 0;
   float best_distance = std::numeric_limits<float>::infinity();
+  const SortedEntry* seed = nullptr;
   const auto consider = [&](const SortedEntry& e) {
     if constexpr (M == ColorMetric::Ciede2000) {
-      if (ciede2000_lower_bound(sample, e.color) > best_distance) {
+      if (&e == seed || ciede2000_lower_bound(sample, e.color) > best_distance ||
+          ciede2000_chord_bound(sample, e.color) > best_distance) {
         return;
       }
     }
@@ -152,16 +182,17 @@ std::size_t NearestPaletteLookup::search_sorted(std::uint32_t packed) const {
   if constexpr (M == ColorMetric::Ciede2000) {
     // Start from the nearest entry by plain Lab distance: it is usually the answer or close to
     // it, and a small best distance early lets the bounds skip most of the full evaluations.
-    const SortedEntry* seed = &sorted_.front();
+    const SortedEntry* nearest_lab = &sorted_.front();
     float seed_distance = std::numeric_limits<float>::infinity();
     for (const SortedEntry& e : sorted_) {
       const float d = metric_distance<ColorMetric::Cie76>(sample, e.color);
       if (d < seed_distance) {
         seed_distance = d;
-        seed = &e;
+        nearest_lab = &e;
       }
     }
-    consider(*seed);
+    consider(*nearest_lab);
+    seed = nearest_lab;
   }
   const auto split = std::lower_bound(sorted_.begin(), sorted_.end(), key,
                                       [](const SortedEntry& e, float k) { return e.key < k; });
