@@ -39,17 +39,23 @@ class NearestPaletteLookup {
     void operator()(std::uint16_t* p) const { std::free(p); }
   };
 
-  struct SortedEntry;
-
-  // Position of the nearest entry in the palette: a search outwards along the sorted entries that
-  // stops where a lower bound of the distance passes the best one found.
+  // Position of the nearest entry in the palette. CIEDE2000 walks the entries in lightness order
+  // and skips those whose lower bounds already exceed the best distance found; the other metrics
+  // are cheap enough to compute for every entry.
   std::size_t search(std::uint32_t packed) const;
   template <ColorMetric M>
-  std::size_t search_sorted(std::uint32_t packed) const;
+  std::size_t search_all(const MetricColor& sample) const;
+  std::size_t search_ciede2000(const MetricColor& sample) const;
+  MetricColor entry(std::size_t position) const;
 
   ColorMetric metric_;
   std::vector<std::uint64_t> indices_;
-  std::vector<SortedEntry> sorted_;  // every entry with its colour forms, by the metric's sort key
+  // The metric's coordinates of every entry as four columns, padded to whole vector blocks.
+  std::vector<float> xs_;
+  std::vector<float> ys_;
+  std::vector<float> zs_;
+  std::vector<float> ws_;
+  std::vector<std::uint32_t> by_lightness_;  // CIEDE2000 only: positions sorted by L*
   // Position + 1 of the nearest entry per packed colour, 0 while not yet known. Absent when the
   // palette is empty or too long for 16-bit slots, or when the allocation failed; every call then
   // searches.
