@@ -103,9 +103,7 @@ float ciede2000_sq(const Lab& x1, float c1, const Lab& x2, float c2) {
   const float d_theta = 30.0f * std::exp(-(e * e));
   const float cp_mean7 = std::pow(cp_mean, 7.0f);
   const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
-  const float l50 = l_mean - 50.0f;
-  const float l50_sq = l50 * l50;
-  const float sl = 1.0f + 0.015f * l50_sq / std::sqrt(20.0f + l50_sq);
+  const float sl = ciede2000_sl(l_mean);
   const float sc = 1.0f + 0.045f * cp_mean;
   const float sh = 1.0f + 0.015f * cp_mean * t;
   const float rt = -std::sin((2.0f * d_theta) * kRadPerDeg) * rc;

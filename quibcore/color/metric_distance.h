@@ -30,6 +30,13 @@ MetricColor make_metric_color(ColorMetric metric, std::uint32_t packed);
 // Squared CIE94 difference, graphic-arts weights, `reference` weighting the chroma terms.
 float cie94_sq(const Lab& reference, const Lab& other);
 
+// CIEDE2000's lightness weight SL for the mean lightness of a pair.
+inline float ciede2000_sl(float l_mean) {
+  const float l50 = l_mean - 50.0f;
+  const float l50_sq = l50 * l50;
+  return 1.0f + 0.015f * l50_sq / std::sqrt(20.0f + l50_sq);
+}
+
 // Squared CIEDE2000 difference (kL = kC = kH = 1).
 float ciede2000_sq(const Lab& x1, float c1, const Lab& x2, float c2);
 float ciede2000_sq(const Lab& x1, const Lab& x2);

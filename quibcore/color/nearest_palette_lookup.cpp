@@ -35,36 +35,36 @@ float ciede2000_lightness_bound(const MetricColor& p, const MetricColor& q) {
   return dl * dl * kCiede2000Margin;
 }
 
+// The lightness term (dL' / SL)^2 of the pair, computed as the full formula computes it.
+float ciede2000_lightness_term(const MetricColor& p, const MetricColor& q) {
+  const float tl = (q.x - p.x) / ciede2000_sl((p.x + q.x) / 2.0f);
+  return tl * tl;
+}
+
+// The share of the chroma and hue terms that the rotation term cannot take back: at least
+// 1 - |RT| / 2, with |RT| <= sin(60 deg) * RC and RC rising with the mean chroma C' (given as C'^7).
+float ciede2000_rotation_kept(float chroma7) {
+  const float rc = 2.0f * std::sqrt(chroma7 / (chroma7 + 6.0e9f));  // 25^7 rounded down: RC rounds up
+  return 1.0f - 0.867f * rc / 2.0f;
+}
+
 // A second, per-entry bound for CIEDE2000, whose full formula costs far more than the others.
-// The lightness term is computed exactly as the formula does. The chroma and hue terms sum to at
-// least (da^2 + db^2) / SC^2 (C' >= C stretches only a, and SH <= SC since T < 1.93), with
-// SC <= 1 + 0.0675 * mean chroma because C' <= 1.5 C. The rotation term can take back at most
-// |RT| / 2 of them, |RT| <= sin(60 deg) * RC, and RC grows with the mean chroma.
+// The chroma and hue terms sum to at least (da^2 + db^2) / SC^2 (C' >= C stretches only a, and
+// SH <= SC since T < 1.93), with SC <= 1 + 0.0675 * mean chroma because C' <= 1.5 C.
 float ciede2000_lower_bound(const MetricColor& p, const MetricColor& q) {
-  const float l_mean = (p.x + q.x) / 2.0f;
-  const float l50 = l_mean - 50.0f;
-  const float l50_sq = l50 * l50;
-  const float sl = 1.0f + 0.015f * l50_sq / std::sqrt(20.0f + l50_sq);
-  const float tl = (q.x - p.x) / sl;
   const float c_mean = (p.w + q.w) / 2.0f;
   const float c_max = 1.5f * c_mean;
   const float c_max7 = c_max * c_max * c_max * c_max * c_max * c_max * c_max;
-  const float rc_max = 2.0f * std::sqrt(c_max7 / (c_max7 + 6.0e9f));  // 25^7 rounded down: RC bound up
-  const float kept = 1.0f - 0.867f * rc_max / 2.0f;
   const float da = q.y - p.y;
   const float db = q.z - p.z;
   const float sc = 1.0f + 0.0675f * c_mean;
-  return (tl * tl + kept * (da * da + db * db) / (sc * sc)) * kCiede2000Margin;
+  return (ciede2000_lightness_term(p, q) + ciede2000_rotation_kept(c_max7) * (da * da + db * db) / (sc * sc)) *
+         kCiede2000Margin;
 }
 
 // A tighter bound at about a third of the cost of the formula: with G known, the chroma term is
 // exact and the hue term is at least the rest of the a'b' chord over the largest SH.
 float ciede2000_chord_bound(const MetricColor& p, const MetricColor& q) {
-  const float l_mean = (p.x + q.x) / 2.0f;
-  const float l50 = l_mean - 50.0f;
-  const float l50_sq = l50 * l50;
-  const float sl = 1.0f + 0.015f * l50_sq / std::sqrt(20.0f + l50_sq);
-  const float tl = (q.x - p.x) / sl;
   const float c_mean = (p.w + q.w) / 2.0f;
   const float c_mean7 = std::pow(c_mean, 7.0f);
   const float g = 0.5f * (1.0f - std::sqrt(c_mean7 / (c_mean7 + 6103515625.0f)));
@@ -73,16 +73,15 @@ float ciede2000_chord_bound(const MetricColor& p, const MetricColor& q) {
   const float c1p = std::sqrt(a1p * a1p + p.z * p.z);
   const float c2p = std::sqrt(a2p * a2p + q.z * q.z);
   const float cp_mean = (c1p + c2p) / 2.0f;
-  const float cp_mean7 = std::pow(cp_mean, 7.0f);
-  const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + 6.0e9f));
-  const float kept = 1.0f - 0.867f * rc / 2.0f;
   const float dcp = c2p - c1p;
   const float da = a2p - a1p;
   const float db = q.z - p.z;
   const float hue_sq = std::max(da * da + db * db - dcp * dcp, 0.0f);
   const float sc = 1.0f + 0.045f * cp_mean;
   const float sh_max = 1.0f + 0.015f * 1.93f * cp_mean;
-  return (tl * tl + kept * (dcp * dcp / (sc * sc) + hue_sq / (sh_max * sh_max))) * kCiede2000Margin;
+  const float chroma_hue = dcp * dcp / (sc * sc) + hue_sq / (sh_max * sh_max);
+  return (ciede2000_lightness_term(p, q) + ciede2000_rotation_kept(std::pow(cp_mean, 7.0f)) * chroma_hue) *
+         kCiede2000Margin;
 }
 
 }  // namespace
