@@ -114,8 +114,9 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
                      [&](std::uint32_t a, std::uint32_t b) { return xs_[a] < xs_[b]; });
   }
   if (!palette.empty() && palette.size() < std::numeric_limits<std::uint16_t>::max()) {
+    wide_table_ = palette.size() > std::numeric_limits<std::uint8_t>::max();
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
-    table_.reset(static_cast<std::uint16_t*>(std::calloc(kColorCount, sizeof(std::uint16_t))));
+    table_.reset(std::calloc(kColorCount, wide_table_ ? sizeof(std::uint16_t) : sizeof(std::uint8_t)));
   }
 }
 
@@ -216,6 +217,19 @@ std::size_t NearestPaletteLookup::search(std::uint32_t packed) const {
   });
 }
 
+template <class Slot>
+std::size_t NearestPaletteLookup::known_position(std::uint32_t packed) const {
+  // Any thread that fills a slot writes the one value every thread would compute, so relaxed
+  // atomic access is all the sharing needs.
+  std::atomic_ref<Slot> slot(static_cast<Slot*>(table_.get())[table_slot(packed)]);
+  Slot known = slot.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = static_cast<Slot>(search(packed) + 1);
+    slot.store(known, std::memory_order_relaxed);
+  }
+  return static_cast<std::size_t>(known) - 1;
+}
+
 std::uint64_t NearestPaletteLookup::nearest_packed(std::uint32_t packed) const {
   if (indices_.empty()) {
     return 0;
@@ -224,13 +238,7 @@ std::uint64_t NearestPaletteLookup::nearest_packed(std::uint32_t packed) const {
   if (!table_) {
     return indices_[search(packed)];
   }
-  std::atomic_ref<std::uint16_t> slot(table_[table_slot(packed)]);
-  std::uint16_t known = slot.load(std::memory_order_relaxed);
-  if (known == 0) {
-    known = static_cast<std::uint16_t>(search(packed) + 1);
-    slot.store(known, std::memory_order_relaxed);
-  }
-  return indices_[known - 1];
+  return indices_[wide_table_ ? known_position<std::uint16_t>(packed) : known_position<std::uint8_t>(packed)];
 }
 
 }  // namespace quib

@@ -36,7 +36,7 @@ class NearestPaletteLookup {
 
  private:
   struct FreeDeleter {
-    void operator()(std::uint16_t* p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }
   };
 
   // Position of the nearest entry in the palette. CIEDE2000 walks the entries in lightness order
@@ -56,10 +56,14 @@ class NearestPaletteLookup {
   std::vector<float> zs_;
   std::vector<float> ws_;
   std::vector<std::uint32_t> by_lightness_;  // CIEDE2000 only: positions sorted by L*
-  // Position + 1 of the nearest entry per packed colour, 0 while not yet known. Absent when the
-  // palette is empty or too long for 16-bit slots, or when the allocation failed; every call then
-  // searches.
-  std::unique_ptr<std::uint16_t[], FreeDeleter> table_;
+  // Position + 1 of the nearest entry per packed colour, 0 while not yet known: one byte per
+  // colour for palettes of up to 255 entries, two bytes up to 65534. Absent when the palette is
+  // empty or longer, or when the allocation failed; every call then searches.
+  std::unique_ptr<void, FreeDeleter> table_;
+  bool wide_table_ = false;
+
+  template <class Slot>
+  std::size_t known_position(std::uint32_t packed) const;
 };
 
 }  // namespace quib

@@ -116,6 +116,28 @@ TEST(NearestPaletteLookup, ThreadsSharingOneLookupAgree) {
   EXPECT_EQ(backward, expected);
 }
 
+// Palette lengths around the switch from one-byte to two-byte table slots, with random colours
+// (some repeated, so ties are exercised) and index fields that differ from positions.
+TEST(NearestPaletteLookup, CustomPalettesOfEveryTableWidthMatchThePlainSearch) {
+  std::mt19937 rng(77u);
+  const std::vector<Rgbf> colors = probe_colors(3000);
+  for (std::size_t length : {1u, 2u, 254u, 255u, 256u, 300u}) {
+    Palette palette;
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint32_t c = rng() & 0xE0E0E0u;  // coarse levels make repeats likely
+      palette.push_back(make_palette_entry(1000 + 3 * i, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, false));
+    }
+    for (ColorMetric metric : {ColorMetric::Redmean, ColorMetric::Ciede2000}) {
+      const NearestPaletteLookup lookup(palette, metric);
+      for (const Rgbf& c : colors) {
+        const std::uint64_t expected = nearest_palette_index(c, palette, metric);
+        ASSERT_EQ(lookup.nearest(c), expected) << "length " << length << ", " << color_metric_label(metric);
+        ASSERT_EQ(lookup.nearest(c), expected) << "length " << length << ", " << color_metric_label(metric);
+      }
+    }
+  }
+}
+
 TEST(NearestPaletteLookup, EmptyAndCustomPalettes) {
   const NearestPaletteLookup empty(Palette{}, ColorMetric::Rgb);
   EXPECT_EQ(empty.nearest(Rgbf{0.3f, 0.3f, 0.3f}), 0u);
