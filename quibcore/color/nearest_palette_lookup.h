@@ -1,9 +1,11 @@
 #pragma once
-// A cached nearest-palette search for one palette and one metric, built once per conversion.
+// A cached nearest-palette search for one palette and one metric, built once per conversion and
+// then asked once per sample (millions of times) instead of nearest_palette_index.
 //
 // The answer depends only on the quantised 8-bit colour, so every answer is remembered in a table
-// keyed by the packed colour. The table is allocated zeroed and untouched, so only the memory pages
-// of colours actually met are ever committed; a miss searches precomputed palette-side colour forms.
+// keyed by the packed colour (16 MiB, or 32 MiB for palettes over 255 entries). The table is
+// allocated zeroed and untouched, so only the memory of colours actually met is committed; a miss
+// searches palette-side colour forms computed once here. Results are identical to the plain search.
 // Lookups may run on several threads at once: a table slot is written atomically with the one value
 // any thread would compute, so results never depend on timing.
 
