@@ -46,6 +46,7 @@ TEST(Palette, EveryEntryIsConsistent) {
       EXPECT_EQ(bytes[1], e.g) << i;
       EXPECT_EQ(bytes[2], e.b) << i;
       EXPECT_EQ(bytes[3], 255) << i;
+      EXPECT_EQ(std::memcmp(bytes, rgba_bytes(e).data(), 4), 0) << i;
       EXPECT_EQ(e.bright, i >= 8 && i < 16) << i;
     }
   }
