@@ -18,6 +18,8 @@ FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mo
   return edge_map_rgba(w, h, bytes, mode);
 }
 
+}  // namespace
+
 // Step 5 of the outline pass: a strong pixel survives only with at least two strong neighbours.
 FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
   FloatMap kept(strong.size(), 0.0f);
@@ -58,7 +60,6 @@ FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   return out;
 }
 
-}  // namespace
 
 void apply_edge_detect(PixelBuffer& pixels, int w, int h, EdgeMode mode, float strength) {
   const float s = std::min(strength, 1.0f);
