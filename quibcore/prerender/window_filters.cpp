@@ -27,6 +27,24 @@ std::vector<int> clamped_columns(int w, int r, int scale) {
   return columns;
 }
 
+void sort2(float& a, float& b) {
+  const float lo = std::min(a, b);
+  b = std::max(a, b);
+  a = lo;
+}
+
+// Median of nine values by a fixed exchange network; it returns one of the inputs, as a sort would.
+float median9(float p[9]) {
+  sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
+  sort2(p[0], p[1]); sort2(p[3], p[4]); sort2(p[6], p[7]);
+  sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
+  sort2(p[0], p[3]); sort2(p[5], p[8]); sort2(p[4], p[7]);
+  sort2(p[3], p[6]); sort2(p[1], p[4]); sort2(p[2], p[5]);
+  sort2(p[4], p[7]); sort2(p[4], p[2]); sort2(p[6], p[4]);
+  sort2(p[4], p[2]);
+  return p[4];
+}
+
 }  // namespace
 
 PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
@@ -49,9 +67,13 @@ PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
             const float* row = rows[static_cast<std::size_t>(j)] + c;
             for (int i = 0; i < side; ++i) window[n++] = row[cols[i]];
           }
-          std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
-                           window.begin() + static_cast<std::ptrdiff_t>(n));
-          o[x * 3 + c] = window[middle];
+          if (r == 1) {
+            o[x * 3 + c] = median9(window.data());
+          } else {
+            std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
+                             window.begin() + static_cast<std::ptrdiff_t>(n));
+            o[x * 3 + c] = window[middle];
+          }
         }
       }
     }
@@ -66,6 +88,10 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
   const float spatial_den = 2.0f * (sigma_s * sigma_s);
   const float range_den = 2.0f * (sigma_r * sigma_r);
   const int side = 2 * r + 1;
+  auto range_weight = [range_den](const Rgbf& a, const Rgbf& b) {
+    const float d = rgb_distance(a, b);
+    return std::exp(-(d * d) / range_den);
+  };
   // The spatial factor depends only on the offset.
   std::array<float, 49> spatial{};
   for (int dy = -r; dy <= r; ++dy) {
@@ -74,31 +100,89 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
           std::exp(-static_cast<float>(dx * dx + dy * dy) / spatial_den);
     }
   }
-  const std::vector<int> columns = clamped_columns(w, r, 1);
+  // The range factor of a pair is symmetric, so it is computed once per pair: for the offsets
+  // that point forward (down, or right on the same row), and looked up from the partner pixel's
+  // row for the backward ones. Pairs that involve a clamped coordinate are computed directly.
+  struct Offset {
+    int dx, dy;
+  };
+  std::vector<Offset> forward;
+  std::array<int, 49> forward_index{};
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (dy > 0 || (dy == 0 && dx > 0)) {
+        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] = static_cast<int>(forward.size());
+        forward.push_back({dx, dy});
+      }
+    }
+  }
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (dy < 0 || (dy == 0 && dx < 0)) {
+        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] =
+            forward_index[static_cast<std::size_t>((-dy + r) * side + (-dx + r))];
+      }
+    }
+  }
+  const std::size_t per_row = forward.size() * static_cast<std::size_t>(w);
+  const std::size_t uw = static_cast<std::size_t>(w);
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
-    std::array<const Rgbf*, 7> rows{};
-    for (int y = y0; y < y1; ++y) {
-      for (int d = -r; d <= r; ++d) {
-        rows[static_cast<std::size_t>(d + r)] = &pixels[static_cast<std::size_t>(clamp_coord(y + d, h)) * w];
+    // Ring of the last r + 1 rows of forward range factors.
+    std::vector<float> ring(static_cast<std::size_t>(r + 1) * per_row);
+    auto row_factors = [&](int y) { return &ring[static_cast<std::size_t>(y % (r + 1)) * per_row]; };
+    auto fill = [&](int y) {
+      float* f = row_factors(y);
+      const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
+      for (const Offset& o : forward) {
+        const Rgbf* other = &pixels[static_cast<std::size_t>(clamp_coord(y + o.dy, h)) * uw];
+        for (int x = 0; x < w; ++x) *f++ = range_weight(row[x], other[clamp_coord(x + o.dx, w)]);
       }
-      for (int x = 0; x < w; ++x) {
-        const Rgbf p = pixels[static_cast<std::size_t>(y) * w + x];
-        const int* cols = &columns[static_cast<std::size_t>(x) * side];
-        float sr = 0.0f, sg = 0.0f, sb = 0.0f, total = 0.0f;
-        for (int j = 0; j < side; ++j) {
-          const Rgbf* row = rows[static_cast<std::size_t>(j)];
-          for (int i = 0; i < side; ++i) {
-            const Rgbf n = row[cols[i]];
-            const float d = rgb_distance(p, n);
-            const float weight = spatial[static_cast<std::size_t>(j * side + i)] * std::exp(-(d * d) / range_den);
-            sr += weight * n.r;
-            sg += weight * n.g;
-            sb += weight * n.b;
-            total += weight;
+    };
+    for (int y = std::max(0, y0 - r); y < y0; ++y) fill(y);
+    std::vector<float> sr(uw), sg(uw), sb(uw), total(uw), range(uw);
+    for (int y = y0; y < y1; ++y) {
+      fill(y);
+      const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
+      std::fill(sr.begin(), sr.end(), 0.0f);
+      std::fill(sg.begin(), sg.end(), 0.0f);
+      std::fill(sb.begin(), sb.end(), 0.0f);
+      std::fill(total.begin(), total.end(), 0.0f);
+      for (int dy = -r; dy <= r; ++dy) {
+        const int sy = y + dy;
+        const Rgbf* nrow = &pixels[static_cast<std::size_t>(clamp_coord(sy, h)) * uw];
+        for (int dx = -r; dx <= r; ++dx) {
+          const std::size_t tap = static_cast<std::size_t>((dy + r) * side + (dx + r));
+          const std::size_t k = static_cast<std::size_t>(forward_index[tap]);
+          if (dx == 0 && dy == 0) {
+            std::fill(range.begin(), range.end(), 1.0f);  // exp(-0)
+          } else if (dy > 0 || (dy == 0 && dx > 0)) {
+            std::copy_n(row_factors(y) + k * uw, uw, range.begin());
+          } else {
+            const bool row_inside = sy >= 0;
+            const float* partner = row_inside ? row_factors(sy) + k * uw : nullptr;
+            for (int x = 0; x < w; ++x) {
+              const int sx = x + dx;
+              range[static_cast<std::size_t>(x)] = row_inside && sx >= 0 && sx < w
+                                                       ? partner[sx]
+                                                       : range_weight(row[x], nrow[clamp_coord(sx, w)]);
+            }
+          }
+          const float sp = spatial[tap];
+          for (int x = 0; x < w; ++x) {
+            const std::size_t ux = static_cast<std::size_t>(x);
+            const Rgbf& n = nrow[clamp_coord(x + dx, w)];
+            const float weight = sp * range[ux];
+            sr[ux] += weight * n.r;
+            sg[ux] += weight * n.g;
+            sb[ux] += weight * n.b;
+            total[ux] += weight;
           }
         }
-        out[static_cast<std::size_t>(y) * w + x] = total > 0.0f ? Rgbf{sr / total, sg / total, sb / total} : p;
+      }
+      Rgbf* o = &out[static_cast<std::size_t>(y) * uw];
+      for (std::size_t x = 0; x < uw; ++x) {
+        o[x] = total[x] > 0.0f ? Rgbf{sr[x] / total[x], sg[x] / total[x], sb[x] / total[x]} : row[x];
       }
     }
   });
