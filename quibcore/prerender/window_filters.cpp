@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -45,11 +46,100 @@ float median9(float p[9]) {
   return p[4];
 }
 
+// Order-preserving bin of a value in [+0, 1]: the top bits of its IEEE pattern.
+constexpr std::uint32_t KEY_SHIFT = 12;
+constexpr std::uint32_t ONE_BITS = 0x3F800000u;
+constexpr std::size_t KEY_BINS = (ONE_BITS >> KEY_SHIFT) + 1;
+
+std::uint32_t float_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+bool all_in_unit_range(const PixelBuffer& pixels) {
+  for (const Rgbf& p : pixels) {
+    if (float_bits(p.r) > ONE_BITS || float_bits(p.g) > ONE_BITS || float_bits(p.b) > ONE_BITS) return false;
+  }
+  return true;
+}
+
+// Sliding-window median of one channel over rows [y0, y1), for values in [+0, 1]. A histogram of
+// coarse bins follows the window column by column; the bin holding the middle rank is tracked
+// as the window moves, and the exact value is then picked among the few window values in it.
+void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int r, int channel,
+                              int y0, int y1) {
+  const int side = 2 * r + 1;
+  const int middle = side * side / 2;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  std::vector<std::uint8_t> hist(KEY_BINS, 0);
+  std::vector<const float*> rows(static_cast<std::size_t>(side));
+  std::vector<float> candidates(static_cast<std::size_t>(side * side) + 1);
+  const std::vector<int> columns = clamped_columns(w, r, 3);
+  auto value = [&](int row, int x) { return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(clamp_coord(x, w)) * 3]; };
+  for (int y = y0; y < y1; ++y) {
+    for (int d = -r; d <= r; ++d) {
+      rows[static_cast<std::size_t>(d + r)] = &pixels[static_cast<std::size_t>(clamp_coord(y + d, h)) * uw].r + channel;
+    }
+    // First window; the tracked bin starts at the centre value's bin.
+    std::uint32_t bin = float_bits(value(r, 0)) >> KEY_SHIFT;
+    int below = 0;
+    for (int j = 0; j < side; ++j) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const std::uint32_t key = float_bits(value(j, dx)) >> KEY_SHIFT;
+        ++hist[key];
+        below += key < bin ? 1 : 0;
+      }
+    }
+    for (int x = 0; x < w; ++x) {
+      if (x > 0) {
+        for (int j = 0; j < side; ++j) {
+          const std::uint32_t leave = float_bits(value(j, x - r - 1)) >> KEY_SHIFT;
+          const std::uint32_t enter = float_bits(value(j, x + r)) >> KEY_SHIFT;
+          --hist[leave];
+          ++hist[enter];
+          below += (enter < bin ? 1 : 0) - (leave < bin ? 1 : 0);
+        }
+      }
+      while (below > middle) {
+        --bin;
+        below -= hist[bin];
+      }
+      while (below + hist[bin] <= middle) {
+        below += hist[bin];
+        ++bin;
+      }
+      // Branch-free gathering of the window values that fall in the bin.
+      const int* cols = &columns[static_cast<std::size_t>(x) * static_cast<std::size_t>(side)];
+      std::size_t count = 0;
+      for (int j = 0; j < side; ++j) {
+        const float* row = rows[static_cast<std::size_t>(j)];
+        for (int i = 0; i < side; ++i) {
+          const float v = row[cols[i]];
+          candidates[count] = v;
+          count += (float_bits(v) >> KEY_SHIFT) == bin ? 1 : 0;
+        }
+      }
+      const auto rank = static_cast<std::ptrdiff_t>(middle - below);
+      std::nth_element(candidates.begin(), candidates.begin() + rank,
+                       candidates.begin() + static_cast<std::ptrdiff_t>(count));
+      (&out[static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(x)].r)[channel] =
+          candidates[static_cast<std::size_t>(rank)];
+    }
+    // Empty the histogram for the next row.
+    for (int j = 0; j < side; ++j) {
+      for (int dx = -r; dx <= r; ++dx) --hist[float_bits(value(j, w - 1 + dx)) >> KEY_SHIFT];
+    }
+  }
+}
+
 }  // namespace
 
 PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
   r = std::clamp(r, 0, 4);
   PixelBuffer out(pixels.size());
+  if (r >= 2 && all_in_unit_range(pixels)) {
+    for_each_band(h, 4, [&](int y0, int y1) {
+      for (int c = 0; c < 3; ++c) median_rows_by_histogram(pixels, out, w, h, r, c, y0, y1);
+    });
+    return out;
+  }
   const int side = 2 * r + 1;
   const std::vector<int> columns = clamped_columns(w, r, 3);
   for_each_band(h, 4, [&](int y0, int y1) {
