@@ -11,6 +11,7 @@
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/prerender/effect_presets.h"
 #include "quibcore/prerender/preprocess.h"
+#include "tests/core/prerender_images.h"
 
 namespace quib {
 namespace {
@@ -36,45 +37,6 @@ double peak_rss_mb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-ConversionSettings everything_at_full_strength() {
-  ConversionSettings s;
-  auto& c = s.pre_render_colors;
-  c.color_space = PreRenderColorSpace::Hsv;
-  c.red_gain = 1.2f;
-  c.white_balance_temperature = 0.3f;
-  c.black_level = 0.05f;
-  c.brightness = 0.05f;
-  c.contrast = 1.2f;
-  c.gamma = 1.3f;
-  c.histogram_equalization = true;
-  c.clahe_strength = 1.0f;
-  c.hue_rotate_deg = 30.0f;
-  c.color_mask_enabled = true;
-  c.color_mask_width_deg = 90.0f;
-  c.color_replace_enabled = true;
-  c.invert = true;
-  c.sepia = 1.0f;
-  c.grayscale_tint_strength = 1.0f;
-  c.colorize_strength = 1.0f;
-  c.posterize_levels = 16;
-  c.solarize_threshold = 1.0f;
-  c.quantize_colors = 32;
-  c.shadows_amount = c.midtones_amount = c.highlights_amount = 1.0f;
-  auto& e = s.pre_render_effects;
-  e.box_blur = e.gaussian_blur = e.bilateral_strength = e.motion_blur = 1.0f;
-  e.median_blur_radius = 4;
-  e.motion_blur_angle_deg = 30.0f;
-  e.sharpen = e.unsharp_amount = e.edge_detect_strength = e.emboss = 1.0f;
-  e.edge_detect_mode = EdgeMode::Sobel;
-  e.toon_levels = 16;
-  e.toon_edge_strength = e.watercolor = e.stipple = e.halftone = 1.0f;
-  e.pixelate_size = 32;
-  e.noise = e.film_grain = e.glitch = e.vignette = e.bloom = e.shadow_recovery = e.highlight_recovery = 1.0f;
-  e.morphology = MorphologyMode::Closing;
-  e.morphology_radius = 4;
-  return s;
 }
 
 void run_pipeline(benchmark::State& state, const ConversionSettings& settings) {
@@ -107,7 +69,7 @@ BENCHMARK_CAPTURE(BM_PrerenderPreset, halftone_print, "halftone_print")
 BENCHMARK_CAPTURE(BM_PrerenderPreset, glitch_scanline, "glitch_scanline")
     ->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PrerenderEverything(benchmark::State& state) { run_pipeline(state, everything_at_full_strength()); }
+void BM_PrerenderEverything(benchmark::State& state) { run_pipeline(state, test::everything_at_full_strength()); }
 BENCHMARK(BM_PrerenderEverything)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 // Mainly for the memory peak; run it alone for a clean peak_rss_MB.
 BENCHMARK(BM_PrerenderEverything)->Args({5120, 2880})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

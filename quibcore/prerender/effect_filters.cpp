@@ -51,6 +51,27 @@ void for_each_cell(int w, int h, int cell, const std::function<void(int, int, in
   });
 }
 
+struct CellMean {
+  Rgbf color;
+  float luma;
+};
+
+// Mean colour and mean luma of the cell [x0, x1) x [y0, y1), summed in row-major order.
+CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int y1) {
+  float sr = 0.0f, sg = 0.0f, sb = 0.0f, sl = 0.0f;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
+      sr += p.r;
+      sg += p.g;
+      sb += p.b;
+      sl += pixel_luma(p);
+    }
+  }
+  const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+  return {{sr / n, sg / n, sb / n}, sl / n};
+}
+
 }  // namespace
 
 void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
@@ -71,17 +92,7 @@ void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
 void apply_pixelate(PixelBuffer& pixels, int w, int h, int size) {
   const int block = std::min(size, 64);
   for_each_cell(w, h, block, [&](int x0, int y0, int x1, int y1) {
-    float sr = 0.0f, sg = 0.0f, sb = 0.0f;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
-        sr += p.r;
-        sg += p.g;
-        sb += p.b;
-      }
-    }
-    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
-    const Rgbf mean{sr / n, sg / n, sb / n};
+    const Rgbf mean = cell_mean(pixels, w, x0, y0, x1, y1).color;
     for (int y = y0; y < y1; ++y) {
       std::fill_n(&pixels[static_cast<std::size_t>(y) * w + x0], x1 - x0, mean);
     }
@@ -170,19 +181,9 @@ void apply_halftone(PixelBuffer& pixels, int w, int h, float strength) {
   const float weight = s * 0.85f;
   // Each cell reads and writes only its own pixels, so the means are taken before any is written.
   for_each_cell(w, h, cell, [&](int x0, int y0, int x1, int y1) {
-    float sr = 0.0f, sg = 0.0f, sb = 0.0f, sl = 0.0f;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
-        sr += p.r;
-        sg += p.g;
-        sb += p.b;
-        sl += pixel_luma(p);
-      }
-    }
-    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
-    const Rgbf ink{sr / n * 0.15f, sg / n * 0.15f, sb / n * 0.15f};
-    const float radius = clamp01(1.0f - sl / n) * static_cast<float>(cell) * 0.5f;
+    const CellMean mean = cell_mean(pixels, w, x0, y0, x1, y1);
+    const Rgbf ink{mean.color.r * 0.15f, mean.color.g * 0.15f, mean.color.b * 0.15f};
+    const float radius = clamp01(1.0f - mean.luma) * static_cast<float>(cell) * 0.5f;
     const float cx = static_cast<float>(x0) + static_cast<float>(x1 - x0) * 0.5f;
     const float cy = static_cast<float>(y0) + static_cast<float>(y1 - y0) * 0.5f;
     for (int y = y0; y < y1; ++y) {

@@ -13,9 +13,7 @@ namespace {
 using test::Bytes;
 
 Bytes colored(const Bytes& in, int w, int h, const PreRenderColorSettings& s) {
-  Bytes out = in;
-  apply_color_stage(out, w, h, s);
-  return out;
+  return test::applied(&apply_color_stage, in, w, h, s);
 }
 
 Bytes pixels_of(std::initializer_list<std::array<std::uint8_t, 3>> colors) {

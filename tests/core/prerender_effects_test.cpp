@@ -18,9 +18,7 @@ namespace {
 using test::Bytes;
 
 Bytes effected(const Bytes& in, int w, int h, const PreRenderEffectsSettings& s) {
-  Bytes out = in;
-  apply_effects_stage(out, w, h, s);
-  return out;
+  return test::applied(&apply_effects_stage, in, w, h, s);
 }
 
 const Rgbf& at(const PixelBuffer& p, int w, int x, int y) { return p[static_cast<std::size_t>(y) * w + x]; }
