@@ -52,8 +52,14 @@ void run_pipeline(benchmark::State& state, const ConversionSettings& settings) {
   state.counters["input_MB"] = static_cast<double>(image.size()) / (1024.0 * 1024.0);
 }
 
-void BM_PrerenderDefaults(benchmark::State& state) { run_pipeline(state, ConversionSettings{}); }
-BENCHMARK(BM_PrerenderDefaults)->Args({1920, 1080})->Args({5120, 2880})->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_PrerenderDefaults(benchmark::State& state) {
+  run_pipeline(state, ConversionSettings{});
+}
+BENCHMARK(BM_PrerenderDefaults)
+    ->Args({1920, 1080})
+    ->Args({5120, 2880})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PrerenderPreset(benchmark::State& state, const char* key) {
   ConversionSettings s;
@@ -61,18 +67,32 @@ void BM_PrerenderPreset(benchmark::State& state, const char* key) {
   run_pipeline(state, s);
 }
 BENCHMARK_CAPTURE(BM_PrerenderPreset, toon_ink, "toon_ink")
-    ->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_PrerenderPreset, soft_watercolor, "soft_watercolor")
-    ->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_PrerenderPreset, halftone_print, "halftone_print")
-    ->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_PrerenderPreset, glitch_scanline, "glitch_scanline")
-    ->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_PrerenderEverything(benchmark::State& state) { run_pipeline(state, test::everything_at_full_strength()); }
+void BM_PrerenderEverything(benchmark::State& state) {
+  run_pipeline(state, test::everything_at_full_strength());
+}
 BENCHMARK(BM_PrerenderEverything)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 // Mainly for the memory peak; run it alone for a clean peak_rss_MB.
-BENCHMARK(BM_PrerenderEverything)->Args({5120, 2880})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrerenderEverything)
+    ->Args({5120, 2880})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quib

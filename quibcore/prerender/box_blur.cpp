@@ -56,8 +56,8 @@ void box_rows(const float* in, float* out, int w, int y0, int y1, int r) {
 }
 
 // Vertical pass over the float columns [f0, f1) of rows `stride` floats long; optionally clamps.
-void box_columns(const float* in, float* out, std::size_t stride, int h, std::size_t f0, std::size_t f1, int r,
-                 bool clamp_result) {
+void box_columns(const float* in, float* out, std::size_t stride, int h, std::size_t f0, std::size_t f1,
+                 int r, bool clamp_result) {
   const float n = static_cast<float>(2 * r + 1);
   const std::size_t span = f1 - f0;
   std::vector<float> sum(span, 0.0f);
@@ -95,7 +95,9 @@ void box_filter(const float* in, float* out, float* scratch, int w, int h, int r
   });
 }
 
-float* floats(PixelBuffer& pixels) { return &pixels.data()->r; }
+float* floats(PixelBuffer& pixels) {
+  return &pixels.data()->r;
+}
 
 }  // namespace
 

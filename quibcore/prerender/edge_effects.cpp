@@ -60,7 +60,6 @@ FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   return out;
 }
 
-
 void apply_edge_detect(PixelBuffer& pixels, int w, int h, EdgeMode mode, float strength) {
   const float s = std::min(strength, 1.0f);
   const FloatMap e = edge_map_of_pixels(pixels, w, h, mode);
@@ -128,7 +127,8 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       a = std::pow(a, 0.95f);
       std::uint8_t* p = &rgba[i * 4];
       for (int c = 0; c < 3; ++c) {
-        p[c] = static_cast<std::uint8_t>(clampf(std::round(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+        p[c] = static_cast<std::uint8_t>(
+            clampf(std::round(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
       }
     }
   });

@@ -34,7 +34,9 @@ Gradient sobel_at(const FloatMap& s, int w, int h, int x, int y) {
   return {gx, gy};
 }
 
-float magnitude(Gradient g) { return std::sqrt(g.gx * g.gx + g.gy * g.gy); }
+float magnitude(Gradient g) {
+  return std::sqrt(g.gx * g.gx + g.gy * g.gy);
+}
 
 std::uint8_t direction(Gradient g) {
   const float a = std::fabs(std::atan2(g.gy, g.gx) * 57.29578f);

@@ -14,7 +14,9 @@
 namespace quib {
 namespace {
 
-Rgbf clamp_rgb(Rgbf c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
+Rgbf clamp_rgb(Rgbf c) {
+  return {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+}
 
 // Calls fn(pixel, x, y) for every pixel, rows split across workers.
 void for_each_pixel_xy(PixelBuffer& pixels, int w, int h, const std::function<void(Rgbf&, int, int)>& fn) {
@@ -134,7 +136,8 @@ void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
     for (std::size_t i = begin; i < end; ++i) {
       const Rgbf c = pixels[i];
       const Rgbf b = bright[i];
-      pixels[i] = clamp_rgb({c.r + b.r * amount * 0.55f, c.g + b.g * amount * 0.55f, c.b + b.b * amount * 0.55f});
+      pixels[i] =
+          clamp_rgb({c.r + b.r * amount * 0.55f, c.g + b.g * amount * 0.55f, c.b + b.b * amount * 0.55f});
     }
   });
 }

@@ -49,7 +49,8 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
                                                  std::span<const std::uint8_t> rgba,
                                                  const ConversionSettings& settings) {
   return preprocess_source_rgba(width, height, rgba, settings.pre_render_colors, settings.pre_render_effects,
-                                settings.geometric_scan.edge_mode, settings.geometric_scan.edge_outline_strength);
+                                settings.geometric_scan.edge_mode,
+                                settings.geometric_scan.edge_outline_strength);
 }
 
 }  // namespace quib

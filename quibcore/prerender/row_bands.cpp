@@ -13,7 +13,9 @@ std::atomic<int> configured_workers{0};
 
 }  // namespace
 
-void set_prerender_worker_count(int workers) { configured_workers.store(std::max(workers, 0)); }
+void set_prerender_worker_count(int workers) {
+  configured_workers.store(std::max(workers, 0));
+}
 
 int prerender_worker_count() {
   const int configured = configured_workers.load();

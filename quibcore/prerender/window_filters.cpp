@@ -36,12 +36,24 @@ void sort2(float& a, float& b) {
 
 // Median of nine values by a fixed exchange network; it returns one of the inputs, as a sort would.
 float median9(float p[9]) {
-  sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
-  sort2(p[0], p[1]); sort2(p[3], p[4]); sort2(p[6], p[7]);
-  sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
-  sort2(p[0], p[3]); sort2(p[5], p[8]); sort2(p[4], p[7]);
-  sort2(p[3], p[6]); sort2(p[1], p[4]); sort2(p[2], p[5]);
-  sort2(p[4], p[7]); sort2(p[4], p[2]); sort2(p[6], p[4]);
+  sort2(p[1], p[2]);
+  sort2(p[4], p[5]);
+  sort2(p[7], p[8]);
+  sort2(p[0], p[1]);
+  sort2(p[3], p[4]);
+  sort2(p[6], p[7]);
+  sort2(p[1], p[2]);
+  sort2(p[4], p[5]);
+  sort2(p[7], p[8]);
+  sort2(p[0], p[3]);
+  sort2(p[5], p[8]);
+  sort2(p[4], p[7]);
+  sort2(p[3], p[6]);
+  sort2(p[1], p[4]);
+  sort2(p[2], p[5]);
+  sort2(p[4], p[7]);
+  sort2(p[4], p[2]);
+  sort2(p[6], p[4]);
   sort2(p[4], p[2]);
   return p[4];
 }
@@ -51,7 +63,9 @@ constexpr std::uint32_t KEY_SHIFT = 12;
 constexpr std::uint32_t ONE_BITS = 0x3F800000u;
 constexpr std::size_t KEY_BINS = (ONE_BITS >> KEY_SHIFT) + 1;
 
-std::uint32_t float_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint32_t float_bits(float v) {
+  return std::bit_cast<std::uint32_t>(v);
+}
 
 bool all_in_unit_range(const PixelBuffer& pixels) {
   for (const Rgbf& p : pixels) {
@@ -69,31 +83,42 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
   const int middle = side * side / 2;
   const std::size_t uw = static_cast<std::size_t>(w);
   std::vector<std::uint8_t> hist(KEY_BINS, 0);
+  // XOR of the bit patterns in each bin: a bin holding one value names it without a search.
+  std::vector<std::uint32_t> pattern(KEY_BINS, 0);
   std::vector<const float*> rows(static_cast<std::size_t>(side));
   std::vector<float> candidates(static_cast<std::size_t>(side * side) + 1);
   const std::vector<int> columns = clamped_columns(w, r, 3);
-  auto value = [&](int row, int x) { return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(clamp_coord(x, w)) * 3]; };
+  auto value = [&](int row, int x) {
+    return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(clamp_coord(x, w)) * 3];
+  };
   for (int y = y0; y < y1; ++y) {
     for (int d = -r; d <= r; ++d) {
-      rows[static_cast<std::size_t>(d + r)] = &pixels[static_cast<std::size_t>(clamp_coord(y + d, h)) * uw].r + channel;
+      rows[static_cast<std::size_t>(d + r)] =
+          &pixels[static_cast<std::size_t>(clamp_coord(y + d, h)) * uw].r + channel;
     }
     // First window; the tracked bin starts at the centre value's bin.
     std::uint32_t bin = float_bits(value(r, 0)) >> KEY_SHIFT;
     int below = 0;
     for (int j = 0; j < side; ++j) {
       for (int dx = -r; dx <= r; ++dx) {
-        const std::uint32_t key = float_bits(value(j, dx)) >> KEY_SHIFT;
+        const std::uint32_t bits = float_bits(value(j, dx));
+        const std::uint32_t key = bits >> KEY_SHIFT;
         ++hist[key];
+        pattern[key] ^= bits;
         below += key < bin ? 1 : 0;
       }
     }
     for (int x = 0; x < w; ++x) {
       if (x > 0) {
         for (int j = 0; j < side; ++j) {
-          const std::uint32_t leave = float_bits(value(j, x - r - 1)) >> KEY_SHIFT;
-          const std::uint32_t enter = float_bits(value(j, x + r)) >> KEY_SHIFT;
+          const std::uint32_t leave_bits = float_bits(value(j, x - r - 1));
+          const std::uint32_t enter_bits = float_bits(value(j, x + r));
+          const std::uint32_t leave = leave_bits >> KEY_SHIFT;
+          const std::uint32_t enter = enter_bits >> KEY_SHIFT;
           --hist[leave];
+          pattern[leave] ^= leave_bits;
           ++hist[enter];
+          pattern[enter] ^= enter_bits;
           below += (enter < bin ? 1 : 0) - (leave < bin ? 1 : 0);
         }
       }
@@ -104,6 +129,11 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
       while (below + hist[bin] <= middle) {
         below += hist[bin];
         ++bin;
+      }
+      float& result = (&out[static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(x)].r)[channel];
+      if (hist[bin] == 1) {
+        result = std::bit_cast<float>(pattern[bin]);
+        continue;
       }
       // Branch-free gathering of the window values that fall in the bin.
       const int* cols = &columns[static_cast<std::size_t>(x) * static_cast<std::size_t>(side)];
@@ -119,12 +149,15 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
       const auto rank = static_cast<std::ptrdiff_t>(middle - below);
       std::nth_element(candidates.begin(), candidates.begin() + rank,
                        candidates.begin() + static_cast<std::ptrdiff_t>(count));
-      (&out[static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(x)].r)[channel] =
-          candidates[static_cast<std::size_t>(rank)];
+      result = candidates[static_cast<std::size_t>(rank)];
     }
     // Empty the histogram for the next row.
     for (int j = 0; j < side; ++j) {
-      for (int dx = -r; dx <= r; ++dx) --hist[float_bits(value(j, w - 1 + dx)) >> KEY_SHIFT];
+      for (int dx = -r; dx <= r; ++dx) {
+        const std::uint32_t bits = float_bits(value(j, w - 1 + dx));
+        --hist[bits >> KEY_SHIFT];
+        pattern[bits >> KEY_SHIFT] ^= bits;
+      }
     }
   }
 }
@@ -147,7 +180,8 @@ PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
     std::array<float, 81> window{};
     const std::size_t middle = static_cast<std::size_t>(side * side / 2);
     for (int y = y0; y < y1; ++y) {
-      for (int d = -r; d <= r; ++d) rows[static_cast<std::size_t>(d + r)] = row_floats(pixels, w, clamp_coord(y + d, h));
+      for (int d = -r; d <= r; ++d)
+        rows[static_cast<std::size_t>(d + r)] = row_floats(pixels, w, clamp_coord(y + d, h));
       float* o = &out[static_cast<std::size_t>(y) * w].r;
       for (int x = 0; x < w; ++x) {
         const int* cols = &columns[static_cast<std::size_t>(x) * side];
@@ -201,7 +235,8 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
   for (int dy = -r; dy <= r; ++dy) {
     for (int dx = -r; dx <= r; ++dx) {
       if (dy > 0 || (dy == 0 && dx > 0)) {
-        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] = static_cast<int>(forward.size());
+        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] =
+            static_cast<int>(forward.size());
         forward.push_back({dx, dy});
       }
     }
@@ -300,13 +335,15 @@ PixelBuffer motion_blur(const PixelBuffer& pixels, int w, int h, int r, float an
     for (int y = y0; y < y1; ++y) {
       for (int t = -r; t <= r; ++t) {
         // Clamping before rounding picks the same pixel and keeps a NaN angle in range.
-        const float sy = std::round(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
+        const float sy =
+            std::round(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
         tap_rows[static_cast<std::size_t>(t + r)] = &pixels[static_cast<std::size_t>(sy) * w];
       }
       for (int x = 0; x < w; ++x) {
         float sr = 0.0f, sg = 0.0f, sb = 0.0f;
         for (int t = -r; t <= r; ++t) {
-          const float sx = std::round(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x));
+          const float sx =
+              std::round(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x));
           const Rgbf n = tap_rows[static_cast<std::size_t>(t + r)][static_cast<std::size_t>(sx)];
           const float weight = weights[static_cast<std::size_t>(t + r)];
           sr += n.r * weight;

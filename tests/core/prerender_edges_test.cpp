@@ -23,14 +23,17 @@ TEST(PreRenderEdges, FlatImages) {
   // The XDoG difference of blurs of a flat non-black image is the constant 0.2·g, normalised to 1.
   // Sobel and Laplacian see only the rounding of the running sums (about 1e-8), which stays below
   // the normalisation floor and therefore never becomes an edge.
-  const Case cases[] = {{EdgeMode::Sobel, 180, 0.0f, 1e-6f}, {EdgeMode::Laplacian, 180, 0.0f, 1e-6f},
-                        {EdgeMode::XDoG, 180, 1.0f, 0.0f},   {EdgeMode::XDoG, 0, 0.0f, 0.0f},
+  const Case cases[] = {{EdgeMode::Sobel, 180, 0.0f, 1e-6f},
+                        {EdgeMode::Laplacian, 180, 0.0f, 1e-6f},
+                        {EdgeMode::XDoG, 180, 1.0f, 0.0f},
+                        {EdgeMode::XDoG, 0, 0.0f, 0.0f},
                         {EdgeMode::Sobel, 0, 0.0f, 0.0f}};
   for (const Case& c : cases) {
     const Bytes image = test::flat_image(7, 5, c.grey, c.grey, c.grey);
     const FloatMap e = edge_map_rgba(7, 5, image, c.mode);
     ASSERT_EQ(e.size(), 35u);
-    for (float v : e) EXPECT_NEAR(v, c.want, c.tolerance) << edge_mode_label(c.mode) << " grey " << int(c.grey);
+    for (float v : e)
+      EXPECT_NEAR(v, c.want, c.tolerance) << edge_mode_label(c.mode) << " grey " << int(c.grey);
     if (c.want == 0.0f) {
       Bytes outlined = image;
       apply_edge_outline(outlined, 7, 5, c.mode, 2.0f);
@@ -83,11 +86,9 @@ TEST(PreRenderEdges, IsolationAndSpread) {
 
   const FloatMap out = spread_outline(lone, w, h);
   const float k = 0.8f;
-  const FloatMap want = {0, 0, 0, 0, 0,  //
-                         0, k * 0.48f, k * 0.74f, k * 0.48f, 0,
-                         0, k * 0.74f, k,         k * 0.74f, 0,
-                         0, k * 0.48f, k * 0.74f, k * 0.48f, 0,
-                         0, 0, 0, 0, 0};
+  const FloatMap want = {0, 0,         0,         0,         0,  //
+                         0, k * 0.48f, k * 0.74f, k * 0.48f, 0, 0, k * 0.74f, k, k * 0.74f, 0,
+                         0, k * 0.48f, k * 0.74f, k * 0.48f, 0, 0, 0,         0, 0,         0};
   EXPECT_EQ(out, want);
   FloatMap two = lone;
   two[13] = 0.5f;  // its own 0.5 loses to 0.74·0.8 = 0.592 by maximum

@@ -21,7 +21,9 @@ Bytes effected(const Bytes& in, int w, int h, const PreRenderEffectsSettings& s)
   return test::applied(&apply_effects_stage, in, w, h, s);
 }
 
-const Rgbf& at(const PixelBuffer& p, int w, int x, int y) { return p[static_cast<std::size_t>(y) * w + x]; }
+const Rgbf& at(const PixelBuffer& p, int w, int x, int y) {
+  return p[static_cast<std::size_t>(y) * w + x];
+}
 
 TEST(PreRenderEffects, GateStaysClosedWithoutAnActiveFilter) {
   const Bytes image = test::noisy_image(9, 6);
@@ -58,8 +60,8 @@ TEST(PreRenderEffects, StrengthToRadius) {
     float s;
     int want;
   };
-  const Case cases[] = {{6, 0.01f, 1}, {6, 1.0f, 6}, {8, 0.5f, 4}, {3, 0.0f, 1}, {10, 2.0f, 10}, {3, 0.5f, 2},
-                        {6, NAN, 1}};
+  const Case cases[] = {{6, 0.01f, 1},  {6, 1.0f, 6}, {8, 0.5f, 4}, {3, 0.0f, 1},
+                        {10, 2.0f, 10}, {3, 0.5f, 2}, {6, NAN, 1}};
   for (const Case& c : cases) EXPECT_EQ(strength_to_radius(c.max, c.s), c.want) << c.max << " " << c.s;
 }
 
@@ -91,31 +93,37 @@ TEST(PreRenderEffects, BoxBlurMatchesWindowSums) {
 // The optimised window filters against the plain definitions.
 TEST(PreRenderEffects, WindowFiltersMatchPlainDefinitions) {
   const int w = 13, h = 9;
-  const PixelBuffer px = test::noisy_pixels(w, h);
-  for (int r = 1; r <= 4; ++r) {
-    const PixelBuffer median = median_filter(px, w, h, r);
-    const PixelBuffer dilated = morphology_pass(px, w, h, r, true);
-    const PixelBuffer eroded = morphology_pass(px, w, h, r, false);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 3; ++c) {
-          std::vector<float> window;
-          float hi = 0.0f, lo = 1.0f;
-          for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx) {
-              const float v = (&at(px, w, std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1)).r)[c];
-              window.push_back(v);
-              if (std::abs(dx) + std::abs(dy) <= r) {
-                hi = std::max(hi, v);
-                lo = std::min(lo, v);
+  // Spread-out values, and values with many ties (several per histogram bin of the median).
+  PixelBuffer ties = test::noisy_pixels(w, h, 4242);
+  for (Rgbf& p : ties)
+    p = {std::round(p.r * 4.0f) / 4.0f, std::round(p.g * 8.0f) / 9.0f, p.b * 0.001f + 0.5f};
+  for (const PixelBuffer& px : {test::noisy_pixels(w, h), ties}) {
+    for (int r = 1; r <= 4; ++r) {
+      const PixelBuffer median = median_filter(px, w, h, r);
+      const PixelBuffer dilated = morphology_pass(px, w, h, r, true);
+      const PixelBuffer eroded = morphology_pass(px, w, h, r, false);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          for (int c = 0; c < 3; ++c) {
+            std::vector<float> window;
+            float hi = 0.0f, lo = 1.0f;
+            for (int dy = -r; dy <= r; ++dy)
+              for (int dx = -r; dx <= r; ++dx) {
+                const float v = (&at(px, w, std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1)).r)[c];
+                window.push_back(v);
+                if (std::abs(dx) + std::abs(dy) <= r) {
+                  hi = std::max(hi, v);
+                  lo = std::min(lo, v);
+                }
               }
-            }
-          std::sort(window.begin(), window.end());
-          ASSERT_EQ((&at(median, w, x, y).r)[c], window[window.size() / 2]) << r << " " << x << "," << y;
-          ASSERT_EQ((&at(dilated, w, x, y).r)[c], hi) << r << " " << x << "," << y;
-          ASSERT_EQ((&at(eroded, w, x, y).r)[c], lo) << r << " " << x << "," << y;
-        }
+            std::sort(window.begin(), window.end());
+            ASSERT_EQ((&at(median, w, x, y).r)[c], window[window.size() / 2]) << r << " " << x << "," << y;
+            ASSERT_EQ((&at(dilated, w, x, y).r)[c], hi) << r << " " << x << "," << y;
+            ASSERT_EQ((&at(eroded, w, x, y).r)[c], lo) << r << " " << x << "," << y;
+          }
+    }
   }
+  const PixelBuffer px = test::noisy_pixels(w, h);
   for (int r = 1; r <= 3; ++r) {
     const float strength = 0.3f * static_cast<float>(r);
     const PixelBuffer got = blur_pixels_bilateral(px, w, h, r, strength);
@@ -129,8 +137,9 @@ TEST(PreRenderEffects, WindowFiltersMatchPlainDefinitions) {
           for (int dx = -r; dx <= r; ++dx) {
             const Rgbf n = at(px, w, std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
             const float d = rgb_distance(p, n);
-            const float weight = std::exp(-static_cast<float>(dx * dx + dy * dy) / (2.0f * (sigma_s * sigma_s))) *
-                                 std::exp(-(d * d) / (2.0f * (sigma_r * sigma_r)));
+            const float weight =
+                std::exp(-static_cast<float>(dx * dx + dy * dy) / (2.0f * (sigma_s * sigma_s))) *
+                std::exp(-(d * d) / (2.0f * (sigma_r * sigma_r)));
             sr += weight * n.r;
             sg += weight * n.g;
             sb += weight * n.b;
@@ -201,8 +210,8 @@ TEST(PreRenderEffects, PseudoNoiseIsTheStatedHash) {
   struct Case {
     std::uint32_t x, y, seed, numerator;
   };
-  const Case cases[] = {{0, 0, 0, 0},        {1, 0, 0, 29142},  {0, 1, 0, 42021},
-                        {5, 7, 11, 34340},   {12, 3, 71, 37994}, {4000000000u, 2, 17, 56460}};
+  const Case cases[] = {{0, 0, 0, 0},      {1, 0, 0, 29142},   {0, 1, 0, 42021},
+                        {5, 7, 11, 34340}, {12, 3, 71, 37994}, {4000000000u, 2, 17, 56460}};
   for (const Case& c : cases) {
     EXPECT_EQ(pseudo_noise_2d(c.x, c.y, c.seed), static_cast<float>(c.numerator) / 65535.0f) << c.x;
   }
@@ -255,7 +264,8 @@ TEST(PreRenderEffects, HalftoneDotsAndStipplePattern) {
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) {
       const float dx = x + 0.5f - 6.0f, dy = y + 0.5f - 6.0f;
-      EXPECT_EQ(dots[static_cast<std::size_t>(y * 12 + x) * 4], std::sqrt(dx * dx + dy * dy) <= 6.0f ? 0 : 217)
+      EXPECT_EQ(dots[static_cast<std::size_t>(y * 12 + x) * 4],
+                std::sqrt(dx * dx + dy * dy) <= 6.0f ? 0 : 217)
           << x << "," << y;
     }
   // Stipple 1 on 50 % grey: Bayer entries below 8 go 80 % to white (230), the rest to black (26).
@@ -263,7 +273,8 @@ TEST(PreRenderEffects, HalftoneDotsAndStipplePattern) {
   s.stipple = 1.0f;
   const Bytes stippled = effected(test::flat_image(4, 4, 128, 128, 128), 4, 4, s);
   const int bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(stippled[static_cast<std::size_t>(i) * 4], bayer[i] < 8 ? 230 : 26) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(stippled[static_cast<std::size_t>(i) * 4], bayer[i] < 8 ? 230 : 26) << i;
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ inline PixelBuffer noisy_pixels(int w, int h, std::uint32_t seed = 777) {
 
 // Runs one in-place stage on a copy of `in`.
 template <class Settings>
-Bytes applied(void (*stage)(std::span<std::uint8_t>, int, int, const Settings&), const Bytes& in, int w, int h,
-              const Settings& settings) {
+Bytes applied(void (*stage)(std::span<std::uint8_t>, int, int, const Settings&), const Bytes& in, int w,
+              int h, const Settings& settings) {
   Bytes out = in;
   stage(out, w, h, settings);
   return out;

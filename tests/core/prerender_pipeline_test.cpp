@@ -32,8 +32,8 @@ TEST(Preprocess, MalformedInputComesBackUnchanged) {
       {"zero height", 3, 0, image.size()},
       {"one byte short", 3, 2, image.size() - 1},
       {"empty buffer", 3, 2, 0},
-      {"byte count overflows", std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max(),
-       image.size()},
+      {"byte count overflows", std::numeric_limits<std::uint32_t>::max(),
+       std::numeric_limits<std::uint32_t>::max(), image.size()},
       {"side beyond any image", std::numeric_limits<std::uint32_t>::max(), 1, image.size()},
   };
   for (const Case& c : cases) {
