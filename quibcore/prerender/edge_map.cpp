@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
@@ -120,17 +121,33 @@ SobelResult sobel_mag_dir(const FloatMap& map, int w, int h) {
   return result;
 }
 
-void normalize_map(FloatMap& map) {
-  // The maximum does not depend on the order, so it is taken in independent lanes.
+namespace {
+
+// Largest value of map[begin, end), at least 0. The maximum does not depend on the order, so it is
+// taken in independent lanes.
+float max_of(const FloatMap& map, std::size_t begin, std::size_t end) {
   constexpr std::size_t LANES = 8;
   float lane[LANES] = {};
-  std::size_t i = 0;
-  for (; i + LANES <= map.size(); i += LANES) {
+  std::size_t i = begin;
+  for (; i + LANES <= end; i += LANES) {
     for (std::size_t k = 0; k < LANES; ++k) lane[k] = std::max(lane[k], map[i + k]);
   }
   float m = 0.0f;
-  for (; i < map.size(); ++i) m = std::max(m, map[i]);
+  for (; i < end; ++i) m = std::max(m, map[i]);
   for (float v : lane) m = std::max(m, v);
+  return m;
+}
+
+}  // namespace
+
+void normalize_map(FloatMap& map) {
+  std::mutex guard;
+  float m = 0.0f;
+  for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
+    const float band_max = max_of(map, begin, end);
+    const std::lock_guard lock(guard);
+    m = std::max(m, band_max);
+  });
   if (m > 0.00001f) {
     for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) map[i] = clampf(map[i] / m, 0.0f, 1.0f);
