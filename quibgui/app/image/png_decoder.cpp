@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,8 +13,9 @@
 namespace quib {
 namespace {
 
-// Far above any real image; our own 512 MiB check is the limit that matters.
-constexpr png_uint_32 kMaxPngSide = 1u << 20;
+// Far above any real image (libpng's own default is 1M); the 512 MiB check on width x height is the
+// limit that matters, this only bounds libpng's row buffers for very long single rows.
+constexpr png_uint_32 kMaxPngSide = 1u << 24;
 // Ancillary chunks (text, ICC profiles, ...) are never needed; this caps what one may allocate.
 constexpr png_alloc_size_t kMaxPngChunkBytes = 16u * 1024 * 1024;
 constexpr png_uint_32 kMaxPngAncillaryChunks = 1000;
@@ -21,7 +23,7 @@ constexpr png_uint_32 kMaxPngAncillaryChunks = 1000;
 struct PngJob {
   ImageBytes input;
   std::size_t read_offset = 0;
-  RgbaImage* image = nullptr;  // owned by the caller
+  RgbaImage* image = nullptr;      // owned by the caller
   std::string* failure = nullptr;  // owned by the caller; set when our own checks refuse the image
   char message[256] = {};
 };
@@ -41,7 +43,12 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
   job->read_offset += length;
 }
 
-// Runs outside the setjmp frame so that its Result is destroyed before libpng can longjmp again.
+// Run outside the setjmp frame so that their Results are destroyed before libpng can longjmp again.
+bool fits_limit(PngJob* job, png_uint_32 width, png_uint_32 height) {
+  auto fits = check_rgba_size(width, height);
+  if (!fits) *job->failure = fits.error();
+  return bool(fits);
+}
 bool allocate_output(PngJob* job, png_uint_32 width, png_uint_32 height) {
   auto image = allocate_rgba_image(width, height);
   if (!image) {
@@ -68,6 +75,8 @@ bool read_png_pixels(png_structp png, png_infop info, PngJob* job) {
   const png_uint_32 height = png_get_image_height(png, info);
   const int color_type = png_get_color_type(png, info);
   const int bit_depth = png_get_bit_depth(png, info);
+  // Before libpng sets up its row buffers for the size.
+  if (!fits_limit(job, width, height)) return false;
 
   // Every form to 8-bit RGBA: palettes and low grey depths expanded, tRNS to alpha, 16 bits
   // rounded to 8, grey copied to RGB, opaque forms given alpha 255.
