@@ -22,6 +22,10 @@ const std::array<float, 256>& unit_channel_table() {
   return table;
 }
 
+// std::clamp without branches (they mispredict on noisy samples); the same result for every
+// input, NaN included.
+inline float clamp_branchless(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
 // The rectangle clipped to the image; empty when it lies outside.
 PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
   b.x1 = std::min(b.x1, image.width);
@@ -99,7 +103,7 @@ Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBo
 }
 
 Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) {
-  const float p = std::clamp(scan.prefilter_strength, 0.0f, 1.0f);
+  const float p = clamp_branchless(scan.prefilter_strength, 0.0f, 1.0f);
   const float keep = 1.0f - p;
   s = {s.r * keep + a.r * p, s.g * keep + a.g * p, s.b * keep + a.b * p};
   if (scan.monochrome) {
@@ -108,7 +112,7 @@ Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) {
   }
   const float gain = std::max(scan.palette_boost, 0.1f);
   const float offset = scan.level_bias * 0.25f;
-  const auto level = [&](float t) { return std::clamp((t - 0.5f) * gain + 0.5f + offset, 0.0f, 1.0f); };
+  const auto level = [&](float t) { return clamp_branchless((t - 0.5f) * gain + 0.5f + offset, 0.0f, 1.0f); };
   return {level(s.r), level(s.g), level(s.b)};
 }
 
@@ -119,7 +123,7 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cel
   SampleColors samples;
   for (std::size_t j = 0; j < sh; ++j) {
     for (std::size_t i = 0; i < sw; ++i) {
-      const PixelBounds sub = subregion_bounds(cell, i, j, sw, sh, image.width, image.height);
+      const PixelBounds sub = cell_subregion(cell, i, j, sw, sh, image.width, image.height);
       samples.push_back(condition_sample(average_region_by(averaging, image, sub), cell_average, scan));
     }
   }

@@ -68,4 +68,45 @@ PixelBounds subregion_bounds(CellPosition cell, std::size_t i, std::size_t j, st
   return normalize_bounds(b, width, height);
 }
 
+PixelBounds cell_subregion(CellPosition cell, std::size_t i, std::size_t j, std::size_t sw, std::size_t sh,
+                           std::size_t width, std::size_t height) {
+  if (cell.layout != nullptr) {
+    return cell.layout->subregion(cell.x, cell.y, i, j, sw, sh);
+  }
+  return subregion_bounds(cell, i, j, sw, sh, width, height);
+}
+
+CellLayout::CellLayout(std::size_t cols, std::size_t rows, std::size_t width, std::size_t height)
+    : cols_(cols), rows_(rows), width_(width), height_(height) {
+  for (std::size_t n : {1, 2, 4}) {
+    const auto slot = static_cast<std::size_t>(split_slot(n));
+    x_spans_[slot].reserve(cols * n);
+    for (std::size_t x = 0; x < cols; ++x) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const PixelBounds b = subregion_bounds({x, 0, cols, rows}, i, 0, n, 1, width, height);
+        x_spans_[slot].emplace_back(b.x0, b.x1);
+      }
+    }
+    y_spans_[slot].reserve(rows * n);
+    for (std::size_t y = 0; y < rows; ++y) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const PixelBounds b = subregion_bounds({0, y, cols, rows}, 0, j, 1, n, width, height);
+        y_spans_[slot].emplace_back(b.y0, b.y1);
+      }
+    }
+  }
+}
+
+PixelBounds CellLayout::subregion(std::size_t x, std::size_t y, std::size_t i, std::size_t j, std::size_t sw,
+                                  std::size_t sh) const {
+  const int xs = split_slot(sw);
+  const int ys = split_slot(sh);
+  if (xs < 0 || ys < 0 || x >= cols_ || y >= rows_ || i >= sw || j >= sh) {
+    return subregion_bounds({x, y, cols_, rows_}, i, j, sw, sh, width_, height_);
+  }
+  const Span& xspan = x_spans_[static_cast<std::size_t>(xs)][x * sw + i];
+  const Span& yspan = y_spans_[static_cast<std::size_t>(ys)][y * sh + j];
+  return {xspan.first, yspan.first, xspan.second, yspan.second};
+}
+
 }  // namespace quib

@@ -89,9 +89,17 @@ ColorRanking ranked_color_counts(std::span<const std::size_t> indices, std::size
       ranking.push_back({index, 1});
     }
   }
-  std::sort(ranking.begin(), ranking.end(), [](const RankedColor& a, const RankedColor& b) {
-    return a.count != b.count ? a.count > b.count : a.index < b.index;
-  });
+  // Insertion sort: a handful of entries, usually already in order.
+  for (std::size_t i = 1; i < ranking.size(); ++i) {
+    const RankedColor item = ranking[i];
+    std::size_t j = i;
+    for (; j > 0 && (ranking[j - 1].count < item.count ||
+                     (ranking[j - 1].count == item.count && ranking[j - 1].index > item.index));
+         --j) {
+      ranking[j] = ranking[j - 1];
+    }
+    ranking[j] = item;
+  }
   return ranking;
 }
 

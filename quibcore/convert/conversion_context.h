@@ -31,7 +31,10 @@ struct ConversionContext {
   // The ramp entries Modes 2 and 3 search.
   RampCandidates ramp;
 
-  CellPosition cell(std::size_t x, std::size_t y) const { return {x, y, cols, rows}; }
+  // The cell and sub-block rectangles; absent, they are computed cell by cell.
+  const CellLayout* layout = nullptr;
+
+  CellPosition cell(std::size_t x, std::size_t y) const { return {x, y, cols, rows, layout}; }
 };
 
 // The per-conversion values of a conversion of `image` for `profile`; `lookup` must outlive it.

@@ -92,6 +92,8 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
       profile, settings, RgbaView{pixels.first(width * height * 4), width, height}, palette, lookup);
   context.cols = static_cast<std::size_t>(size.columns);
   context.rows = static_cast<std::size_t>(size.rows);
+  const CellLayout layout(context.cols, context.rows, width, height);
+  context.layout = &layout;
 
   PreviewGrid grid;
   grid.width = size.columns;

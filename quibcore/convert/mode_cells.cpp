@@ -28,7 +28,7 @@ RankedCell rank_cell(const ConversionContext& context, const CellSamples& sample
 
 CellSamples sample_cell(const ConversionContext& context, std::size_t x, std::size_t y, SampleAveraging averaging) {
   const CellPosition position = context.cell(x, y);
-  const PixelBounds bounds = region_bounds(position, context.image.width, context.image.height);
+  const PixelBounds bounds = cell_subregion(position, 0, 0, 1, 1, context.image.width, context.image.height);
   const Rgbf average = average_region_by(averaging, context.image, bounds);
   return sample_cell_indices_for_scan(context.image, position, average, *context.settings, *context.lookup,
                                       averaging);

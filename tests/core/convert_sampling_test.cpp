@@ -73,6 +73,28 @@ TEST(CellBounds, SubregionsSplitTheCell) {
   EXPECT_EQ(subregion_bounds({0, 0, 1, 1}, 3, 3, 4, 4, 2, 2), (PixelBounds{1, 1, 2, 2}));
 }
 
+TEST(CellBounds, LayoutTablesMatchTheDirectRectangles) {
+  const struct {
+    std::size_t cols, rows, width, height;
+  } grids[] = {{7, 5, 100, 37}, {80, 40, 3, 3}, {13, 11, 5120, 2880}, {1, 1, 1, 1}};
+  for (const auto& g : grids) {
+    const CellLayout layout(g.cols, g.rows, g.width, g.height);
+    for (std::size_t y = 0; y < g.rows; ++y) {
+      for (std::size_t x = 0; x < g.cols; ++x) {
+        const CellPosition cell{x, y, g.cols, g.rows};
+        ASSERT_EQ(layout.cell(x, y), region_bounds(cell, g.width, g.height));
+        for (std::size_t n : {2u, 3u, 4u}) {
+          for (std::size_t j = 0; j < n; ++j) {
+            for (std::size_t i = 0; i < n; ++i) {
+              ASSERT_EQ(layout.subregion(x, y, i, j, n, n), subregion_bounds(cell, i, j, n, n, g.width, g.height));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CellBounds, NormalisationKeepsRectanglesInside) {
   EXPECT_EQ(normalize_bounds({5, 5, 9, 9}, 4, 4), (PixelBounds{3, 3, 4, 4}));
   EXPECT_EQ(normalize_bounds({1, 2, 1, 2}, 4, 4), (PixelBounds{1, 2, 2, 3}));
