@@ -26,6 +26,21 @@ const std::array<float, 256>& unit_channel_table() {
 // input, NaN included.
 inline float clamp_branchless(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
+// Called once per sample: kept inline in the sampling loop.
+[[gnu::always_inline]] inline Rgbf condition(Rgbf s, Rgbf a, const GeometricScanSettings& scan) {
+  const float p = clamp_branchless(scan.prefilter_strength, 0.0f, 1.0f);
+  const float keep = 1.0f - p;
+  s = {s.r * keep + a.r * p, s.g * keep + a.g * p, s.b * keep + a.b * p};
+  if (scan.monochrome) {
+    const float grey = 0.299f * s.r + 0.587f * s.g + 0.114f * s.b;
+    s = {grey, grey, grey};
+  }
+  const float gain = std::max(scan.palette_boost, 0.1f);
+  const float offset = scan.level_bias * 0.25f;
+  const auto level = [&](float t) { return clamp_branchless((t - 0.5f) * gain + 0.5f + offset, 0.0f, 1.0f); };
+  return {level(s.r), level(s.g), level(s.b)};
+}
+
 // The rectangle clipped to the image; empty when it lies outside.
 PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
   b.x1 = std::min(b.x1, image.width);
@@ -102,19 +117,7 @@ Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBo
                                                   : average_region(image, bounds);
 }
 
-Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) {
-  const float p = clamp_branchless(scan.prefilter_strength, 0.0f, 1.0f);
-  const float keep = 1.0f - p;
-  s = {s.r * keep + a.r * p, s.g * keep + a.g * p, s.b * keep + a.b * p};
-  if (scan.monochrome) {
-    const float grey = 0.299f * s.r + 0.587f * s.g + 0.114f * s.b;
-    s = {grey, grey, grey};
-  }
-  const float gain = std::max(scan.palette_boost, 0.1f);
-  const float offset = scan.level_bias * 0.25f;
-  const auto level = [&](float t) { return clamp_branchless((t - 0.5f) * gain + 0.5f + offset, 0.0f, 1.0f); };
-  return {level(s.r), level(s.g), level(s.b)};
-}
+Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) { return condition(s, a, scan); }
 
 SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cell_average,
                               const GeometricScanSettings& scan, std::size_t sw, std::size_t sh,
@@ -124,7 +127,7 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cel
   for (std::size_t j = 0; j < sh; ++j) {
     for (std::size_t i = 0; i < sw; ++i) {
       const PixelBounds sub = cell_subregion(cell, i, j, sw, sh, image.width, image.height);
-      samples.push_back(condition_sample(average_region_by(averaging, image, sub), cell_average, scan));
+      samples.push_back(condition(average_region_by(averaging, image, sub), cell_average, scan));
     }
   }
   return samples;
