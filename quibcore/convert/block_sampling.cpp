@@ -88,6 +88,74 @@ Rgbf mean(Rgbf sum, std::size_t count) {
   return {sum.r / n, sum.g / n, sum.b / n};
 }
 
+// average_region of N rectangles that share their rows, side by side in one sample row. Each
+// rectangle keeps its own sums in its own row-major order, so the means are those of
+// average_region; walking the N rectangles together only lets their sums proceed in parallel.
+template <std::size_t N>
+void average_side_by_side(const RgbaView& image, const std::array<PixelBounds, N>& rects,
+                          std::array<Rgbf, N>& means) {
+  const std::array<float, 256>& unit = unit_channel_table();
+  std::array<PixelBounds, N> clipped;
+  std::array<std::size_t, N> widths;
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    clipped[i] = clip_to_image(rects[i], image);
+    widths[i] = clipped[i].x1 - clipped[i].x0;
+    widest = std::max(widest, widths[i]);
+  }
+  const std::size_t y0 = clipped[0].y0;
+  const std::size_t y1 = clipped[0].y1;
+  std::array<float, N> r{};
+  std::array<float, N> g{};
+  std::array<float, N> b{};
+  for (std::size_t y = y0; y < y1; ++y) {
+    const std::uint8_t* row = image.pixels.data() + y * image.width * 4;
+    for (std::size_t k = 0; k < widest; ++k) {
+      for (std::size_t i = 0; i < N; ++i) {
+        if (k < widths[i]) {
+          const std::uint8_t* p = row + (clipped[i].x0 + k) * 4;
+          r[i] += unit[p[0]];
+          g[i] += unit[p[1]];
+          b[i] += unit[p[2]];
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    means[i] = mean({r[i], g[i], b[i]}, widths[i] * (y1 - y0));
+  }
+}
+
+template <std::size_t N>
+bool share_rows(const std::array<PixelBounds, N>& rects) {
+  for (const PixelBounds& r : rects) {
+    if (r.y0 != rects[0].y0 || r.y1 != rects[0].y1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// One sample row of sw sub-blocks, conditioned, appended to `samples`.
+template <std::size_t N>
+bool sample_row_side_by_side(const RgbaView& image, CellPosition cell, Rgbf cell_average,
+                             const GeometricScanSettings& scan, std::size_t j, std::size_t sh,
+                             SampleColors& samples) {
+  std::array<PixelBounds, N> rects;
+  for (std::size_t i = 0; i < N; ++i) {
+    rects[i] = cell_subregion(cell, i, j, N, sh, image.width, image.height);
+  }
+  if (!share_rows(rects)) {
+    return false;
+  }
+  std::array<Rgbf, N> means;
+  average_side_by_side(image, rects, means);
+  for (const Rgbf& m : means) {
+    samples.push_back(condition(m, cell_average, scan));
+  }
+  return true;
+}
+
 }  // namespace
 
 Rgbf average_region(const RgbaView& image, PixelBounds bounds) {
@@ -124,7 +192,14 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cel
                               SampleAveraging averaging) {
   assert(sw * sh <= MAX_CELL_SAMPLES && "sampling grids are at most 4 x 8");
   SampleColors samples;
+  const bool side_by_side = averaging == SampleAveraging::Plain && image_holds_pixels(image);
   for (std::size_t j = 0; j < sh; ++j) {
+    if (side_by_side && sw == 4 && sample_row_side_by_side<4>(image, cell, cell_average, scan, j, sh, samples)) {
+      continue;
+    }
+    if (side_by_side && sw == 2 && sample_row_side_by_side<2>(image, cell, cell_average, scan, j, sh, samples)) {
+      continue;
+    }
     for (std::size_t i = 0; i < sw; ++i) {
       const PixelBounds sub = cell_subregion(cell, i, j, sw, sh, image.width, image.height);
       samples.push_back(condition(average_region_by(averaging, image, sub), cell_average, scan));

@@ -8,6 +8,7 @@
 #include "quibcore/color/palette.h"
 #include "quibcore/convert/block_sampling.h"
 #include "quibcore/convert/cell_bounds.h"
+#include "bench/synthetic_image.h"
 #include "quibcore/convert/interlaced_sampling.h"
 
 namespace quib {
@@ -174,6 +175,33 @@ TEST(SampleCell, GridsAreRowMajorOverTheCell) {
   ASSERT_EQ(indices.size(), 16u);
   for (std::size_t i = 0; i < 16; ++i) {
     EXPECT_EQ(indices[i], i % 4 < 2 ? 4u : 1u) << "sample " << i;
+  }
+}
+
+TEST(SampleCell, SamplesAreConditionedSubBlockAverages) {
+  // Uneven cells (37 x 23 pixels over 5 x 3 cells) give sub-blocks of different widths.
+  const auto bytes = synthetic::make_photo_like_image(37, 23);
+  const RgbaView image{bytes, 37, 23};
+  GeometricScanSettings scan;
+  const CellLayout layout(5, 3, 37, 23);
+  for (std::size_t y = 0; y < 3; ++y) {
+    for (std::size_t x = 0; x < 5; ++x) {
+      const CellPosition cell{x, y, 5, 3};
+      const Rgbf average = average_region(image, region_bounds(cell, 37, 23));
+      for (std::size_t n : {2u, 4u}) {
+        const SampleColors direct = sample_cell_rgbs(image, cell, average, scan, n, n);
+        const SampleColors laid_out = sample_cell_rgbs(image, {x, y, 5, 3, &layout}, average, scan, n, n);
+        ASSERT_EQ(direct.size(), n * n);
+        for (std::size_t j = 0; j < n; ++j) {
+          for (std::size_t i = 0; i < n; ++i) {
+            const Rgbf expected =
+                condition_sample(average_region(image, subregion_bounds(cell, i, j, n, n, 37, 23)), average, scan);
+            ASSERT_EQ(direct[j * n + i], expected);
+            ASSERT_EQ(laid_out[j * n + i], expected);
+          }
+        }
+      }
+    }
   }
 }
 
