@@ -111,6 +111,8 @@ void average_side_by_side(const RgbaView& image, const std::array<PixelBounds, N
   for (std::size_t y = y0; y < y1; ++y) {
     const std::uint8_t* row = image.pixels.data() + y * image.width * 4;
     for (std::size_t k = 0; k < widest; ++k) {
+      // Unrolled so that every sum stays in a register.
+#pragma GCC unroll 4
       for (std::size_t i = 0; i < N; ++i) {
         if (k < widths[i]) {
           const std::uint8_t* p = row + (clipped[i].x0 + k) * 4;
