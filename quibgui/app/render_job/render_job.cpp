@@ -65,6 +65,9 @@ std::optional<RenderJobResult> run_render_job(RenderRequest request, const Rende
                                               const ConvertOptions& options) {
   if (!progress(fmt::format("{}: applying pre-render colors and effects...", request.label))) return std::nullopt;
   std::vector<std::uint8_t> prepared = prepare_source(request);
+  // Only the prepared pixels are read from here on; where the job held the last share of the
+  // decoded image (the command line), its memory goes back before the conversion starts.
+  request.source_rgba.reset();
   if (!progress(fmt::format("{}: building ANSI preview...", request.label))) return std::nullopt;
 
   RenderJobResult result;
