@@ -1,13 +1,13 @@
 #include "quibcli/batch_run.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "quibcli/profile_file.h"
 #include "quibcore/prerender/row_bands.h"
@@ -70,8 +70,8 @@ class Reporter {
     if (!show_bar_) return;
     constexpr std::size_t width = 30;
     const std::size_t filled = total_ == 0 ? width : done_ * width / total_;
-    streams_.err << '\r' << '[' << std::string(filled, '#') << std::string(width - filled, '-') << "] " << done_
-                 << '/' << total_ << std::flush;
+    streams_.err << '\r' << '[' << std::string(filled, '#') << std::string(width - filled, '-') << "] "
+                 << done_ << '/' << total_ << std::flush;
   }
   void clear_bar() {
     if (show_bar_) streams_.err << "\r\033[K" << std::flush;
@@ -88,7 +88,9 @@ class Reporter {
 // its own conversions and puts the old value back.
 class PrerenderWorkers {
  public:
-  explicit PrerenderWorkers(int workers) : previous_(prerender_worker_count()) { set_prerender_worker_count(workers); }
+  explicit PrerenderWorkers(int workers) : previous_(prerender_worker_count()) {
+    set_prerender_worker_count(workers);
+  }
   ~PrerenderWorkers() { set_prerender_worker_count(previous_); }
   PrerenderWorkers(const PrerenderWorkers&) = delete;
   PrerenderWorkers& operator=(const PrerenderWorkers&) = delete;
@@ -107,7 +109,8 @@ int usage_error(const CliStreams& streams, const std::string& message) {
 bool convert_all(const std::vector<InputPlan>& plans, const ConversionSetup& setup, const CliOptions& options,
                  const CliStreams& streams) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(options.jobs.value_or(cores), plans.size()));
+  const unsigned jobs =
+      static_cast<unsigned>(std::min<std::size_t>(options.jobs.value_or(cores), plans.size()));
   // Files converted at once share the cores; each conversion gets its part of them.
   const unsigned threads_each = std::max(1u, cores / std::max(1u, jobs));
   const PrerenderWorkers prerender_workers(static_cast<int>(threads_each));
@@ -148,10 +151,12 @@ Status check_cli_usage(const CliOptions& options) {
   if (options.inputs.empty() && !options.save_profile) {
     return Status::fail("no input image given (INPUT... or --save-profile FILE)");
   }
-  if (!options.output || options.inputs.empty() || is_existing_folder(*options.output)) return Status::ok(Done{});
+  if (!options.output || options.inputs.empty() || is_existing_folder(*options.output))
+    return Status::ok(Done{});
   if (options.inputs.size() > 1) {
-    return Status::fail(fmt::format("--output must be an existing folder when there are several inputs (got '{}')",
-                                    options.output->string()));
+    return Status::fail(
+        fmt::format("--output must be an existing folder when there are several inputs (got '{}')",
+                    options.output->string()));
   }
   if (!options.format && !output_format_from_extension(*options.output)) {
     return Status::fail(fmt::format("cannot tell the output format from '{}': use --format ans|xb|bin|png",
@@ -193,8 +198,9 @@ std::vector<InputPlan> plan_inputs(const CliOptions& options, const ConversionSe
     const auto [claim, inserted] = claims.emplace(identity_of(plan.output), Claim{input, false});
     if (!inserted) {
       const Claim& other = claim->second;
-      plan.refusal = fmt::format("Failed to save {}: {} is {} of {}", label, plan.output.string(),
-                                 other.is_input ? "the input image" : "already the output", other.by.string());
+      plan.refusal =
+          fmt::format("Failed to save {}: {} is {} of {}", label, plan.output.string(),
+                      other.is_input ? "the input image" : "already the output", other.by.string());
     }
     plans.push_back(std::move(plan));
   }
@@ -223,12 +229,13 @@ int run_quibconvert(std::span<const std::string> args, const CliStreams& streams
   bool all_written = true;
   if (options.save_profile) {
     auto saved = save_profile_file(app_profile_for_setup(setup.value()), *options.save_profile);
-    (saved ? streams.out : streams.err) << (saved ? saved.value() : fmt::format("{}: {}", PROGRAM, saved.error()))
-                                        << '\n';
+    (saved ? streams.out : streams.err)
+        << (saved ? saved.value() : fmt::format("{}: {}", PROGRAM, saved.error())) << '\n';
     all_written = saved.has_value();
   }
   if (!options.inputs.empty()) {
-    all_written = convert_all(plan_inputs(options, setup.value()), setup.value(), options, streams) && all_written;
+    all_written =
+        convert_all(plan_inputs(options, setup.value()), setup.value(), options, streams) && all_written;
   }
   return all_written ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
 }

@@ -28,8 +28,8 @@ Status check_cli_usage(const CliOptions& options);
 std::vector<InputPlan> plan_inputs(const CliOptions& options, const ConversionSetup& setup);
 
 struct CliStreams {
-  std::ostream& out;          // save messages, --help, --version
-  std::ostream& err;          // failures and the progress bar
+  std::ostream& out;  // save messages, --help, --version
+  std::ostream& err;  // failures and the progress bar
   bool err_is_terminal = false;
 };
 

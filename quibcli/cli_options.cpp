@@ -1,10 +1,10 @@
 #include "quibcli/cli_options.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <charconv>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
@@ -12,7 +12,22 @@
 namespace quib {
 namespace {
 
-enum class OptionId { Output, Format, Profile, Target, Mode, Columns, Rows, Font, Selection, SaveProfile, Jobs, Quiet, Help, Version };
+enum class OptionId {
+  Output,
+  Format,
+  Profile,
+  Target,
+  Mode,
+  Columns,
+  Rows,
+  Font,
+  Selection,
+  SaveProfile,
+  Jobs,
+  Quiet,
+  Help,
+  Version
+};
 
 struct OptionSpec {
   char short_name;  // 0: long form only
@@ -89,67 +104,58 @@ std::optional<std::size_t> profile_index_for_key(std::string_view key) {
   return std::nullopt;
 }
 
-Status bad_value(std::string_view shown, std::string_view expected, std::string_view value) {
-  return Status::fail(fmt::format("{} must be {} (got '{}')", shown, expected, value));
+// Keeps a parsed value, or says what the option accepts when the value did not parse.
+template <class T>
+Status store(std::optional<T>& field, std::optional<T> parsed, std::string_view shown,
+             std::string_view accepted, std::string_view value) {
+  if (!parsed) return Status::fail(fmt::format("{} must be {} (got '{}')", shown, accepted, value));
+  field = std::move(parsed);
+  return Status::ok(Done{});
+}
+
+std::optional<ConversionMode> parse_mode(std::string_view text) {
+  const auto number = parse_in_range(text, 1, 4);
+  if (!number) return std::nullopt;
+  return static_cast<ConversionMode>(*number - 1);
+}
+
+std::optional<unsigned> parse_jobs(std::string_view text) {
+  const auto number = parse_in_range(text, 1, CLI_MAX_JOBS);
+  if (!number) return std::nullopt;
+  return static_cast<unsigned>(*number);
 }
 
 // Stores one option's value; `shown` is the option as the user wrote it, for messages.
-Status apply_option(CliOptions& options, const OptionSpec& spec, std::string_view shown, const std::string& value) {
+Status apply_option(CliOptions& options, const OptionSpec& spec, std::string_view shown,
+                    const std::string& value) {
   if (spec.takes_value && value.empty()) return Status::fail(fmt::format("option '{}' needs a value", shown));
+  constexpr std::string_view cell_count = "a whole number from 1 to 500";
   switch (spec.id) {
-    case OptionId::Output:
-      options.output = std::filesystem::path(value);
-      break;
+    case OptionId::Output: options.output = std::filesystem::path(value); break;
     case OptionId::Format:
-      options.format = output_format_from_name(value);
-      if (!options.format) return bad_value(shown, "ans, xb, bin or png", value);
-      break;
-    case OptionId::Profile:
-      options.profile = std::filesystem::path(value);
-      break;
+      return store(options.format, output_format_from_name(value), shown, "ans, xb, bin or png", value);
+    case OptionId::Profile: options.profile = std::filesystem::path(value); break;
     case OptionId::Target:
-      options.target = profile_index_for_key(value);
-      if (!options.target) return bad_value(shown, "dos_ansi, ice_ansi, ansi_256, bin, xbin or avatar", value);
-      break;
-    case OptionId::Mode: {
-      const auto mode = parse_in_range(value, 1, 4);
-      if (!mode) return bad_value(shown, "1, 2, 3 or 4", value);
-      options.mode = static_cast<ConversionMode>(*mode - 1);
-      break;
-    }
+      return store(options.target, profile_index_for_key(value), shown,
+                   "dos_ansi, ice_ansi, ansi_256, bin, xbin or avatar", value);
+    case OptionId::Mode: return store(options.mode, parse_mode(value), shown, "1, 2, 3 or 4", value);
     case OptionId::Columns:
-      options.columns = parse_in_range(value, GRID_MIN_CELLS, GRID_MAX_CELLS);
-      if (!options.columns) return bad_value(shown, "a whole number from 1 to 500", value);
-      break;
+      return store(options.columns, parse_in_range(value, GRID_MIN_CELLS, GRID_MAX_CELLS), shown, cell_count,
+                   value);
     case OptionId::Rows:
-      options.rows = parse_in_range(value, GRID_MIN_CELLS, GRID_MAX_CELLS);
-      if (!options.rows) return bad_value(shown, "a whole number from 1 to 500", value);
-      break;
-    case OptionId::Font:
-      options.font = std::filesystem::path(value);
-      break;
+      return store(options.rows, parse_in_range(value, GRID_MIN_CELLS, GRID_MAX_CELLS), shown, cell_count,
+                   value);
+    case OptionId::Font: options.font = std::filesystem::path(value); break;
     case OptionId::Selection:
-      options.selection = parse_selection(value);
-      if (!options.selection) return bad_value(shown, "X0,Y0,X1,Y1 with X0 < X1 and Y0 < Y1", value);
-      break;
-    case OptionId::SaveProfile:
-      options.save_profile = std::filesystem::path(value);
-      break;
-    case OptionId::Jobs: {
-      const auto jobs = parse_in_range(value, 1, CLI_MAX_JOBS);
-      if (!jobs) return bad_value(shown, fmt::format("a whole number from 1 to {}", CLI_MAX_JOBS), value);
-      options.jobs = static_cast<unsigned>(*jobs);
-      break;
-    }
-    case OptionId::Quiet:
-      options.quiet = true;
-      break;
-    case OptionId::Help:
-      options.help = true;
-      break;
-    case OptionId::Version:
-      options.version = true;
-      break;
+      return store(options.selection, parse_selection(value), shown, "X0,Y0,X1,Y1 with X0 < X1 and Y0 < Y1",
+                   value);
+    case OptionId::SaveProfile: options.save_profile = std::filesystem::path(value); break;
+    case OptionId::Jobs:
+      return store(options.jobs, parse_jobs(value), shown,
+                   fmt::format("a whole number from 1 to {}", CLI_MAX_JOBS), value);
+    case OptionId::Quiet: options.quiet = true; break;
+    case OptionId::Help: options.help = true; break;
+    case OptionId::Version: options.version = true; break;
   }
   return Status::ok(Done{});
 }
@@ -185,7 +191,8 @@ Result<CliOptions> parse_cli_arguments(std::span<const std::string> args) {
       if (i + 1 >= args.size()) return Parsed::fail(fmt::format("option '{}' needs a value", shown));
       value = args[++i];
     }
-    if (Status applied = apply_option(options, *spec, shown, value); !applied) return Parsed::fail(applied.error());
+    if (Status applied = apply_option(options, *spec, shown, value); !applied)
+      return Parsed::fail(applied.error());
   }
   return Parsed::ok(std::move(options));
 }

@@ -1,8 +1,8 @@
 #include "quibcli/conversion_setup.h"
 
-#include <memory>
-
 #include <fmt/format.h>
+
+#include <memory>
 
 #include "quibcli/profile_file.h"
 #include "quibcore/model/output_target.h"
@@ -10,7 +10,8 @@
 
 namespace quib {
 
-ConversionSetup apply_cli_settings(const CliOptions& options, const std::optional<AppProfile>& loaded_profile) {
+ConversionSetup apply_cli_settings(const CliOptions& options,
+                                   const std::optional<AppProfile>& loaded_profile) {
   ConversionSetup setup;
   if (loaded_profile) {
     setup.settings = loaded_profile->settings;

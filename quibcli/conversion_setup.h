@@ -22,7 +22,8 @@ struct ConversionSetup {
 // Applies the options to the start-up settings in a fixed order: the profile (replacing the
 // settings as the GUI's Load Profile does), the target, the mode, the rule that Mode 4 saves only
 // as XBIN, then columns and rows. Reads no file.
-ConversionSetup apply_cli_settings(const CliOptions& options, const std::optional<AppProfile>& loaded_profile);
+ConversionSetup apply_cli_settings(const CliOptions& options,
+                                   const std::optional<AppProfile>& loaded_profile);
 
 // apply_cli_settings with the profile file and the font file read from disk; fails with the GUI's
 // "Failed to load profile: ..." or "Failed to load Mode 4 font: ..." message.

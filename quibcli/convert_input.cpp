@@ -1,9 +1,9 @@
 #include "quibcli/convert_input.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "quibcli/replace_file.h"
 #include "quibgui/app/image/image_decode.h"
@@ -41,7 +41,8 @@ Result<std::string> convert_input(const ConversionSetup& setup, const std::optio
                                   const InputPlan& plan, const ConvertOptions& convert_options) {
   using Outcome = Result<std::string>;
   if (plan.refusal) return Outcome::fail(*plan.refusal);
-  if (!is_supported_image_path(plan.input)) return Outcome::fail(unsupported_image_message(LOAD_REASON, plan.input));
+  if (!is_supported_image_path(plan.input))
+    return Outcome::fail(unsupported_image_message(LOAD_REASON, plan.input));
   auto image = decode_image(plan.input);
   if (!image) return Outcome::fail(image.error());
   if (selection && !selection_fits(*selection, image.value())) {
@@ -53,7 +54,8 @@ Result<std::string> convert_input(const ConversionSetup& setup, const std::optio
   RenderRequest request = render_request_for_image(setup, plan.input, std::move(image).value(), selection);
   const std::uint8_t color_mode = request.profile.color_mode;
   const auto ignore_progress = [](const std::string&) { return true; };
-  std::optional<RenderJobResult> rendered = run_render_job(std::move(request), ignore_progress, convert_options);
+  std::optional<RenderJobResult> rendered =
+      run_render_job(std::move(request), ignore_progress, convert_options);
   if (!rendered) return Outcome::fail("the conversion was stopped");  // not with a callback that never stops
 
   auto file = output_file_for_grid(plan.format, rendered->grid, color_mode, plan.output);

@@ -1,10 +1,10 @@
 // quibconvert: converts image files into text-mode art files without the GUI.
 
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "quibcli/batch_run.h"
 

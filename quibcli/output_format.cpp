@@ -1,10 +1,10 @@
 #include "quibcli/output_format.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "quibcore/model/output_profile.h"
 #include "quibgui/app/export/ansi16_writer.h"
@@ -37,18 +37,17 @@ std::string ascii_lower(std::string text) {
 
 std::string xbin_saved_message(XbinKind kind, const std::filesystem::path& path) {
   switch (kind) {
-    case XbinKind::Mode4Font:
-      return fmt::format("Saved XBIN with custom font: {}", path.string());
+    case XbinKind::Mode4Font: return fmt::format("Saved XBIN with custom font: {}", path.string());
     case XbinKind::Reduced256:
       return fmt::format("Saved XBIN: {} (ANSI-256 reduced to a custom 16-color palette)", path.string());
-    case XbinKind::Palette16:
-      break;
+    case XbinKind::Palette16: break;
   }
   return fmt::format("Saved XBIN: {}", path.string());
 }
 
 Result<OutputFile> save_failure(OutputFormat format, std::uint8_t color_mode, const std::string& error) {
-  return Result<OutputFile>::fail(fmt::format("Failed to save {}: {}", output_format_label(format, color_mode), error));
+  return Result<OutputFile>::fail(
+      fmt::format("Failed to save {}: {}", output_format_label(format, color_mode), error));
 }
 
 }  // namespace
@@ -69,39 +68,28 @@ std::optional<OutputFormat> output_format_from_extension(const std::filesystem::
 
 OutputFormat default_output_format(std::size_t profile_index) {
   switch (current_profile(profile_index).format) {
-    case PROFILE_FORMAT_XBIN:
-      return OutputFormat::Xbin;
-    case PROFILE_FORMAT_BINARY_TEXT:
-      return OutputFormat::Bin;
-    default:
-      return OutputFormat::Ansi;
+    case PROFILE_FORMAT_XBIN: return OutputFormat::Xbin;
+    case PROFILE_FORMAT_BINARY_TEXT: return OutputFormat::Bin;
+    default: return OutputFormat::Ansi;
   }
 }
 
 std::string_view output_extension(OutputFormat format) {
   switch (format) {
-    case OutputFormat::Ansi:
-      return ".ans";
-    case OutputFormat::Xbin:
-      return ".xb";
-    case OutputFormat::Bin:
-      return ".bin";
-    case OutputFormat::Png:
-      return ".png";
+    case OutputFormat::Ansi: return ".ans";
+    case OutputFormat::Xbin: return ".xb";
+    case OutputFormat::Bin: return ".bin";
+    case OutputFormat::Png: return ".png";
   }
   return ".ans";
 }
 
 std::string_view output_format_label(OutputFormat format, std::uint8_t color_mode) {
   switch (format) {
-    case OutputFormat::Ansi:
-      return color_mode == COLOR_MODE_ANSI_256 ? "ANSI-256" : "ANSI";
-    case OutputFormat::Xbin:
-      return "XBIN";
-    case OutputFormat::Bin:
-      return "BIN";
-    case OutputFormat::Png:
-      return "PNG";
+    case OutputFormat::Ansi: return color_mode == COLOR_MODE_ANSI_256 ? "ANSI-256" : "ANSI";
+    case OutputFormat::Xbin: return "XBIN";
+    case OutputFormat::Bin: return "BIN";
+    case OutputFormat::Png: return "PNG";
   }
   return "ANSI";
 }
@@ -130,11 +118,13 @@ Result<OutputFile> output_file_for_grid(OutputFormat format, const PreviewGrid& 
   switch (format) {
     case OutputFormat::Ansi: {
       if (color_mode == COLOR_MODE_ANSI_256) {
-        return Result<OutputFile>::ok({ansi256_file_bytes(grid), fmt::format("Saved {}: {}", label, shown_path)});
+        return Result<OutputFile>::ok(
+            {ansi256_file_bytes(grid), fmt::format("Saved {}: {}", label, shown_path)});
       }
       auto bytes = ansi16_file_bytes(grid);
       if (!bytes) return save_failure(format, color_mode, bytes.error());
-      return Result<OutputFile>::ok({std::move(bytes).value(), fmt::format("Saved {}: {}", label, shown_path)});
+      return Result<OutputFile>::ok(
+          {std::move(bytes).value(), fmt::format("Saved {}: {}", label, shown_path)});
     }
     case OutputFormat::Bin:
       return Result<OutputFile>::ok({bin_file_bytes(grid), fmt::format("Saved BIN: {}", shown_path)});

@@ -1,29 +1,27 @@
 #include "quibcli/profile_file.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <span>
 
-#include <fmt/format.h>
-
 #include "quibcli/replace_file.h"
+#include "quibcli/stdio_file.h"
 
 namespace quib {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string os_error_text(int err) { return err != 0 ? std::strerror(err) : "read error"; }
+std::string os_error_text(int err) {
+  return stdio_error_text(err, "read error");
+}
 
 // Reads at most the cap plus one byte, so an oversized file is recognised without reading it all.
 Result<std::string> read_capped_text(const std::filesystem::path& path) {
   errno = 0;
-  FileHandle file(std::fopen(path.c_str(), "rb"));
+  StdioFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return Result<std::string>::fail(os_error_text(errno));
   std::string text;
   char buffer[16384];
@@ -68,8 +66,8 @@ Result<std::string> save_profile_file(const AppProfile& profile, const std::file
   const std::string& json = text.value();
   const auto* first = reinterpret_cast<const std::uint8_t*>(json.data());
   if (Status written = replace_file_bytes(path, std::span(first, json.size())); !written) {
-    return Result<std::string>::fail(
-        fmt::format("Failed to save profile: {}", fmt::format("Failed to write {}: {}", shown, written.error())));
+    return Result<std::string>::fail(fmt::format(
+        "Failed to save profile: {}", fmt::format("Failed to write {}: {}", shown, written.error())));
   }
   return Result<std::string>::ok(fmt::format("Saved profile: {}", shown));
 }

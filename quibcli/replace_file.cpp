@@ -1,5 +1,8 @@
 #include "quibcli/replace_file.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -8,18 +11,14 @@
 #include <string>
 #include <system_error>
 
-#include <fmt/format.h>
-#include <unistd.h>
+#include "quibcli/stdio_file.h"
 
 namespace quib {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string os_error_text(int err) { return err != 0 ? std::strerror(err) : "write error"; }
+std::string os_error_text(int err) {
+  return stdio_error_text(err, "write error");
+}
 
 // A hidden sibling name no other writer uses: the process id and a counter of this process.
 std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
@@ -48,7 +47,7 @@ Status replace_file_bytes(const std::filesystem::path& path, std::span<const std
   errno = 0;
   std::filesystem::path part = temporary_sibling(path);
   // "x": never open a file (or a link) someone else put there under that name.
-  FileHandle file(std::fopen(part.c_str(), "wbx"));
+  StdioFile file(std::fopen(part.c_str(), "wbx"));
   if (!file) return Status::fail(os_error_text(errno));
   TemporaryFile temporary{part};
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {

@@ -46,7 +46,8 @@ RenderRequest request_for(const Bytes& rgba, std::uint64_t width, std::uint64_t 
   return request;
 }
 
-std::optional<RenderJobResult> run_collecting(const RenderRequest& request, std::vector<std::string>& messages) {
+std::optional<RenderJobResult> run_collecting(const RenderRequest& request,
+                                              std::vector<std::string>& messages) {
   return run_render_job(request, [&](const std::string& message) {
     messages.push_back(message);
     return true;
@@ -117,9 +118,9 @@ TEST(RenderJob, PreRendersTheWholeImageBeforeCroppingToTheSelection) {
 
   // Pre-rendering only the crop would lose the pixels the filters see around it.
   const Bytes crop_of_source = crop_rgba(rgba, 40, rect);
-  const PreviewGrid wrong = render_preview_from_rgba(
-      request.profile, request.settings, 24, 16, preprocess_source_rgba(24, 16, crop_of_source, request.settings),
-      nullptr);
+  const PreviewGrid wrong =
+      render_preview_from_rgba(request.profile, request.settings, 24, 16,
+                               preprocess_source_rgba(24, 16, crop_of_source, request.settings), nullptr);
   EXPECT_FALSE(wrong.cells == result->grid.cells) << "the fixture must tell the two orders apart";
 }
 
@@ -142,7 +143,8 @@ TEST(RenderJob, StopsWhenNobodyListens) {
   const Bytes rgba = striped_rgba(8, 8);
   for (int stop_at : {0, 1}) {
     int calls = 0;
-    const auto result = run_render_job(request_for(rgba, 8, 8), [&](const std::string&) { return calls++ < stop_at; });
+    const auto result =
+        run_render_job(request_for(rgba, 8, 8), [&](const std::string&) { return calls++ < stop_at; });
     EXPECT_FALSE(result.has_value()) << "stop at message " << stop_at;
     EXPECT_EQ(calls, stop_at + 1);
   }

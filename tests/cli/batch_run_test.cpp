@@ -1,9 +1,6 @@
 #include "quibcli/batch_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <sstream>
 #include <string>
@@ -24,8 +21,6 @@
 #include "quibgui/app/image/image_decode.h"
 #include "quibgui/app/render_job/render_job.h"
 
-extern char** environ;
-
 namespace quib {
 namespace {
 
@@ -33,12 +28,15 @@ using testing::Bytes;
 using testing::run_cli;
 using testing::ScratchDir;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // What the GUI would save for the image at `input`: its decoded pixels through the pre-render
 // stages, cropped, converted and handed to the writer of the format.
-Bytes gui_save_bytes(const std::filesystem::path& input, ConversionSettings settings, std::size_t profile_index,
-                     OutputFormat format, const std::optional<PixelRect>& selection = std::nullopt) {
+Bytes gui_save_bytes(const std::filesystem::path& input, ConversionSettings settings,
+                     std::size_t profile_index, OutputFormat format,
+                     const std::optional<PixelRect>& selection = std::nullopt) {
   std::size_t index = PROFILE_ICE_ANSI;
   set_output_profile(settings, index, profile_index);
   const OutputProfile& profile = current_profile(index);
@@ -54,13 +52,11 @@ Bytes gui_save_bytes(const std::filesystem::path& input, ConversionSettings sett
   const PreviewGrid grid = render_preview_from_rgba(profile, settings, width, height, pixels, nullptr);
   switch (format) {
     case OutputFormat::Ansi:
-      return profile.color_mode == COLOR_MODE_ANSI_256 ? ansi256_file_bytes(grid) : ansi16_file_bytes(grid).value();
-    case OutputFormat::Bin:
-      return bin_file_bytes(grid);
-    case OutputFormat::Xbin:
-      return xbin_file_bytes(grid, profile.color_mode).value().bytes;
-    case OutputFormat::Png:
-      return encode_png(preview_to_color_image(grid)).value();
+      return profile.color_mode == COLOR_MODE_ANSI_256 ? ansi256_file_bytes(grid)
+                                                       : ansi16_file_bytes(grid).value();
+    case OutputFormat::Bin: return bin_file_bytes(grid);
+    case OutputFormat::Xbin: return xbin_file_bytes(grid, profile.color_mode).value().bytes;
+    case OutputFormat::Png: return encode_png(preview_to_color_image(grid)).value();
   }
   return {};
 }
@@ -84,9 +80,18 @@ TEST_F(QuibconvertRun, WritesWhatTheGuisSaveWouldWrite) {
   const std::vector<Case> cases = {
       {{}, "a.ans", PROFILE_ICE_ANSI, OutputFormat::Ansi, 80, "Saved ANSI: "},
       {{"-t", "dos_ansi", "-c", "24"}, "b.ans", PROFILE_DOS_ANSI, OutputFormat::Ansi, 24, "Saved ANSI: "},
-      {{"-t", "ansi_256", "-c", "120"}, "c.ANS", PROFILE_ANSI_256, OutputFormat::Ansi, 120, "Saved ANSI-256: "},
+      {{"-t", "ansi_256", "-c", "120"},
+       "c.ANS",
+       PROFILE_ANSI_256,
+       OutputFormat::Ansi,
+       120,
+       "Saved ANSI-256: "},
       {{"-t", "bin", "-c", "16"}, "d.bin", PROFILE_BIN, OutputFormat::Bin, 16, "Saved BIN: "},
-      {{"-t", "ansi_256", "-c", "16"}, "e.xbin", PROFILE_ANSI_256, OutputFormat::Xbin, 16,
+      {{"-t", "ansi_256", "-c", "16"},
+       "e.xbin",
+       PROFILE_ANSI_256,
+       OutputFormat::Xbin,
+       16,
        "(ANSI-256 reduced to a custom 16-color palette)"},
       {{"-c", "12", "-f", "png"}, "f.out", PROFILE_ICE_ANSI, OutputFormat::Png, 12, "Saved PNG: "},
   };
@@ -99,7 +104,8 @@ TEST_F(QuibconvertRun, WritesWhatTheGuisSaveWouldWrite) {
     EXPECT_TRUE(run.err.empty()) << run.err;
     ConversionSettings settings = settings_for_profile();
     settings.columns = c.columns;
-    EXPECT_EQ(testing::read_bytes(dir / c.output), gui_save_bytes(picture, settings, c.profile_index, c.format))
+    EXPECT_EQ(testing::read_file(dir / c.output),
+              gui_save_bytes(picture, settings, c.profile_index, c.format))
         << c.output;
   }
 }
@@ -112,21 +118,21 @@ TEST_F(QuibconvertRun, SelectionProfileAndRowsShapeTheConversion) {
   profile.settings.geometric_scan.scan_resolution = ScanResolution::AdaptiveMixed;
   ASSERT_TRUE(save_profile_file(profile, dir / "p.json").has_value());
 
-  const testing::CliRun run = run_cli({"-p", at("p.json"), "-r", "7", "--selection", "4,6,40,30", picture.string(),
-                                       "-o", at("sel.xb")});
+  const testing::CliRun run = run_cli(
+      {"-p", at("p.json"), "-r", "7", "--selection", "4,6,40,30", picture.string(), "-o", at("sel.xb")});
   ASSERT_EQ(run.status, EXIT_ALL_WRITTEN) << run.err;
   ConversionSettings expected = profile.settings;
   expected.rows = 7;
   expected.auto_rows = false;
-  EXPECT_EQ(testing::read_bytes(dir / "sel.xb"),
+  EXPECT_EQ(testing::read_file(dir / "sel.xb"),
             gui_save_bytes(picture, expected, PROFILE_XBIN, OutputFormat::Xbin, PixelRect{4, 6, 40, 30}));
 }
 
 TEST_F(QuibconvertRun, OneBadInputFailsAloneAndTheOthersAreWritten) {
   std::filesystem::create_directory(dir / "out");
   testing::write_png(dir / "second.png", testing::test_picture(20, 60));
-  testing::write_bytes(dir / "corrupt.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
-  testing::write_bytes(dir / "scan.tiff", Bytes{'I', 'I', 42, 0});
+  testing::write_file(dir / "corrupt.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
+  testing::write_file(dir / "scan.tiff", Bytes{'I', 'I', 42, 0});
 
   const testing::CliRun run = run_cli({"-q", "-j", "2", picture.string(), at("corrupt.png"), at("scan.tiff"),
                                        at("missing.gif"), at("second.png"), "-o", at("out")});
@@ -142,13 +148,14 @@ TEST_F(QuibconvertRun, OneBadInputFailsAloneAndTheOthersAreWritten) {
     written.push_back(entry.path().filename().string());
   }
   std::sort(written.begin(), written.end());
-  EXPECT_EQ(written, (std::vector<std::string>{"picture.ans", "second.ans"})) << "no partial or temporary files";
-  EXPECT_EQ(testing::read_bytes(dir / "out/second.ans"),
+  EXPECT_EQ(written, (std::vector<std::string>{"picture.ans", "second.ans"}))
+      << "no partial or temporary files";
+  EXPECT_EQ(testing::read_file(dir / "out/second.ans"),
             gui_save_bytes(dir / "second.png", settings_for_profile(), PROFILE_ICE_ANSI, OutputFormat::Ansi));
 }
 
 TEST_F(QuibconvertRun, SaveMenuRefusalsWriteNothingAndKeepOldFiles) {
-  testing::write_text(dir / "old.ans", "earlier art");
+  testing::write_file(dir / "old.ans", "earlier art");
   struct Case {
     std::vector<std::string> options;
     const char* output;
@@ -156,7 +163,8 @@ TEST_F(QuibconvertRun, SaveMenuRefusalsWriteNothingAndKeepOldFiles) {
   };
   const std::vector<Case> cases = {
       {{"-c", "81"}, "old.ans", "Failed to save ANSI: ANSI save is intended for 80 columns or less"},
-      {{"-t", "ansi_256", "-f", "bin"}, "new.bin",
+      {{"-t", "ansi_256", "-f", "bin"},
+       "new.bin",
        "BIN export only supports 16-color output. Use Save ANSI-256 or Save XBIN."},
       {{"--selection", "0,0,49,10"}, "new.ans", "Selection 0,0,49,10 lies outside the 48x40 image"},
   };
@@ -167,17 +175,19 @@ TEST_F(QuibconvertRun, SaveMenuRefusalsWriteNothingAndKeepOldFiles) {
     EXPECT_EQ(run.status, EXIT_SOME_FAILED) << c.message;
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
   }
-  EXPECT_EQ(testing::read_bytes(dir / "old.ans"), testing::Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'a', 'r', 't'}));
+  EXPECT_EQ(testing::read_file(dir / "old.ans"),
+            testing::Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'a', 'r', 't'}));
   EXPECT_FALSE(std::filesystem::exists(dir / "new.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir / "new.ans"));
 }
 
 TEST_F(QuibconvertRun, OutputsNeverReplaceInputsOrEachOther) {
-  const Bytes original = testing::read_bytes(picture);
+  const Bytes original = testing::read_file(picture);
   const testing::CliRun onto_input = run_cli({"-f", "png", picture.string()});
   EXPECT_EQ(onto_input.status, EXIT_SOME_FAILED);
-  EXPECT_TRUE(contains(onto_input.err, "Failed to save PNG: " + at("picture.png") + " is the input image of")) << onto_input.err;
-  EXPECT_EQ(testing::read_bytes(picture), original);
+  EXPECT_TRUE(contains(onto_input.err, "Failed to save PNG: " + at("picture.png") + " is the input image of"))
+      << onto_input.err;
+  EXPECT_EQ(testing::read_file(picture), original);
 
   std::filesystem::create_directories(dir / "x");
   std::filesystem::create_directories(dir / "out");
@@ -185,7 +195,7 @@ TEST_F(QuibconvertRun, OutputsNeverReplaceInputsOrEachOther) {
   const testing::CliRun same_stem = run_cli({picture.string(), at("x/picture.png"), "-o", at("out")});
   EXPECT_EQ(same_stem.status, EXIT_SOME_FAILED);
   EXPECT_TRUE(contains(same_stem.err, "is already the output of " + picture.string())) << same_stem.err;
-  EXPECT_EQ(testing::read_bytes(dir / "out/picture.ans"),
+  EXPECT_EQ(testing::read_file(dir / "out/picture.ans"),
             gui_save_bytes(picture, settings_for_profile(), PROFILE_ICE_ANSI, OutputFormat::Ansi));
 }
 
@@ -202,17 +212,18 @@ TEST_F(QuibconvertRun, ResultsDoNotDependOnHowManyFilesRunAtOnce) {
   for (const char* jobs : {"1", "3"}) {
     const std::filesystem::path out = dir / (std::string("jobs") + jobs);
     std::filesystem::create_directory(out);
-    const testing::CliRun run =
-        run_cli({"-j", jobs, "-f", "xb", picture.string(), at("two.png"), at("three.png"), "-o", out.string()});
+    const testing::CliRun run = run_cli(
+        {"-j", jobs, "-f", "xb", picture.string(), at("two.png"), at("three.png"), "-o", out.string()});
     ASSERT_EQ(run.status, EXIT_ALL_WRITTEN) << run.err;
-    outputs.push_back({testing::read_bytes(out / "picture.xb"), testing::read_bytes(out / "two.xb"),
-                       testing::read_bytes(out / "three.xb")});
+    outputs.push_back({testing::read_file(out / "picture.xb"), testing::read_file(out / "two.xb"),
+                       testing::read_file(out / "three.xb")});
   }
   EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 TEST_F(QuibconvertRun, SaveProfileWritesTheEffectiveSettings) {
-  const testing::CliRun run = run_cli({"--save-profile", at("eff.json"), "-t", "dos_ansi", "-c", "99", "-r", "12"});
+  const testing::CliRun run =
+      run_cli({"--save-profile", at("eff.json"), "-t", "dos_ansi", "-c", "99", "-r", "12"});
   ASSERT_EQ(run.status, EXIT_ALL_WRITTEN) << run.err;
   EXPECT_EQ(run.out, "Saved profile: " + at("eff.json") + "\n");
   const auto loaded = load_profile_file(dir / "eff.json");
@@ -232,10 +243,11 @@ TEST_F(QuibconvertRun, SaveProfileWritesTheEffectiveSettings) {
 }
 
 TEST_F(QuibconvertRun, BadProfileOrFontFailsTheRunBeforeAnyOutput) {
-  testing::write_text(dir / "bad.json", "{\"version\": 3, \"selected_profile\": 1, \"settings\": {}}");
+  testing::write_file(dir / "bad.json", "{\"version\": 3, \"selected_profile\": 1, \"settings\": {}}");
   const testing::CliRun profile = run_cli({"-p", at("bad.json"), picture.string(), "-o", at("p.ans")});
   EXPECT_EQ(profile.status, EXIT_SOME_FAILED);
-  EXPECT_TRUE(contains(profile.err, "Failed to load profile: Unsupported profile version 3 in ")) << profile.err;
+  EXPECT_TRUE(contains(profile.err, "Failed to load profile: Unsupported profile version 3 in "))
+      << profile.err;
   const testing::CliRun font = run_cli({"--font", at("picture.png"), picture.string(), "-o", at("f.ans")});
   EXPECT_EQ(font.status, EXIT_SOME_FAILED);
   EXPECT_TRUE(contains(font.err, "Failed to load Mode 4 font: ")) << font.err;
@@ -284,35 +296,16 @@ TEST_F(QuibconvertRun, ProgressBarOnATerminalForSeveralInputsOnly) {
   EXPECT_EQ(run_on_terminal({picture.string(), "-o", at("out")}), "");
 }
 
-// The program itself: its exit status and which stream gets which message.
-TEST_F(QuibconvertRun, TheProgramsExitStatusAndStreams) {
-  const auto run_program = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), QUIBCONVERT_PATH);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QUIBCONVERT_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  const auto text_of = [&](const char* name) {
-    const Bytes bytes = testing::read_bytes(dir / name);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  EXPECT_EQ(run_program({picture.string(), "-o", at("ok.ans")}), 0);
-  EXPECT_EQ(text_of("stdout.txt"), "Saved ANSI: " + at("ok.ans") + "\n");
-  EXPECT_EQ(run_program({at("nope.png"), "-o", at("no.ans")}), 1);
-  EXPECT_TRUE(contains(text_of("stderr.txt"), "Failed to open image: "));
-  EXPECT_EQ(run_program({"--columns", "x", picture.string()}), 2);
-  EXPECT_TRUE(contains(text_of("stderr.txt"), "--columns must be a whole number from 1 to 500 (got 'x')"));
+// The program itself: its exit status and what it prints on stdout (the messages on stderr are
+// the in-process runs' business).
+TEST_F(QuibconvertRun, TheProgramsExitStatus) {
+  EXPECT_EQ(
+      testing::run_program({QUIBCONVERT_PATH, picture.string(), "-o", at("ok.ans")}, dir / "stdout.txt"), 0);
+  EXPECT_EQ(testing::text_of(dir / "stdout.txt"), "Saved ANSI: " + at("ok.ans") + "\n");
+  EXPECT_EQ(testing::run_program({QUIBCONVERT_PATH, at("nope.png"), "-o", at("no.ans")}, dir / "stdout.txt"),
+            1);
+  EXPECT_EQ(testing::text_of(dir / "stdout.txt"), "");
+  EXPECT_EQ(testing::run_program({QUIBCONVERT_PATH, "--columns", "x", picture.string()}), 2);
 }
 
 }  // namespace

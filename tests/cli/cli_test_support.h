@@ -1,14 +1,11 @@
 #pragma once
-// Helpers of the quibconvert tests: a scratch folder, small PNG inputs written by the test, file
-// reading and an in-process run of the command line with its streams captured.
+// Helpers of the quibconvert tests: small PNG inputs written by the test and an in-process run of
+// the command line with its streams captured. Scratch folders and file access are the writer tests'.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,45 +13,9 @@
 #include "quibcli/batch_run.h"
 #include "quibcore/util/rgba_image.h"
 #include "quibgui/app/export/png_export.h"
+#include "tests/app/writer_test_support.h"
 
 namespace quib::testing {
-
-using Bytes = std::vector<std::uint8_t>;
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() / ("quibcli_test_" + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline Bytes read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
-  write_bytes(path, Bytes(text.begin(), text.end()));
-}
 
 // A colourful opaque test picture: a gradient with a bright square and dark bars.
 inline RgbaImage test_picture(std::uint32_t width, std::uint32_t height) {
@@ -76,8 +37,13 @@ inline RgbaImage test_picture(std::uint32_t width, std::uint32_t height) {
 inline std::filesystem::path write_png(const std::filesystem::path& path, const RgbaImage& image) {
   auto png = quib::encode_png(image);
   EXPECT_TRUE(png.has_value());
-  if (png) write_bytes(path, png.value());
+  if (png) write_file(path, png.value());
   return path;
+}
+
+inline std::string text_of(const std::filesystem::path& path) {
+  const Bytes bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 struct CliRun {

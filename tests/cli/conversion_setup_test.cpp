@@ -39,21 +39,46 @@ struct OrderCase {
 TEST(ConversionSetup, OptionsApplyAfterTheProfileAndBeforeModeFoursRule) {
   const std::vector<OrderCase> cases = {
       {"start-up settings", std::nullopt, {}, PROFILE_ICE_ANSI, ConversionMode::GeometricScan},
-      {"profile's own index", stored_profile(PROFILE_BIN, ConversionMode::CoverageRamp), {}, PROFILE_BIN,
+      {"profile's own index",
+       stored_profile(PROFILE_BIN, ConversionMode::CoverageRamp),
+       {},
+       PROFILE_BIN,
        ConversionMode::CoverageRamp},
-      {"index above 5 is avatar", stored_profile(9, ConversionMode::GeometricScan), {}, PROFILE_AVATAR,
+      {"index above 5 is avatar",
+       stored_profile(9, ConversionMode::GeometricScan),
+       {},
+       PROFILE_AVATAR,
        ConversionMode::GeometricScan},
-      {"a Mode 4 profile is XBIN", stored_profile(PROFILE_DOS_ANSI, ConversionMode::XbinFont), {}, PROFILE_XBIN,
+      {"a Mode 4 profile is XBIN",
+       stored_profile(PROFILE_DOS_ANSI, ConversionMode::XbinFont),
+       {},
+       PROFILE_XBIN,
        ConversionMode::XbinFont},
-      {"target replaces the profile's", stored_profile(PROFILE_BIN, ConversionMode::GeometricScan),
-       {"-t", "ansi_256"}, PROFILE_ANSI_256, ConversionMode::GeometricScan},
-      {"Mode 4 overrules a target", stored_profile(PROFILE_ICE_ANSI, ConversionMode::XbinFont), {"-t", "dos_ansi"},
-       PROFILE_XBIN, ConversionMode::XbinFont},
-      {"a mode option comes before the rule", stored_profile(PROFILE_ICE_ANSI, ConversionMode::XbinFont),
-       {"-t", "dos_ansi", "-m", "2"}, PROFILE_DOS_ANSI, ConversionMode::CoverageRamp},
-      {"-m 4 overrules -t", std::nullopt, {"-m", "4", "-t", "ansi_256"}, PROFILE_XBIN, ConversionMode::XbinFont},
-      {"leaving Mode 4 keeps XBIN", stored_profile(PROFILE_XBIN, ConversionMode::XbinFont), {"-m", "1"},
-       PROFILE_XBIN, ConversionMode::GeometricScan},
+      {"target replaces the profile's",
+       stored_profile(PROFILE_BIN, ConversionMode::GeometricScan),
+       {"-t", "ansi_256"},
+       PROFILE_ANSI_256,
+       ConversionMode::GeometricScan},
+      {"Mode 4 overrules a target",
+       stored_profile(PROFILE_ICE_ANSI, ConversionMode::XbinFont),
+       {"-t", "dos_ansi"},
+       PROFILE_XBIN,
+       ConversionMode::XbinFont},
+      {"a mode option comes before the rule",
+       stored_profile(PROFILE_ICE_ANSI, ConversionMode::XbinFont),
+       {"-t", "dos_ansi", "-m", "2"},
+       PROFILE_DOS_ANSI,
+       ConversionMode::CoverageRamp},
+      {"-m 4 overrules -t",
+       std::nullopt,
+       {"-m", "4", "-t", "ansi_256"},
+       PROFILE_XBIN,
+       ConversionMode::XbinFont},
+      {"leaving Mode 4 keeps XBIN",
+       stored_profile(PROFILE_XBIN, ConversionMode::XbinFont),
+       {"-m", "1"},
+       PROFILE_XBIN,
+       ConversionMode::GeometricScan},
   };
   for (const OrderCase& c : cases) {
     const ConversionSetup setup = apply_cli_settings(options_from(c.args), c.profile);
@@ -95,8 +120,8 @@ TEST(ConversionSetup, LoadsTheFontBankAndReportsBadFiles) {
   testing::ScratchDir dir;
   testing::Bytes bank(4096);
   for (std::size_t i = 0; i < bank.size(); ++i) bank[i] = static_cast<std::uint8_t>(i * 31);
-  testing::write_bytes(dir / "bank.fnt", bank);
-  testing::write_bytes(dir / "short.fnt", testing::Bytes(100, 0xFF));
+  testing::write_file(dir / "bank.fnt", bank);
+  testing::write_file(dir / "short.fnt", testing::Bytes(100, 0xFF));
 
   const auto loaded = load_conversion_setup(options_from({"--font", (dir / "bank.fnt").string(), "a.png"}));
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
@@ -113,12 +138,12 @@ TEST(ConversionSetup, LoadsTheFontBankAndReportsBadFiles) {
 TEST(ProfileFile, LoadFailuresUseTheProfileMenusMessages) {
   testing::ScratchDir dir;
   const std::string valid_settings = R"("settings": {})";
-  testing::write_text(dir / "broken.json", "{\"version\": 1,");
-  testing::write_text(dir / "unselected.json", "{\"version\": 1, " + valid_settings + "}");
-  testing::write_text(dir / "twice.json", "{\"version\": 1, \"version\": 1, \"selected_profile\": 1, " +
-                                              valid_settings + "}");
-  testing::write_text(dir / "v2.json", "{\"version\": 2, \"selected_profile\": 1, " + valid_settings + "}");
-  testing::write_text(dir / "huge.json", std::string(PROFILE_FILE_MAX_BYTES + 1, ' '));
+  testing::write_file(dir / "broken.json", "{\"version\": 1,");
+  testing::write_file(dir / "unselected.json", "{\"version\": 1, " + valid_settings + "}");
+  testing::write_file(dir / "twice.json",
+                      "{\"version\": 1, \"version\": 1, \"selected_profile\": 1, " + valid_settings + "}");
+  testing::write_file(dir / "v2.json", "{\"version\": 2, \"selected_profile\": 1, " + valid_settings + "}");
+  testing::write_file(dir / "huge.json", std::string(PROFILE_FILE_MAX_BYTES + 1, ' '));
   std::filesystem::create_directory(dir / "folder.json");
 
   const auto shown = [&](const char* name) { return (dir / name).string(); };
@@ -151,8 +176,8 @@ TEST(ProfileFile, SavedProfilesLoadBackEqual) {
 
   const auto unwritable = save_profile_file(profile, dir / "no" / "p.json");
   ASSERT_FALSE(unwritable.has_value());
-  EXPECT_EQ(unwritable.error(), "Failed to save profile: Failed to write " + (dir / "no" / "p.json").string() +
-                                    ": No such file or directory");
+  EXPECT_EQ(unwritable.error(), "Failed to save profile: Failed to write " +
+                                    (dir / "no" / "p.json").string() + ": No such file or directory");
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ TEST(OutputFormat, NamesAndExtensions) {
     std::optional<OutputFormat> format;
   };
   const std::vector<Case> cases = {
-      {"a.ans", OutputFormat::Ansi}, {"a.ANS", OutputFormat::Ansi}, {"a.xb", OutputFormat::Xbin},
-      {"a.XBin", OutputFormat::Xbin}, {"a.bin", OutputFormat::Bin}, {"dir.v2/a.png", OutputFormat::Png},
-      {"a.txt", std::nullopt},       {"a", std::nullopt},           {"a.", std::nullopt},
+      {"a.ans", OutputFormat::Ansi},  {"a.ANS", OutputFormat::Ansi}, {"a.xb", OutputFormat::Xbin},
+      {"a.XBin", OutputFormat::Xbin}, {"a.bin", OutputFormat::Bin},  {"dir.v2/a.png", OutputFormat::Png},
+      {"a.txt", std::nullopt},        {"a", std::nullopt},           {"a.", std::nullopt},
       {".ans", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(output_format_from_extension(c.file), c.format) << c.file;
@@ -68,8 +68,10 @@ TEST(OutputFormat, TheSaveMenusChecksInItsOrder) {
   };
   const std::vector<Case> cases = {
       {OutputFormat::Png, &empty, COLOR_MODE_ICE, "No ANSI data to save yet."},
-      {OutputFormat::Ansi, &mode4, COLOR_MODE_ICE, "Mode 4 uses a custom XBIN font. Save XBIN or PNG instead of ANSI."},
-      {OutputFormat::Bin, &mode4, COLOR_MODE_ANSI_256, "Mode 4 uses a custom XBIN font. BIN cannot store that font data."},
+      {OutputFormat::Ansi, &mode4, COLOR_MODE_ICE,
+       "Mode 4 uses a custom XBIN font. Save XBIN or PNG instead of ANSI."},
+      {OutputFormat::Bin, &mode4, COLOR_MODE_ANSI_256,
+       "Mode 4 uses a custom XBIN font. BIN cannot store that font data."},
       {OutputFormat::Bin, &plain, COLOR_MODE_ANSI_256,
        "BIN export only supports 16-color output. Use Save ANSI-256 or Save XBIN."},
       {OutputFormat::Xbin, &mode4, COLOR_MODE_ICE, ""},
@@ -103,12 +105,15 @@ TEST(OutputFormat, BytesAreTheWritersAndMessagesTheSaveMenus) {
   };
   const std::vector<Case> cases = {
       {OutputFormat::Ansi, &grid, COLOR_MODE_ICE, ansi16_file_bytes(grid).value(), "Saved ANSI: out/file"},
-      {OutputFormat::Ansi, &grid, COLOR_MODE_DOS_BLINK, ansi16_file_bytes(grid).value(), "Saved ANSI: out/file"},
-      {OutputFormat::Ansi, &grid256, COLOR_MODE_ANSI_256, ansi256_file_bytes(grid256), "Saved ANSI-256: out/file"},
+      {OutputFormat::Ansi, &grid, COLOR_MODE_DOS_BLINK, ansi16_file_bytes(grid).value(),
+       "Saved ANSI: out/file"},
+      {OutputFormat::Ansi, &grid256, COLOR_MODE_ANSI_256, ansi256_file_bytes(grid256),
+       "Saved ANSI-256: out/file"},
       {OutputFormat::Bin, &grid, COLOR_MODE_ICE, bin_file_bytes(grid), "Saved BIN: out/file"},
       {OutputFormat::Xbin, &grid, COLOR_MODE_ICE, xbin_file_bytes(grid, COLOR_MODE_ICE).value().bytes,
        "Saved XBIN: out/file"},
-      {OutputFormat::Xbin, &grid256, COLOR_MODE_ANSI_256, xbin_file_bytes(grid256, COLOR_MODE_ANSI_256).value().bytes,
+      {OutputFormat::Xbin, &grid256, COLOR_MODE_ANSI_256,
+       xbin_file_bytes(grid256, COLOR_MODE_ANSI_256).value().bytes,
        "Saved XBIN: out/file (ANSI-256 reduced to a custom 16-color palette)"},
       {OutputFormat::Xbin, &mode4, COLOR_MODE_ICE, xbin_file_bytes(mode4, COLOR_MODE_ICE).value().bytes,
        "Saved XBIN with custom font: out/file"},
@@ -127,8 +132,8 @@ TEST(OutputFormat, SixteenColourAnsiRefusesWideGrids) {
   const auto file = output_file_for_grid(OutputFormat::Ansi, small_grid(81, 1), COLOR_MODE_ICE, "wide.ans");
   ASSERT_FALSE(file.has_value());
   EXPECT_EQ(file.error(), "Failed to save ANSI: ANSI save is intended for 80 columns or less");
-  EXPECT_TRUE(output_file_for_grid(OutputFormat::Ansi, small_grid(81, 1, ansi256_palette()), COLOR_MODE_ANSI_256,
-                                   "wide.ans")
+  EXPECT_TRUE(output_file_for_grid(OutputFormat::Ansi, small_grid(81, 1, ansi256_palette()),
+                                   COLOR_MODE_ANSI_256, "wide.ans")
                   .has_value())
       << "the 256-colour writer takes any width";
 }

@@ -12,17 +12,18 @@ namespace {
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 TEST(ReplaceFile, ReplacesTheWholeFile) {
   testing::ScratchDir dir;
-  testing::write_text(dir / "art.ans", "a much longer earlier file");
+  testing::write_file(dir / "art.ans", "a much longer earlier file");
   const testing::Bytes bytes{1, 2, 3};
   ASSERT_TRUE(replace_file_bytes(dir / "art.ans", bytes).has_value());
-  EXPECT_EQ(testing::read_bytes(dir / "art.ans"), bytes);
+  EXPECT_EQ(testing::read_file(dir / "art.ans"), bytes);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"art.ans"});
 }
 

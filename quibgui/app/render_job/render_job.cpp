@@ -1,12 +1,12 @@
 #include "quibgui/app/render_job/render_job.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cassert>
 #include <limits>
 #include <memory>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "quibcore/prerender/preprocess.h"
 #include "quibgui/app/export/preview_raster.h"
@@ -34,8 +34,8 @@ std::vector<std::uint8_t> prepare_source(const RenderRequest& request) {
 PreviewGrid convert_prepared(const RenderRequest& request, const std::vector<std::uint8_t>& prepared,
                              const ConvertOptions& options) {
   if (!request.selection) {
-    return render_preview_from_rgba(request.profile, request.settings, request.width, request.height, prepared,
-                                    request.custom_font, options);
+    return render_preview_from_rgba(request.profile, request.settings, request.width, request.height,
+                                    prepared, request.custom_font, options);
   }
   const PixelRect& rect = *request.selection;
   const std::uint64_t crop_width = std::max<std::uint64_t>(1, rect.x1 - rect.x0);
@@ -47,8 +47,10 @@ PreviewGrid convert_prepared(const RenderRequest& request, const std::vector<std
 
 }  // namespace
 
-std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width, const PixelRect& rect) {
-  assert(rect.x0 <= rect.x1 && rect.y0 <= rect.y1 && rect.x1 <= width && "selections are built inside the image");
+std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width,
+                                    const PixelRect& rect) {
+  assert(rect.x0 <= rect.x1 && rect.y0 <= rect.y1 && rect.x1 <= width &&
+         "selections are built inside the image");
   const std::uint64_t row_bytes = (rect.x1 - rect.x0) * 4;
   std::vector<std::uint8_t> out;
   out.reserve(row_bytes * (rect.y1 - rect.y0));
@@ -63,7 +65,8 @@ std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uin
 
 std::optional<RenderJobResult> run_render_job(RenderRequest request, const RenderProgressCallback& progress,
                                               const ConvertOptions& options) {
-  if (!progress(fmt::format("{}: applying pre-render colors and effects...", request.label))) return std::nullopt;
+  if (!progress(fmt::format("{}: applying pre-render colors and effects...", request.label)))
+    return std::nullopt;
   std::vector<std::uint8_t> prepared = prepare_source(request);
   // Only the prepared pixels are read from here on; where the job held the last share of the
   // decoded image (the command line), its memory goes back before the conversion starts.

@@ -21,7 +21,8 @@ using RenderProgressCallback = std::function<bool(const std::string& message)>;
 // The pixels of `rect` copied row by row out of a width-wide RGBA image. The rectangle must lie
 // inside the image (callers build it that way); rows missing from a short buffer are left out, so
 // a short buffer gives a short crop, which converts to the placeholder grid.
-std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width, const PixelRect& rect);
+std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width,
+                                    const PixelRect& rect);
 
 // Runs the job: "<label>: applying pre-render colors and effects...", the pre-render stages on the
 // whole image (so neighbourhood filters see the pixels around a selection), "<label>: building ANSI
