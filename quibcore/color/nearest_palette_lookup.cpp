@@ -8,6 +8,17 @@ namespace {
 
 constexpr std::size_t kColorCount = std::size_t{1} << 24;
 
+// Table slot of a packed colour: 8 x 8 x 8 cubes of colour space lie together, so the similar
+// colours of neighbouring samples share cache lines and pages instead of scattering over the table.
+inline std::size_t table_slot(std::uint32_t packed) {
+  const std::uint32_t r = packed & 0xFFu;
+  const std::uint32_t g = (packed >> 8) & 0xFFu;
+  const std::uint32_t b = (packed >> 16) & 0xFFu;
+  const std::uint32_t cube = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+  const std::uint32_t inside = ((r & 7u) << 6) | ((g & 7u) << 3) | (b & 7u);
+  return (static_cast<std::size_t>(cube) << 9) | inside;
+}
+
 template <ColorMetric M>
 std::size_t search_forms(const MetricColor& sample, const std::vector<MetricColor>& entries) {
   std::size_t best = 0;
@@ -52,7 +63,7 @@ std::uint64_t NearestPaletteLookup::nearest_packed(std::uint32_t packed) const {
   if (!table_) {
     return indices_[search(packed)];
   }
-  std::atomic_ref<std::uint16_t> slot(table_[packed]);
+  std::atomic_ref<std::uint16_t> slot(table_[table_slot(packed)]);
   std::uint16_t known = slot.load(std::memory_order_relaxed);
   if (known == 0) {
     known = static_cast<std::uint16_t>(search(packed) + 1);
