@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "quibcore/color/nearest_palette_lookup.h"
 #include "quibcore/convert/conversion_context.h"
+#include "quibcore/convert/mode4_tables.h"
 #include "quibcore/convert/mode_cells.h"
 #include "quibcore/model/output_target.h"
+#include "quibcore/postrender/post_render.h"
 
 namespace quib {
 namespace {
@@ -77,7 +81,10 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
                                      std::size_t width, std::size_t height, std::span<const std::uint8_t> pixels,
                                      SharedFontBank custom_font, const ConvertOptions& options) {
   // Only font matching keeps the job's font; every other grid lets it go here.
-  custom_font.reset();
+  const bool font_matching = settings.mode == ConversionMode::XbinFont;
+  if (!font_matching) {
+    custom_font.reset();
+  }
   if (!pixels_cover_image(width, height, pixels.size())) {
     return mock_preview(profile);
   }
@@ -94,24 +101,31 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   context.rows = static_cast<std::size_t>(size.rows);
   const CellLayout layout(context.cols, context.rows, width, height);
   context.layout = &layout;
+  std::optional<Mode4Tables> mode4_tables;
+  if (font_matching) {
+    mode4_tables.emplace(custom_font);
+    context.mode4 = &*mode4_tables;
+  }
 
   PreviewGrid grid;
   grid.width = size.columns;
   grid.height = size.rows;
   grid.cells.resize(context.cols * context.rows);
   convert_cells(context, *convert_cell, thread_count(options, context.rows), grid.cells);
+  if (font_matching) {
+    grid.custom_font = std::move(custom_font);
+    grid.mode4 = true;
+  }
   finish_grid(grid, profile, settings, palette);
   return grid;
 }
 
 void finish_grid(PreviewGrid& grid, const OutputProfile& profile, const ConversionSettings& settings,
                  std::span<const PaletteEntry> palette) {
-  // The post-render cleanup runs here, once per conversion, on the whole grid in place:
-  // apply_post_render(grid, settings.post_render, ...). Nothing else happens after conversion.
-  (void)grid;
-  (void)profile;
-  (void)settings;
+  // The post-render cleanup runs once per conversion, on the whole grid in place; it takes the
+  // same palette from the profile's colour mode.
   (void)palette;
+  apply_post_render(profile.color_mode, profile.background_mode, settings, grid);
 }
 
 }  // namespace quib

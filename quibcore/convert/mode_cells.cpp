@@ -4,6 +4,7 @@
 #include "quibcore/convert/coverage_ramp.h"
 #include "quibcore/convert/geometric_scan.h"
 #include "quibcore/convert/interlaced_sampling.h"
+#include "quibcore/convert/mode4_cell.h"
 
 namespace quib {
 namespace {
@@ -95,8 +96,7 @@ std::optional<CellConverter> cell_converter_for(ConversionMode mode) {
     case ConversionMode::GeometricScan: return geometric_scan_cell;
     case ConversionMode::CoverageRamp: return coverage_ramp_cell;
     case ConversionMode::ReservedMode3: return interlaced_ramp_cell;
-    case ConversionMode::XbinFont:
-      // Glyph matching against a font bank is not drawn yet: such a job shows the placeholder.
+    case ConversionMode::XbinFont: return xbin_font_cell;
     default: return std::nullopt;
   }
 }

@@ -11,7 +11,7 @@
 #include "quibcore/color/palette.h"
 #include "quibcore/model/preview_grid.h"
 #include "quibcore/postrender/cleanup_geometry.h"
-#include "quibcore/postrender/interim_cell_assignment.h"
+#include "quibcore/convert/color_pair.h"
 
 namespace quib {
 
