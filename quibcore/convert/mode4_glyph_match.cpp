@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 #include "quibcore/convert/mode4_match_score.h"
@@ -49,7 +50,7 @@ Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, 
   const float inverted_coverage = 1.0f - coverage;
 
   const Mode4GridTable* grid = tables.grid(rows);
-  if (grid == nullptr || grid->values != pattern.size() || !is_two_valued(pattern)) {
+  if (grid == nullptr || !grid->whole_eighths || grid->values != pattern.size() || !is_two_valued(pattern)) {
     // Anything the sampler does not produce: score one candidate at a time.
     std::vector<float> flipped(pattern.size());
     std::transform(pattern.begin(), pattern.end(), flipped.begin(), [](float p) { return 1.0f - p; });
@@ -66,33 +67,28 @@ Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, 
         });
   }
 
-  // With a 0/1 pattern, |P - T| is 1 - T on foreground samples and T on background samples (and the
-  // other way round for the inverted pattern). The sums run sample by sample, as in the one-by-one
-  // score, for eight candidates at a time.
-  assert(grid->blocks <= 32 && "at most 256 candidates, eight per block");
-  std::array<Mode4Lanes, 32> normal_sums{};
-  std::array<Mode4Lanes, 32> inverted_sums{};
+  // With a 0/1 pattern, |P - T| is 1 - T on foreground samples and T on background samples, and the
+  // other way round for the inverted pattern, whose sum is therefore n minus the normal one.
+  assert(grid->blocks <= 16 && "at most 256 candidates, sixteen per block");
+  std::array<Mode4Lanes, 16> sums{};
   const std::size_t blocks = grid->blocks;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const bool foreground = pattern[i] == 1.0f;
-    const Mode4Lanes* normal_row = foreground ? grid->unlit_row(i) : grid->lit_row(i);
-    const Mode4Lanes* inverted_row = foreground ? grid->lit_row(i) : grid->unlit_row(i);
+    const Mode4Lanes* row = pattern[i] == 1.0f ? grid->unlit_row(i) : grid->lit_row(i);
     for (std::size_t b = 0; b < blocks; ++b) {
-      normal_sums[b] += normal_row[b];
-      inverted_sums[b] += inverted_row[b];
+      sums[b] += row[b];
     }
   }
-  const std::size_t n = pattern.size();
-  const auto lane = [](const std::array<Mode4Lanes, 32>& sums, std::size_t c) {
-    return sums[c / MODE4_LANE_WIDTH][c % MODE4_LANE_WIDTH];
-  };
+  std::array<std::int16_t, 16 * MODE4_LANE_WIDTH> eighths{};
+  std::memcpy(eighths.data(), sums.data(), blocks * sizeof(Mode4Lanes));
+  const std::size_t all_eighths = pattern.size() * 8;
+  const float* shape = grid->shape_error.data();
   return pick_best(
       tables, fg, bg,
       [&](std::size_t c) {
-        return mode4_score_from_parts(coverage, grid->mean[c], lane(normal_sums, c), n, tables.penalty(c));
+        return mode4_score_from_terms(coverage, grid->mean[c], shape[eighths[c]], tables.penalty(c));
       },
       [&](std::size_t c) {
-        return mode4_score_from_parts(inverted_coverage, grid->mean[c], lane(inverted_sums, c), n,
+        return mode4_score_from_terms(inverted_coverage, grid->mean[c], shape[all_eighths - eighths[c]],
                                       tables.penalty(c));
       });
 }

@@ -33,7 +33,8 @@ float xbin_font_match_score(std::uint8_t code, std::span<const float> pattern, s
   for (std::size_t i = 0; i < n; ++i) {
     sum += std::abs(pattern[i] - glyph[i]);
   }
-  return mode4_score_from_parts(coverage, mode4_template_mean(glyph), sum, n, mode4_glyph_penalty(code, loaded_bank));
+  return mode4_score_from_terms(coverage, mode4_template_mean(glyph), mode4_shape_error(sum, n),
+                                mode4_glyph_penalty(code, loaded_bank));
 }
 
 }  // namespace quib

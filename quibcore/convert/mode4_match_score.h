@@ -24,11 +24,14 @@ float xbin_font_match_score(std::uint8_t code, std::span<const float> pattern, s
                             const GlyphTemplateTable<16>& grid16, const GlyphTemplateTable<32>& grid32,
                             float coverage, bool loaded_bank);
 
-// The score from its parts, shared with the batched matcher so both round alike.
-inline float mode4_score_from_parts(float coverage, float template_mean, float abs_diff_sum, std::size_t n,
-                                    float penalty) {
-  const float shape = n == 0 ? 0.0f : 1.55f * abs_diff_sum / static_cast<float>(n);
-  return 0.72f * std::abs(coverage - template_mean) + shape + penalty;
+// The shape term: 1.55 times the mean absolute difference of pattern and template over n samples.
+inline float mode4_shape_error(float abs_diff_sum, std::size_t n) {
+  return n == 0 ? 0.0f : 1.55f * abs_diff_sum / static_cast<float>(n);
+}
+
+// The score from its terms, shared with the batched matcher so both round alike.
+inline float mode4_score_from_terms(float coverage, float template_mean, float shape_error, float penalty) {
+  return 0.72f * std::abs(coverage - template_mean) + shape_error + penalty;
 }
 
 }  // namespace quib

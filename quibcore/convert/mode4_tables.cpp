@@ -15,14 +15,20 @@ Mode4GridTable transpose_templates(const GlyphTemplateTable<Values>& table, std:
   grid.lit.assign(Values * grid.blocks, zero);
   grid.unlit.assign(Values * grid.blocks, zero);
   grid.mean.resize(codes.size());
+  for (std::size_t e = 0; e <= Values * 8; ++e) {
+    grid.shape_error.push_back(mode4_shape_error(static_cast<float>(e) / 8.0f, Values));
+  }
   for (std::size_t c = 0; c < codes.size(); ++c) {
     const auto& values = table[codes[c]];
     grid.mean[c] = mode4_template_mean(values);
     const std::size_t block = c / MODE4_LANE_WIDTH;
     const std::size_t lane = c % MODE4_LANE_WIDTH;
     for (std::size_t i = 0; i < Values; ++i) {
-      grid.lit[i * grid.blocks + block][lane] = values[i];
-      grid.unlit[i * grid.blocks + block][lane] = 1.0f - values[i];
+      const float eighths = values[i] * 8.0f;
+      const auto whole = static_cast<std::int16_t>(eighths);
+      grid.whole_eighths = grid.whole_eighths && eighths == static_cast<float>(whole) && whole >= 0 && whole <= 8;
+      grid.lit[i * grid.blocks + block][lane] = whole;
+      grid.unlit[i * grid.blocks + block][lane] = static_cast<std::int16_t>(8 - whole);
     }
   }
   return grid;

@@ -14,18 +14,26 @@
 
 namespace quib {
 
-// Eight candidates side by side.
-using Mode4Lanes = float __attribute__((vector_size(32)));
-inline constexpr std::size_t MODE4_LANE_WIDTH = 8;
+// Sixteen candidates side by side, in eighths of a sub-block.
+using Mode4Lanes = std::int16_t __attribute__((vector_size(32)));
+inline constexpr std::size_t MODE4_LANE_WIDTH = 16;
 
 // The candidates' templates on one sampling grid (4 x 4 or 4 x 8), transposed: for sample i, block b
-// holds the template values of candidates 8b to 8b + 7 (padding candidates are 0).
+// holds the values of candidates 16b to 16b + 15 (padding candidates are 0).
+//
+// A sub-block of the 4x4 grid holds 8 pixels and one of the 4x8 grid 4, so every template value is
+// a whole number of eighths. A float sum of up to 32 such values never rounds (every partial sum is
+// a multiple of 1/8 below 64), so counting eighths in integers gives the very sum that adding the
+// floats one by one would.
 struct Mode4GridTable {
   std::size_t values = 0;  // samples per cell: 16 or 32
   std::size_t blocks = 0;  // lane blocks per sample
-  std::vector<Mode4Lanes> lit;    // T, at [i * blocks + b]
-  std::vector<Mode4Lanes> unlit;  // 1 - T, the distance of a foreground sample
+  std::vector<Mode4Lanes> lit;    // 8 T, at [i * blocks + b]
+  std::vector<Mode4Lanes> unlit;  // 8 (1 - T), the distance of a foreground sample
   std::vector<float> mean;        // per candidate
+  // The shape error of a difference sum of e eighths over all samples, for e = 0 to 8 * values.
+  std::vector<float> shape_error;
+  bool whole_eighths = true;      // false would need the one-by-one score (never for an 8x16 bank)
 
   const Mode4Lanes* lit_row(std::size_t i) const { return lit.data() + i * blocks; }
   const Mode4Lanes* unlit_row(std::size_t i) const { return unlit.data() + i * blocks; }

@@ -199,7 +199,13 @@ Mode4Choice one_by_one(std::span<const float> pattern, std::size_t rows, std::si
 TEST(MatchMode4GlyphTest, BatchedSearchEqualsOneByOneScoring) {
   const Mode4Tables loaded(test_bank());
   std::mt19937 rng(1234);
-  for (const Mode4Tables* tables : {&builtin_tables(), &loaded}) {
+  auto noise = std::make_shared<FontBank>();
+  for (std::uint8_t& byte : *noise) {
+    byte = static_cast<std::uint8_t>(rng());
+  }
+  const Mode4Tables random_bank(noise);
+  for (const Mode4Tables* tables : {&builtin_tables(), &loaded, &random_bank}) {
+    ASSERT_TRUE(tables->grid(4)->whole_eighths && tables->grid(8)->whole_eighths);
     for (std::size_t rows : {4u, 8u}) {
       for (int round = 0; round < 300; ++round) {
         std::vector<float> pattern(rows * 4);
