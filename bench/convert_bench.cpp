@@ -11,13 +11,8 @@
 namespace quib {
 namespace {
 
-constexpr std::size_t IMAGE_WIDTH = 5120;
-constexpr std::size_t IMAGE_HEIGHT = 2880;
-
-const std::vector<std::uint8_t>& photo() {
-  static const std::vector<std::uint8_t> pixels = synthetic::make_photo_like_image(IMAGE_WIDTH, IMAGE_HEIGHT);
-  return pixels;
-}
+constexpr std::size_t IMAGE_WIDTH = synthetic::BENCH_IMAGE_WIDTH;
+constexpr std::size_t IMAGE_HEIGHT = synthetic::BENCH_IMAGE_HEIGHT;
 
 // Args: profile index, columns (rows follow the aspect when 0), colour metric, mode, threads.
 void BM_ConvertPhoto(benchmark::State& state) {
@@ -33,7 +28,7 @@ void BM_ConvertPhoto(benchmark::State& state) {
   settings.geometric_scan.color_metric = static_cast<ColorMetric>(state.range(2));
   settings.mode = static_cast<ConversionMode>(state.range(3));
   const ConvertOptions options{static_cast<unsigned>(state.range(4))};
-  const std::vector<std::uint8_t>& pixels = photo();
+  const std::vector<std::uint8_t>& pixels = synthetic::bench_photo();
   for (auto _ : state) {
     PreviewGrid grid = render_preview_from_rgba(profile, settings, IMAGE_WIDTH, IMAGE_HEIGHT, pixels, nullptr, options);
     benchmark::DoNotOptimize(grid);

@@ -13,13 +13,8 @@
 namespace quib {
 namespace {
 
-constexpr std::size_t IMAGE_WIDTH = 5120;
-constexpr std::size_t IMAGE_HEIGHT = 2880;
-
-const std::vector<std::uint8_t>& photo() {
-  static const std::vector<std::uint8_t> pixels = synthetic::make_photo_like_image(IMAGE_WIDTH, IMAGE_HEIGHT);
-  return pixels;
-}
+constexpr std::size_t IMAGE_WIDTH = synthetic::BENCH_IMAGE_WIDTH;
+constexpr std::size_t IMAGE_HEIGHT = synthetic::BENCH_IMAGE_HEIGHT;
 
 // A loaded bank (CP437 with a few reshaped slots), so that all 130 extended candidates are tried.
 SharedFontBank loaded_bank() {
@@ -42,7 +37,7 @@ void BM_Mode4Photo(benchmark::State& state) {
   settings.geometric_scan.scan_resolution = static_cast<ScanResolution>(state.range(0));
   const SharedFontBank bank = state.range(1) != 0 ? loaded_bank() : nullptr;
   const ConvertOptions options{static_cast<unsigned>(state.range(2))};
-  const std::vector<std::uint8_t>& pixels = photo();
+  const std::vector<std::uint8_t>& pixels = synthetic::bench_photo();
   for (auto _ : state) {
     PreviewGrid grid = render_preview_from_rgba(profile, settings, IMAGE_WIDTH, IMAGE_HEIGHT, pixels, bank, options);
     benchmark::DoNotOptimize(grid);

@@ -48,10 +48,10 @@ PreviewGrid synthetic_cell_grid(std::uint64_t width, std::uint64_t height, std::
   return grid;
 }
 
-void BM_PostRenderPreset(benchmark::State& state, const char* preset, std::uint8_t color_mode) {
+void run_post_render(benchmark::State& state, const PostRenderSettings& post_render, std::uint8_t color_mode) {
   const PreviewGrid source = synthetic_cell_grid(500, 500, color_mode);
   ConversionSettings settings;
-  settings.post_render = post_render_settings_from_preset(preset);
+  settings.post_render = post_render;
   for (auto _ : state) {
     state.PauseTiming();
     PreviewGrid grid = source;
@@ -60,22 +60,17 @@ void BM_PostRenderPreset(benchmark::State& state, const char* preset, std::uint8
     benchmark::DoNotOptimize(grid.cells.data());
   }
 }
+
+void BM_PostRenderPreset(benchmark::State& state, const char* preset, std::uint8_t color_mode) {
+  run_post_render(state, post_render_settings_from_preset(preset), color_mode);
+}
 BENCHMARK_CAPTURE(BM_PostRenderPreset, toon_face_ice, "toon_face", COLOR_MODE_ICE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostRenderPreset, toon_face_256, "toon_face", COLOR_MODE_ANSI_256)
     ->Unit(benchmark::kMillisecond);
 
 // Every pass at full strength visits every cell: the heaviest case.
 void BM_PostRenderAllPassesFull(benchmark::State& state) {
-  const PreviewGrid source = synthetic_cell_grid(500, 500, COLOR_MODE_ICE);
-  ConversionSettings settings;
-  settings.post_render = {true, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
-  for (auto _ : state) {
-    state.PauseTiming();
-    PreviewGrid grid = source;
-    state.ResumeTiming();
-    apply_post_render(COLOR_MODE_ICE, COLOR_MODE_ICE, settings, grid);
-    benchmark::DoNotOptimize(grid.cells.data());
-  }
+  run_post_render(state, {true, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f}, COLOR_MODE_ICE);
 }
 BENCHMARK(BM_PostRenderAllPassesFull)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ void expect_pass_result(const PassCase& c) {
       sync_preview_cell_colors(synced, palette);
       EXPECT_EQ(synced, grid.cells[y * grid.width + x]);
     }
+  }
+}
+
+void expect_pass_results(std::span<const PassCase> cases) {
+  for (const PassCase& c : cases) {
+    expect_pass_result(c);
   }
 }
 
@@ -121,9 +128,7 @@ TEST(ClutterCullTest, Cases) {
       {"centre at full focus, strength 0.99", grid_of(5, 5, A, {{2, 2, B}}),
        one_pass(&PostRenderSettings::clutter_cull, 0.99f, 1.0f), {}},
   };
-  for (const PassCase& c : cases) {
-    expect_pass_result(c);
-  }
+  expect_pass_results(cases);
 }
 
 TEST(BackgroundFlattenTest, Cases) {
@@ -155,9 +160,7 @@ TEST(BackgroundFlattenTest, Cases) {
        {{1, 1, {0xB1, 7, 2}}}},
       {"changes do not cascade within the pass", chain, flatten, {{1, 1, {0xB1, 7, 3}}}},
   };
-  for (const PassCase& c : cases) {
-    expect_pass_result(c);
-  }
+  expect_pass_results(cases);
 }
 
 TEST(ColorBoundaryCleanupTest, Cases) {
@@ -183,9 +186,7 @@ TEST(ColorBoundaryCleanupTest, Cases) {
       {"the column when the row disagrees", cross({0xB1, 1, 2}, {0xB1, 1, 8}, {0xB1, 5, 6}, {0xB1, 5, 6}), boundary,
        {{1, 1, {0xB1, 5, 6}}}},
   };
-  for (const PassCase& c : cases) {
-    expect_pass_result(c);
-  }
+  expect_pass_results(cases);
 }
 
 TEST(OvershadeReducerTest, Cases) {
@@ -206,9 +207,7 @@ TEST(OvershadeReducerTest, Cases) {
        reducer, {{1, 1, {0xB2, 7, 1}}}},
       {"only shade cells change", grid_of(3, 3, {0xDB, 7, 1}, {{1, 1, {0xDD, 7, 1}}}), reducer, {}},
   };
-  for (const PassCase& c : cases) {
-    expect_pass_result(c);
-  }
+  expect_pass_results(cases);
 }
 
 TEST(HalfblockContinuityTest, Cases) {
@@ -225,9 +224,7 @@ TEST(HalfblockContinuityTest, Cases) {
       {"left half between right halves in a column",
        grid_of(1, 3, {0xDE, 4, 1}, {{0, 1, {0xDD, 4, 1}}}), continuity, {{0, 1, {0xDE, 4, 1}}}},
   };
-  for (const PassCase& c : cases) {
-    expect_pass_result(c);
-  }
+  expect_pass_results(cases);
 }
 
 TEST(BlackOutlineTest, Cases) {
@@ -264,9 +261,7 @@ TEST(BlackOutlineTest, Cases) {
        {{1, 1, separated}}},
       {"four suffice in the focus region", with_contrasting(4), outline(1.0f), {{1, 1, separated}}},
   };
-  for (const PassCase& c : cases) {
-    expect_pass_result(c);
-  }
+  expect_pass_results(cases);
 }
 
 TEST(ContrastPushTest, Cases) {
@@ -300,9 +295,7 @@ TEST(ContrastPushTest, Cases) {
        {{1, 1, {0xB1, 15, 22}}}, COLOR_MODE_ANSI_256},
       {"256 colours: no better pair", centre({0xB1, 17, 180}, COLOR_MODE_ANSI_256), push(), {}, COLOR_MODE_ANSI_256},
   };
-  for (const PassCase& c : cases) {
-    expect_pass_result(c);
-  }
+  expect_pass_results(cases);
 }
 
 }  // namespace
