@@ -80,6 +80,17 @@ std::size_t NearestPaletteLookup::search_by_lightness(const MetricColor& sample)
   // finite.
   float best = std::numeric_limits<float>::infinity();
   std::size_t best_pos = 0;
+  // Start from the entry nearest in plain Lab distance: usually the answer or close to it, so the
+  // bound prunes hard from the first step.
+  std::size_t seed = 0;
+  float seed_distance = std::numeric_limits<float>::infinity();
+  for (std::size_t pos = 0; pos < entries_.size(); ++pos) {
+    const float d = metric_distance<ColorMetric::Cie76>(sample, entries_[pos]);
+    if (d < seed_distance) {
+      seed_distance = d;
+      seed = pos;
+    }
+  }
   const auto consider = [&](std::size_t pos) {
     const MetricColor& entry = entries_[pos];
     if (distance_lower_bound<M>(sample, entry) > best) {
@@ -91,6 +102,9 @@ std::size_t NearestPaletteLookup::search_by_lightness(const MetricColor& sample)
       best_pos = pos;
     }
   };
+  if (!entries_.empty()) {
+    consider(seed);
+  }
   // Walk outward from the sample's lightness; a direction ends once the lightness part alone of
   // the bound exceeds the best distance, since it only grows further out.
   const auto first_above = std::partition_point(by_lightness_.begin(), by_lightness_.end(), [&](std::size_t pos) {
@@ -105,7 +119,9 @@ std::size_t NearestPaletteLookup::search_by_lightness(const MetricColor& sample)
       if (lightness_bound_part<M>(sample.lab.l - entries_[*up].lab.l) > best) {
         up_open = false;
       } else {
-        consider(*up);
+        if (*up != seed) {
+          consider(*up);
+        }
         up_open = ++up != by_lightness_.end();
       }
     }
@@ -114,7 +130,9 @@ std::size_t NearestPaletteLookup::search_by_lightness(const MetricColor& sample)
       if (lightness_bound_part<M>(sample.lab.l - entries_[pos].lab.l) > best) {
         down_open = false;
       } else {
-        consider(pos);
+        if (pos != seed) {
+          consider(pos);
+        }
         down_open = --down != by_lightness_.begin();
       }
     }
