@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quibcore/color/nearest_palette_lookup.h"
+#include "quibcore/convert/block_sampling.h"
 #include "quibcore/convert/conversion_context.h"
 #include "quibcore/convert/mode_cells.h"
 #include "quibcore/model/output_target.h"
@@ -44,17 +45,19 @@ PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteE
 
 // Converts every cell into its slot of `cells`. Rows are handed out in small batches to the
 // threads; a cell depends only on its own pixels, so the grid never depends on who did what.
-void convert_cells(const ConversionContext& context, CellConverter convert_cell, unsigned threads,
+void convert_cells(const ConversionContext& context, ModeBranch branch, unsigned threads,
                    std::vector<PreviewCell>& cells) {
   constexpr std::size_t ROWS_PER_BATCH = 2;
   const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
   std::atomic<std::size_t> next_batch{0};
   const auto work = [&] {
+    std::vector<Rgbf> averages(context.cols);
     for (std::size_t batch = next_batch.fetch_add(1); batch < batches; batch = next_batch.fetch_add(1)) {
       const std::size_t last_row = std::min(context.rows, (batch + 1) * ROWS_PER_BATCH);
       for (std::size_t y = batch * ROWS_PER_BATCH; y < last_row; ++y) {
+        average_cells_of_row(context.image, *context.layout, y, branch.averaging, averages);
         for (std::size_t x = 0; x < context.cols; ++x) {
-          cells[y * context.cols + x] = make_cell(convert_cell(context, x, y), context.palette);
+          cells[y * context.cols + x] = make_cell(branch.convert(context, x, y, averages[x]), context.palette);
         }
       }
     }
@@ -81,8 +84,8 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   if (!pixels_cover_image(width, height, pixels.size())) {
     return mock_preview(profile);
   }
-  const std::optional<CellConverter> convert_cell = cell_converter_for(settings.mode);
-  if (!convert_cell) {
+  const std::optional<ModeBranch> branch = mode_branch_for(settings.mode);
+  if (!branch) {
     return mock_preview(profile);
   }
   const Palette& palette = palette_for_profile(profile.color_mode);
@@ -99,7 +102,7 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   grid.width = size.columns;
   grid.height = size.rows;
   grid.cells.resize(context.cols * context.rows);
-  convert_cells(context, *convert_cell, thread_count(options, context.rows), grid.cells);
+  convert_cells(context, *branch, thread_count(options, context.rows), grid.cells);
   finish_grid(grid, profile, settings, palette);
   return grid;
 }
