@@ -182,9 +182,9 @@ Rgbf average_region_interlaced(const RgbaView& image, PixelBounds bounds) {
   return mean(sum, count);
 }
 
-void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, SampleAveraging averaging,
-                          std::span<Rgbf> out) {
-  const std::size_t cols = std::min(out.size(), layout.cols());
+void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                          SampleAveraging averaging, std::span<Rgbf> out) {
+  const std::size_t cols = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
   std::size_t x = 0;
   if (averaging == SampleAveraging::Plain && image_holds_pixels(image)) {
     // Cells of one row share their pixel rows: four at a time keeps four sums going at once.
@@ -192,7 +192,7 @@ void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::
     for (; x + GROUP <= cols; x += GROUP) {
       std::array<PixelBounds, GROUP> rects;
       for (std::size_t i = 0; i < GROUP; ++i) {
-        rects[i] = layout.cell(x + i, y);
+        rects[i] = layout.cell(first_x + x + i, y);
       }
       std::array<Rgbf, GROUP> means;
       average_side_by_side(image, rects, means);
@@ -200,7 +200,7 @@ void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::
     }
   }
   for (; x < cols; ++x) {
-    out[x] = average_region_by(averaging, image, layout.cell(x, y));
+    out[x] = average_region_by(averaging, image, layout.cell(first_x + x, y));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "quibcore/convert/converter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
 #include <thread>
@@ -51,13 +52,21 @@ void convert_cells(const ConversionContext& context, ModeBranch branch, unsigned
   const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
   std::atomic<std::size_t> next_batch{0};
   const auto work = [&] {
-    std::vector<Rgbf> averages(context.cols);
+    // A few neighbouring cells at a time: their averages run side by side, and their pixels are
+    // still in cache when the cells are sampled.
+    constexpr std::size_t CELLS_PER_STEP = 4;
+    std::array<Rgbf, CELLS_PER_STEP> averages;
     for (std::size_t batch = next_batch.fetch_add(1); batch < batches; batch = next_batch.fetch_add(1)) {
       const std::size_t last_row = std::min(context.rows, (batch + 1) * ROWS_PER_BATCH);
       for (std::size_t y = batch * ROWS_PER_BATCH; y < last_row; ++y) {
-        average_cells_of_row(context.image, *context.layout, y, branch.averaging, averages);
-        for (std::size_t x = 0; x < context.cols; ++x) {
-          cells[y * context.cols + x] = make_cell(branch.convert(context, x, y, averages[x]), context.palette);
+        for (std::size_t x0 = 0; x0 < context.cols; x0 += CELLS_PER_STEP) {
+          const std::size_t n = std::min(CELLS_PER_STEP, context.cols - x0);
+          average_cells_of_row(context.image, *context.layout, y, x0, branch.averaging,
+                               std::span(averages).first(n));
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t x = x0 + i;
+            cells[y * context.cols + x] = make_cell(branch.convert(context, x, y, averages[i]), context.palette);
+          }
         }
       }
     }

@@ -212,9 +212,14 @@ TEST(AverageRegion, RowOfCellsMatchesCellByCell) {
   std::vector<Rgbf> row(9);
   for (SampleAveraging averaging : {SampleAveraging::Plain, SampleAveraging::Interlaced}) {
     for (std::size_t y = 0; y < 4; ++y) {
-      average_cells_of_row(image, layout, y, averaging, row);
+      average_cells_of_row(image, layout, y, 0, averaging, row);
       for (std::size_t x = 0; x < 9; ++x) {
         ASSERT_EQ(row[x], average_region_by(averaging, image, region_bounds({x, y, 9, 4}, 61, 17))) << x << ", " << y;
+      }
+      // From column 3 on, asking for more cells than the row has left.
+      average_cells_of_row(image, layout, y, 3, averaging, row);
+      for (std::size_t x = 3; x < 9; ++x) {
+        ASSERT_EQ(row[x - 3], average_region_by(averaging, image, region_bounds({x, y, 9, 4}, 61, 17)));
       }
     }
   }
