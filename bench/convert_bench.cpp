@@ -47,10 +47,12 @@ void photo_cases(benchmark::internal::Benchmark* b) {
       }
     }
   }
-  // The ramp modes and a single thread, for comparison.
-  b->Args({static_cast<int>(PROFILE_ICE_ANSI), 500, none, 1, 2});
-  b->Args({static_cast<int>(PROFILE_ICE_ANSI), 500, none, 2, 2});
-  b->Args({static_cast<int>(PROFILE_ICE_ANSI), 500, none, 0, 1});
+  // The ramp modes, and single-threaded runs that show the work of one conversion.
+  const int ice = static_cast<int>(PROFILE_ICE_ANSI);
+  b->Args({ice, 500, none, 1, 2});
+  b->Args({ice, 500, none, 2, 2});
+  b->Args({ice, 80, none, 0, 1});
+  b->Args({ice, 500, none, 0, 1});
 }
 BENCHMARK(BM_ConvertPhoto)->Apply(photo_cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 

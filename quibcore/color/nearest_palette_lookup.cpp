@@ -1,6 +1,8 @@
 #include "quibcore/color/nearest_palette_lookup.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace quib {
@@ -33,7 +35,110 @@ std::size_t search_forms(const MetricColor& sample, const std::vector<MetricColo
   return best;
 }
 
+bool uses_lightness_search(ColorMetric metric) {
+  return metric == ColorMetric::Cie94 || metric == ColorMetric::Ciede2000;
+}
+
+// Lower bounds of the two costly Lab distances. The computed distance of an entry is never below
+// its bound, so an entry whose bound exceeds the best distance so far cannot win, not even a tie.
+//
+// CIE94 (the sample is the reference): the sum of dL^2 and two non-negative terms, in that order,
+// so the computed sum is at least the computed dL^2.
+//
+// CIEDE2000: SL <= 1.7472 gives (dL'/SL)^2 >= 0.3275 dL^2; the rotation term RT has |RT| <= 2 sin 60
+// deg, so the chroma-hue part keeps at least 0.1339 of (dC'/SC)^2 + (dH'/SH)^2; that is at least
+// (da^2 + db^2) / SC^2 since a' = (1 + G) a with G >= 0 and SH <= SC; and SC <= 1 + 0.045 * 1.5 *
+// (C1 + C2) / 2. The constants are rounded down and the whole bound takes 1 % off for rounding.
+template <ColorMetric M>
+float lightness_bound_part(float dl) {
+  if constexpr (M == ColorMetric::Cie94) {
+    return dl * dl;
+  } else {
+    return 0.99f * 0.32f * (dl * dl);
+  }
+}
+
+template <ColorMetric M>
+float distance_lower_bound(const MetricColor& p, const MetricColor& q) {
+  const float dl = p.lab.l - q.lab.l;
+  if constexpr (M == ColorMetric::Cie94) {
+    return dl * dl;
+  } else {
+    const float da = p.lab.a - q.lab.a;
+    const float db = p.lab.b - q.lab.b;
+    const float sc = 1.0f + 0.03375f * (p.chroma + q.chroma);
+    return 0.99f * (0.32f * (dl * dl) + 0.13f * (da * da + db * db) / (sc * sc));
+  }
+}
+
 }  // namespace
+
+template <ColorMetric M>
+std::size_t NearestPaletteLookup::search_by_lightness(const MetricColor& sample) const {
+  // Best so far as (distance, position): the lowest position wins equal distances, as in a walk
+  // in palette order. Starting at (infinity, 0) also keeps that walk's answer when no distance is
+  // finite.
+  float best = std::numeric_limits<float>::infinity();
+  std::size_t best_pos = 0;
+  // Start from the entry nearest in plain Lab distance: usually the answer or close to it, so the
+  // bound prunes hard from the first step.
+  std::size_t seed = 0;
+  float seed_distance = std::numeric_limits<float>::infinity();
+  for (std::size_t pos = 0; pos < entries_.size(); ++pos) {
+    const float d = metric_distance<ColorMetric::Cie76>(sample, entries_[pos]);
+    if (d < seed_distance) {
+      seed_distance = d;
+      seed = pos;
+    }
+  }
+  const auto consider = [&](std::size_t pos) {
+    const MetricColor& entry = entries_[pos];
+    if (distance_lower_bound<M>(sample, entry) > best) {
+      return;
+    }
+    const float d = metric_distance<M>(sample, entry);
+    if (d < best || (d == best && pos < best_pos)) {
+      best = d;
+      best_pos = pos;
+    }
+  };
+  if (!entries_.empty()) {
+    consider(seed);
+  }
+  // Walk outward from the sample's lightness; a direction ends once the lightness part alone of
+  // the bound exceeds the best distance, since it only grows further out.
+  const auto first_above = std::partition_point(by_lightness_.begin(), by_lightness_.end(), [&](std::size_t pos) {
+    return entries_[pos].lab.l < sample.lab.l;
+  });
+  auto up = first_above;
+  auto down = first_above;
+  bool up_open = up != by_lightness_.end();
+  bool down_open = down != by_lightness_.begin();
+  while (up_open || down_open) {
+    if (up_open) {
+      if (lightness_bound_part<M>(sample.lab.l - entries_[*up].lab.l) > best) {
+        up_open = false;
+      } else {
+        if (*up != seed) {
+          consider(*up);
+        }
+        up_open = ++up != by_lightness_.end();
+      }
+    }
+    if (down_open) {
+      const std::size_t pos = *(down - 1);
+      if (lightness_bound_part<M>(sample.lab.l - entries_[pos].lab.l) > best) {
+        down_open = false;
+      } else {
+        if (pos != seed) {
+          consider(pos);
+        }
+        down_open = --down != by_lightness_.begin();
+      }
+    }
+  }
+  return best_pos;
+}
 
 NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric)
     : metric_(metric) {
@@ -43,6 +148,14 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     indices_.push_back(e.index);
     entries_.push_back(make_metric_color(metric, pack_rgb(e.r, e.g, e.b)));
   }
+  if (uses_lightness_search(metric)) {
+    by_lightness_.resize(entries_.size());
+    for (std::size_t i = 0; i < by_lightness_.size(); ++i) {
+      by_lightness_[i] = i;
+    }
+    std::stable_sort(by_lightness_.begin(), by_lightness_.end(),
+                     [&](std::size_t a, std::size_t b) { return entries_[a].lab.l < entries_[b].lab.l; });
+  }
   if (!palette.empty() && palette.size() < std::numeric_limits<std::uint16_t>::max()) {
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
     table_.reset(static_cast<std::uint16_t*>(std::calloc(kColorCount, sizeof(std::uint16_t))));
@@ -50,6 +163,12 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
 }
 
 std::size_t NearestPaletteLookup::search(std::uint32_t packed) const {
+  if (metric_ == ColorMetric::Ciede2000) {
+    return search_by_lightness<ColorMetric::Ciede2000>(make_metric_color(metric_, packed));
+  }
+  if (metric_ == ColorMetric::Cie94) {
+    return search_by_lightness<ColorMetric::Cie94>(make_metric_color(metric_, packed));
+  }
   return dispatch_metric(metric_, [&](auto m) {
     return search_forms<decltype(m)::value>(make_metric_color(m.value, packed), entries_);
   });

@@ -1,6 +1,7 @@
 #include "quibcore/convert/converter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "quibcore/color/nearest_palette_lookup.h"
+#include "quibcore/convert/block_sampling.h"
 #include "quibcore/convert/conversion_context.h"
 #include "quibcore/convert/mode4_tables.h"
 #include "quibcore/convert/mode_cells.h"
@@ -48,17 +50,27 @@ PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteE
 
 // Converts every cell into its slot of `cells`. Rows are handed out in small batches to the
 // threads; a cell depends only on its own pixels, so the grid never depends on who did what.
-void convert_cells(const ConversionContext& context, CellConverter convert_cell, unsigned threads,
+void convert_cells(const ConversionContext& context, ModeBranch branch, unsigned threads,
                    std::vector<PreviewCell>& cells) {
   constexpr std::size_t ROWS_PER_BATCH = 2;
   const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
   std::atomic<std::size_t> next_batch{0};
   const auto work = [&] {
+    // A few neighbouring cells at a time: their averages run side by side, and their pixels are
+    // still in cache when the cells are sampled.
+    constexpr std::size_t CELLS_PER_STEP = 4;
+    std::array<Rgbf, CELLS_PER_STEP> averages;
     for (std::size_t batch = next_batch.fetch_add(1); batch < batches; batch = next_batch.fetch_add(1)) {
       const std::size_t last_row = std::min(context.rows, (batch + 1) * ROWS_PER_BATCH);
       for (std::size_t y = batch * ROWS_PER_BATCH; y < last_row; ++y) {
-        for (std::size_t x = 0; x < context.cols; ++x) {
-          cells[y * context.cols + x] = make_cell(convert_cell(context, x, y), context.palette);
+        for (std::size_t x0 = 0; x0 < context.cols; x0 += CELLS_PER_STEP) {
+          const std::size_t n = std::min(CELLS_PER_STEP, context.cols - x0);
+          average_cells_of_row(context.image, *context.layout, y, x0, branch.averaging,
+                               std::span(averages).first(n));
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t x = x0 + i;
+            cells[y * context.cols + x] = make_cell(branch.convert(context, x, y, averages[i]), context.palette);
+          }
         }
       }
     }
@@ -88,8 +100,8 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   if (!pixels_cover_image(width, height, pixels.size())) {
     return mock_preview(profile);
   }
-  const std::optional<CellConverter> convert_cell = cell_converter_for(settings.mode);
-  if (!convert_cell) {
+  const std::optional<ModeBranch> branch = mode_branch_for(settings.mode);
+  if (!branch) {
     return mock_preview(profile);
   }
   const Palette& palette = palette_for_profile(profile.color_mode);
@@ -111,7 +123,7 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   grid.width = size.columns;
   grid.height = size.rows;
   grid.cells.resize(context.cols * context.rows);
-  convert_cells(context, *convert_cell, thread_count(options, context.rows), grid.cells);
+  convert_cells(context, *branch, thread_count(options, context.rows), grid.cells);
   if (font_matching) {
     grid.custom_font = std::move(custom_font);
     grid.mode4 = true;

@@ -47,11 +47,8 @@ CellAssignment mode4_assignment(const ConversionContext& context, const CellSamp
   return normalize_cell_assignment(choice.code, choice.fg, distinct_bg, context.palette, true);
 }
 
-CellAssignment xbin_font_cell(const ConversionContext& context, std::size_t x, std::size_t y) {
-  const CellPosition position = context.cell(x, y);
-  const PixelBounds bounds = cell_subregion(position, 0, 0, 1, 1, context.image.width, context.image.height);
-  const Rgbf average = average_region(context.image, bounds);
-  return mode4_assignment(context, sample_mode4_cell(context, position, average));
+CellAssignment xbin_font_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
+  return mode4_assignment(context, sample_mode4_cell(context, context.cell(x, y), average));
 }
 
 }  // namespace quib

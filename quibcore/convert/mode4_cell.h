@@ -17,7 +17,7 @@ CellSamples sample_mode4_cell(const ConversionContext& context, CellPosition cel
 // Glyph, foreground and background of a sampled cell; needs `context.mode4`.
 CellAssignment mode4_assignment(const ConversionContext& context, const CellSamples& samples);
 
-// The Mode 4 branch of the converter for cell (x, y).
-CellAssignment xbin_font_cell(const ConversionContext& context, std::size_t x, std::size_t y);
+// The Mode 4 branch of the converter for cell (x, y), whose plain average colour is `average`.
+CellAssignment xbin_font_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average);
 
 }  // namespace quib
