@@ -49,6 +49,12 @@ void apply_post_render(std::uint8_t color_mode, std::uint8_t background_mode, co
   if (!post.enabled || !any_strength || grid.cells.empty()) {
     return;
   }
+  // Converted grids hold exactly width * height cells; anything else is left as it is rather than
+  // guessed at.
+  if (grid.width == 0 || grid.height == 0 || grid.width > grid.cells.size() / grid.height ||
+      grid.width * grid.height != grid.cells.size()) {
+    return;
+  }
   std::vector<PreviewCell> snapshot_storage;
   const PostRenderContext context{
       palette_for_profile(color_mode),

@@ -12,7 +12,7 @@ namespace quib {
 
 // Runs the enabled passes on `grid` in place with the palette of `color_mode`. Does nothing unless
 // the cleanup is enabled, one of its seven strengths (all but focus_boost) is above 0 and the grid
-// has cells.
+// has cells; a grid whose cell count is not width * height is left unchanged.
 void apply_post_render(std::uint8_t color_mode, std::uint8_t background_mode, const ConversionSettings& settings,
                        PreviewGrid& grid);
 

@@ -87,14 +87,20 @@ TEST(PostRenderGateTest, NothingRunsWithoutAStrengthOrWhenDisabled) {
   EXPECT_TRUE(empty.cells.empty());
 }
 
-TEST(PostRenderGateTest, GridWithFewerCellsThanItsSizeIsNotOverrun) {
-  PreviewGrid grid = grid_of(3, 3, A, {{1, 1, B}});
-  grid.cells.resize(5);  // the centre is the last stored cell
+TEST(PostRenderGateTest, GridsWhoseCellsDoNotMatchTheirSizeAreLeftAlone) {
   ConversionSettings settings = one_pass(&PostRenderSettings::clutter_cull, 1.0f);
   settings.post_render.background_flatten = 1.0f;
   settings.post_render.contrast_push = 1.0f;
-  run(grid, settings);
-  EXPECT_EQ(grid.cells.size(), 5u);
+  PreviewGrid short_grid = grid_of(3, 3, A, {{1, 1, B}});
+  short_grid.cells.resize(5);  // the lone centre cell is the last one stored
+  PreviewGrid wrapping = grid_of(3, 3, A, {{1, 1, B}});
+  wrapping.width = std::uint64_t{1} << 63;  // width * height wraps around to 0
+  wrapping.height = 2;
+  for (const PreviewGrid& original : {short_grid, wrapping}) {
+    PreviewGrid grid = original;
+    run(grid, settings);
+    EXPECT_EQ(grid.cells, original.cells);
+  }
 }
 
 TEST(PostRenderGateTest, BrightBackgroundsFollowTheOutput) {
