@@ -69,17 +69,21 @@ Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, 
 
   // With a 0/1 pattern, |P - T| is 1 - T on foreground samples and T on background samples, and the
   // other way round for the inverted pattern, whose sum is therefore n minus the normal one.
-  assert(grid->blocks <= 16 && "at most 256 candidates, sixteen per block");
-  std::array<Mode4Lanes, 16> sums{};
-  const std::size_t blocks = grid->blocks;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const Mode4Lanes* row = pattern[i] == 1.0f ? grid->unlit_row(i) : grid->lit_row(i);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      sums[b] += row[b];
-    }
+  assert(grid->blocks <= 32 && "at most 256 candidates, eight per block");
+  const std::size_t n = pattern.size();
+  std::array<const Mode4Lanes*, 32> rows_of_samples;  // n <= 32: the grid holds at most 4 x 8 values
+  for (std::size_t i = 0; i < n; ++i) {
+    rows_of_samples[i] = pattern[i] == 1.0f ? grid->unlit_row(i) : grid->lit_row(i);
   }
-  std::array<std::int16_t, 16 * MODE4_LANE_WIDTH> eighths{};
-  std::memcpy(eighths.data(), sums.data(), blocks * sizeof(Mode4Lanes));
+  // Block by block, so that each block's sum stays in a register (integer sums: order is free).
+  std::array<std::int16_t, 32 * MODE4_LANE_WIDTH> eighths;
+  for (std::size_t b = 0; b < grid->blocks; ++b) {
+    Mode4Lanes sum{};
+    for (std::size_t i = 0; i < n; ++i) {
+      sum += rows_of_samples[i][b];
+    }
+    std::memcpy(eighths.data() + b * MODE4_LANE_WIDTH, &sum, sizeof(sum));
+  }
   const std::size_t all_eighths = pattern.size() * 8;
   const float* shape = grid->shape_error.data();
   return pick_best(

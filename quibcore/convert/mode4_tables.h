@@ -14,12 +14,12 @@
 
 namespace quib {
 
-// Sixteen candidates side by side, in eighths of a sub-block.
-using Mode4Lanes = std::int16_t __attribute__((vector_size(32)));
-inline constexpr std::size_t MODE4_LANE_WIDTH = 16;
+// Eight candidates side by side (one SSE register), in eighths of a sub-block.
+using Mode4Lanes = std::int16_t __attribute__((vector_size(16)));
+inline constexpr std::size_t MODE4_LANE_WIDTH = 8;
 
 // The candidates' templates on one sampling grid (4 x 4 or 4 x 8), transposed: for sample i, block b
-// holds the values of candidates 16b to 16b + 15 (padding candidates are 0).
+// holds the values of candidates 8b to 8b + 7 (padding candidates are 0).
 //
 // A sub-block of the 4x4 grid holds 8 pixels and one of the 4x8 grid 4, so every template value is
 // a whole number of eighths. A float sum of up to 32 such values never rounds (every partial sum is
