@@ -58,6 +58,13 @@ void run_post_render(benchmark::State& state, const PostRenderSettings& post_ren
     state.ResumeTiming();
     apply_post_render(color_mode, color_mode, settings, grid);
     benchmark::DoNotOptimize(grid.cells.data());
+    state.PauseTiming();
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+      changed += grid.cells[i] == source.cells[i] ? 0 : 1;
+    }
+    state.counters["changed_cells"] = static_cast<double>(changed);
+    state.ResumeTiming();
   }
 }
 
