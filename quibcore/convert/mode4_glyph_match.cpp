@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,13 @@ Mode4Choice pick_best(const Mode4Tables& tables, std::size_t fg, std::size_t bg,
   }
   return best;
 }
+
+using Floats4 = float __attribute__((vector_size(16)));
+using Bits4 = std::uint32_t __attribute__((vector_size(16)));
+using Eighths4 = std::int16_t __attribute__((vector_size(8)));
+
+// |x| per lane, by clearing the sign bit as std::abs does.
+Floats4 abs4(Floats4 x) { return std::bit_cast<Floats4>(std::bit_cast<Bits4>(x) & 0x7FFFFFFFu); }
 
 bool is_two_valued(std::span<const float> pattern) {
   return std::all_of(pattern.begin(), pattern.end(), [](float p) { return p == 0.0f || p == 1.0f; });
@@ -84,17 +92,30 @@ Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, 
     }
     std::memcpy(eighths.data() + b * MODE4_LANE_WIDTH, &sum, sizeof(sum));
   }
-  const std::size_t all_eighths = pattern.size() * 8;
-  const float* shape = grid->shape_error.data();
+  // Both scores of every candidate, four at a time, with the very operations of the one-by-one
+  // score (vector lanes round like scalars; nothing is fused).
+  const std::size_t lanes = grid->blocks * MODE4_LANE_WIDTH;
+  std::array<float, 32 * MODE4_LANE_WIDTH> normal_scores;
+  std::array<float, 32 * MODE4_LANE_WIDTH> inverted_scores;
+  const auto all_eighths = static_cast<std::int16_t>(n * 8);
+  const float samples = static_cast<float>(n);
+  for (std::size_t c = 0; c < lanes; c += 4) {
+    Eighths4 e;
+    std::memcpy(&e, eighths.data() + c, sizeof(e));
+    const Floats4 normal_sum = __builtin_convertvector(e, Floats4) / 8.0f;
+    const Floats4 inverted_sum = __builtin_convertvector(all_eighths - e, Floats4) / 8.0f;
+    Floats4 mean;
+    Floats4 penalty;
+    std::memcpy(&mean, grid->mean.data() + c, sizeof(mean));
+    std::memcpy(&penalty, tables.penalties() + c, sizeof(penalty));
+    const Floats4 normal = 0.72f * abs4(coverage - mean) + 1.55f * normal_sum / samples + penalty;
+    const Floats4 inverted = 0.72f * abs4(inverted_coverage - mean) + 1.55f * inverted_sum / samples + penalty;
+    std::memcpy(normal_scores.data() + c, &normal, sizeof(normal));
+    std::memcpy(inverted_scores.data() + c, &inverted, sizeof(inverted));
+  }
   return pick_best(
-      tables, fg, bg,
-      [&](std::size_t c) {
-        return mode4_score_from_terms(coverage, grid->mean[c], shape[eighths[c]], tables.penalty(c));
-      },
-      [&](std::size_t c) {
-        return mode4_score_from_terms(inverted_coverage, grid->mean[c], shape[all_eighths - eighths[c]],
-                                      tables.penalty(c));
-      });
+      tables, fg, bg, [&](std::size_t c) { return normal_scores[c]; },
+      [&](std::size_t c) { return inverted_scores[c]; });
 }
 
 }  // namespace quib

@@ -14,10 +14,7 @@ Mode4GridTable transpose_templates(const GlyphTemplateTable<Values>& table, std:
   const Mode4Lanes zero{};
   grid.lit.assign(Values * grid.blocks, zero);
   grid.unlit.assign(Values * grid.blocks, zero);
-  grid.mean.resize(codes.size());
-  for (std::size_t e = 0; e <= Values * 8; ++e) {
-    grid.shape_error.push_back(mode4_shape_error(static_cast<float>(e) / 8.0f, Values));
-  }
+  grid.mean.resize(grid.blocks * MODE4_LANE_WIDTH);
   for (std::size_t c = 0; c < codes.size(); ++c) {
     const auto& values = table[codes[c]];
     grid.mean[c] = mode4_template_mean(values);
@@ -44,9 +41,10 @@ Mode4Tables::Mode4Tables(const SharedFontBank& loaded_bank) {
     templates_ = &xbin_custom_glyph_templates();
   }
   candidates_ = xbin_candidate_codes(loaded_bank != nullptr);
-  penalties_.reserve(candidates_.size());
-  for (std::uint8_t code : candidates_) {
-    penalties_.push_back(mode4_glyph_penalty(code, loaded_bank != nullptr));
+  const std::size_t blocks = (candidates_.size() + MODE4_LANE_WIDTH - 1) / MODE4_LANE_WIDTH;
+  penalties_.assign(blocks * MODE4_LANE_WIDTH, 0.0f);
+  for (std::size_t c = 0; c < candidates_.size(); ++c) {
+    penalties_[c] = mode4_glyph_penalty(candidates_[c], loaded_bank != nullptr);
   }
   grid16_ = transpose_templates(templates_->grid16, candidates_);
   grid32_ = transpose_templates(templates_->grid32, candidates_);

@@ -30,9 +30,7 @@ struct Mode4GridTable {
   std::size_t blocks = 0;  // lane blocks per sample
   std::vector<Mode4Lanes> lit;    // 8 T, at [i * blocks + b]
   std::vector<Mode4Lanes> unlit;  // 8 (1 - T), the distance of a foreground sample
-  std::vector<float> mean;        // per candidate
-  // The shape error of a difference sum of e eighths over all samples, for e = 0 to 8 * values.
-  std::vector<float> shape_error;
+  std::vector<float> mean;        // per candidate, padded with zeros to whole lane blocks
   bool whole_eighths = true;      // false would need the one-by-one score (never for an 8x16 bank)
 
   const Mode4Lanes* lit_row(std::size_t i) const { return lit.data() + i * blocks; }
@@ -49,6 +47,8 @@ class Mode4Tables {
   const GlyphTemplates& templates() const { return *templates_; }
   std::span<const std::uint8_t> candidates() const { return candidates_; }
   float penalty(std::size_t candidate) const { return penalties_[candidate]; }
+  // All penalties, padded with zeros to whole lane blocks.
+  const float* penalties() const { return penalties_.data(); }
   // The table of the sampling grid with `rows` rows (4 or 8), or null for any other.
   const Mode4GridTable* grid(std::size_t rows) const;
 
