@@ -39,7 +39,8 @@ void BM_Mode4Photo(benchmark::State& state) {
   const ConvertOptions options{static_cast<unsigned>(state.range(2))};
   const std::vector<std::uint8_t>& pixels = synthetic::bench_photo();
   for (auto _ : state) {
-    PreviewGrid grid = render_preview_from_rgba(profile, settings, IMAGE_WIDTH, IMAGE_HEIGHT, pixels, bank, options);
+    PreviewGrid grid =
+        render_preview_from_rgba(profile, settings, IMAGE_WIDTH, IMAGE_HEIGHT, pixels, bank, options);
     benchmark::DoNotOptimize(grid);
   }
 }

@@ -48,7 +48,8 @@ PreviewGrid synthetic_cell_grid(std::uint64_t width, std::uint64_t height, std::
   return grid;
 }
 
-void run_post_render(benchmark::State& state, const PostRenderSettings& post_render, std::uint8_t color_mode) {
+void run_post_render(benchmark::State& state, const PostRenderSettings& post_render,
+                     std::uint8_t color_mode) {
   const PreviewGrid source = synthetic_cell_grid(500, 500, color_mode);
   ConversionSettings settings;
   settings.post_render = post_render;
@@ -71,7 +72,8 @@ void run_post_render(benchmark::State& state, const PostRenderSettings& post_ren
 void BM_PostRenderPreset(benchmark::State& state, const char* preset, std::uint8_t color_mode) {
   run_post_render(state, post_render_settings_from_preset(preset), color_mode);
 }
-BENCHMARK_CAPTURE(BM_PostRenderPreset, toon_face_ice, "toon_face", COLOR_MODE_ICE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostRenderPreset, toon_face_ice, "toon_face", COLOR_MODE_ICE)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostRenderPreset, toon_face_256, "toon_face", COLOR_MODE_ANSI_256)
     ->Unit(benchmark::kMillisecond);
 

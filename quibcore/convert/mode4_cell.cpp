@@ -11,11 +11,13 @@ CellSamples sample_mode4_cell(const ConversionContext& context, CellPosition cel
   const ConversionSettings& settings = *context.settings;
   const GeometricScanSettings& scan = settings.geometric_scan;
   const auto fine = [&] {
-    return CellSamples{4, 8, sample_cell_palette_indices(context.image, cell, cell_average, scan, *context.lookup, 4, 8)};
+    return CellSamples{
+        4, 8, sample_cell_palette_indices(context.image, cell, cell_average, scan, *context.lookup, 4, 8)};
   };
   switch (scan.scan_resolution) {
     case ScanResolution::Block4x8Sample2x2:
-      return {4, 4, sample_cell_palette_indices(context.image, cell, cell_average, scan, *context.lookup, 4, 4)};
+      return {4, 4,
+              sample_cell_palette_indices(context.image, cell, cell_average, scan, *context.lookup, 4, 4)};
     case ScanResolution::AdaptiveMixed: {
       const SampleColors coarse = sample_cell_rgbs(context.image, cell, cell_average, scan, 4, 4);
       SampleIndices indices = sample_palette_indices(coarse, *context.lookup);
@@ -25,8 +27,7 @@ CellSamples sample_mode4_cell(const ConversionContext& context, CellPosition cel
       return {4, 4, indices};
     }
     case ScanResolution::Block8x16Sample4x4:
-    default:
-      return fine();
+    default: return fine();
   }
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 // Walks the candidates in list order with the normal and inverted score of each.
 template <class Normal, class Inverted>
-Mode4Choice pick_best(const Mode4Tables& tables, std::size_t fg, std::size_t bg, Normal normal, Inverted inverted) {
+Mode4Choice pick_best(const Mode4Tables& tables, std::size_t fg, std::size_t bg, Normal normal,
+                      Inverted inverted) {
   Mode4Choice best{0xDB, fg, bg, 0.0f};
   const std::span<const std::uint8_t> codes = tables.candidates();
   for (std::size_t c = 0; c < codes.size(); ++c) {
@@ -37,7 +38,9 @@ using Bits4 = std::uint32_t __attribute__((vector_size(16)));
 using Eighths4 = std::int16_t __attribute__((vector_size(8)));
 
 // |x| per lane, by clearing the sign bit as std::abs does.
-Floats4 abs4(Floats4 x) { return std::bit_cast<Floats4>(std::bit_cast<Bits4>(x) & 0x7FFFFFFFu); }
+Floats4 abs4(Floats4 x) {
+  return std::bit_cast<Floats4>(std::bit_cast<Bits4>(x) & 0x7FFFFFFFu);
+}
 
 bool is_two_valued(std::span<const float> pattern) {
   return std::all_of(pattern.begin(), pattern.end(), [](float p) { return p == 0.0f || p == 1.0f; });
@@ -45,8 +48,8 @@ bool is_two_valued(std::span<const float> pattern) {
 
 }  // namespace
 
-Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, std::size_t fg, std::size_t bg,
-                              const Mode4Tables& tables) {
+Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, std::size_t fg,
+                              std::size_t bg, const Mode4Tables& tables) {
   if (pattern.empty()) {
     return Mode4Choice{0x20, fg, bg, 0.0f};
   }
@@ -71,7 +74,8 @@ Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, 
           return xbin_font_match_score(codes[c], pattern, rows, t.grid16, t.grid32, coverage, loaded);
         },
         [&](std::size_t c) {
-          return xbin_font_match_score(codes[c], flipped, rows, t.grid16, t.grid32, inverted_coverage, loaded);
+          return xbin_font_match_score(codes[c], flipped, rows, t.grid16, t.grid32, inverted_coverage,
+                                       loaded);
         });
   }
 
@@ -109,7 +113,8 @@ Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, 
     std::memcpy(&mean, grid->mean.data() + c, sizeof(mean));
     std::memcpy(&penalty, tables.penalties() + c, sizeof(penalty));
     const Floats4 normal = 0.72f * abs4(coverage - mean) + 1.55f * normal_sum / samples + penalty;
-    const Floats4 inverted = 0.72f * abs4(inverted_coverage - mean) + 1.55f * inverted_sum / samples + penalty;
+    const Floats4 inverted =
+        0.72f * abs4(inverted_coverage - mean) + 1.55f * inverted_sum / samples + penalty;
     std::memcpy(normal_scores.data() + c, &normal, sizeof(normal));
     std::memcpy(inverted_scores.data() + c, &inverted, sizeof(inverted));
   }

@@ -23,7 +23,7 @@ struct Mode4Choice {
 // A candidate scores against the pattern with foreground `fg`, and, when the colours differ,
 // against the inverted pattern with the colours exchanged. Ties keep the earlier candidate and,
 // within one candidate, the normal orientation. No samples give a space in (fg, bg).
-Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, std::size_t fg, std::size_t bg,
-                              const Mode4Tables& tables);
+Mode4Choice match_mode4_glyph(std::span<const float> pattern, std::size_t rows, std::size_t fg,
+                              std::size_t bg, const Mode4Tables& tables);
 
 }  // namespace quib

@@ -7,7 +7,8 @@ namespace quib {
 namespace {
 
 template <std::size_t Values>
-Mode4GridTable transpose_templates(const GlyphTemplateTable<Values>& table, std::span<const std::uint8_t> codes) {
+Mode4GridTable transpose_templates(const GlyphTemplateTable<Values>& table,
+                                   std::span<const std::uint8_t> codes) {
   Mode4GridTable grid;
   grid.values = Values;
   grid.blocks = (codes.size() + MODE4_LANE_WIDTH - 1) / MODE4_LANE_WIDTH;
@@ -23,7 +24,8 @@ Mode4GridTable transpose_templates(const GlyphTemplateTable<Values>& table, std:
     for (std::size_t i = 0; i < Values; ++i) {
       const float eighths = values[i] * 8.0f;
       const auto whole = static_cast<std::int16_t>(eighths);
-      grid.whole_eighths = grid.whole_eighths && eighths == static_cast<float>(whole) && whole >= 0 && whole <= 8;
+      grid.whole_eighths =
+          grid.whole_eighths && eighths == static_cast<float>(whole) && whole >= 0 && whole <= 8;
       grid.lit[i * grid.blocks + block][lane] = whole;
       grid.unlit[i * grid.blocks + block][lane] = static_cast<std::int16_t>(8 - whole);
     }

@@ -26,8 +26,8 @@ inline constexpr std::size_t MODE4_LANE_WIDTH = 8;
 // a multiple of 1/8 below 64), so counting eighths in integers gives the very sum that adding the
 // floats one by one would.
 struct Mode4GridTable {
-  std::size_t values = 0;  // samples per cell: 16 or 32
-  std::size_t blocks = 0;  // lane blocks per sample
+  std::size_t values = 0;         // samples per cell: 16 or 32
+  std::size_t blocks = 0;         // lane blocks per sample
   std::vector<Mode4Lanes> lit;    // 8 T, at [i * blocks + b]
   std::vector<Mode4Lanes> unlit;  // 8 (1 - T), the distance of a foreground sample
   std::vector<float> mean;        // per candidate, padded with zeros to whole lane blocks

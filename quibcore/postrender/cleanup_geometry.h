@@ -24,14 +24,16 @@ struct NeighborPositions {
   std::size_t size() const { return count; }
 };
 
-NeighborPositions neighbor_positions(std::uint64_t x, std::uint64_t y, std::uint64_t width, std::uint64_t height);
+NeighborPositions neighbor_positions(std::uint64_t x, std::uint64_t y, std::uint64_t width,
+                                     std::uint64_t height);
 
 // 1 at the exact centre of the picture, falling to 0 along an ellipse towards the edges.
 float focus_centre(std::uint64_t x, std::uint64_t y, std::uint64_t width, std::uint64_t height);
 
 // How much cleanup a cell takes: 1 away from the focus region, down to 0.15 at its centre as
 // `focus` (clamped to 0..1) rises, so the middle of the picture is protected.
-float cleanup_weight(std::uint64_t x, std::uint64_t y, std::uint64_t width, std::uint64_t height, float focus);
+float cleanup_weight(std::uint64_t x, std::uint64_t y, std::uint64_t width, std::uint64_t height,
+                     float focus);
 
 // min(strength, 1)^1.35, the part of a pass's per-cell weight that only the slider sets.
 float pass_strength_power(float strength);

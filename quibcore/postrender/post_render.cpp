@@ -9,11 +9,14 @@
 
 namespace quib {
 
-bool post_render_allows_bright_backgrounds(std::uint8_t color_mode, std::uint8_t background_mode, bool use_ice) {
+bool post_render_allows_bright_backgrounds(std::uint8_t color_mode, std::uint8_t background_mode,
+                                           bool use_ice) {
   return use_ice || color_mode == 1 || color_mode == 2 || background_mode == 1 || background_mode == 2;
 }
 
-float max_cleanup_pass_weight(float strength) { return pass_weight(1.0f, pass_strength_power(strength)); }
+float max_cleanup_pass_weight(float strength) {
+  return pass_weight(1.0f, pass_strength_power(strength));
+}
 
 float max_contrast_push_weight(float strength, float focus_boost) {
   return pass_weight(1.0f + 0.65f * std::clamp(focus_boost, 0.0f, 1.0f), pass_strength_power(strength));
@@ -41,8 +44,8 @@ constexpr std::array<CleanupPass, 7> CLEANUP_PASSES{{
 
 }  // namespace
 
-void apply_post_render(std::uint8_t color_mode, std::uint8_t background_mode, const ConversionSettings& settings,
-                       PreviewGrid& grid) {
+void apply_post_render(std::uint8_t color_mode, std::uint8_t background_mode,
+                       const ConversionSettings& settings, PreviewGrid& grid) {
   const PostRenderSettings& post = settings.post_render;
   const bool any_strength = std::any_of(CLEANUP_PASSES.begin(), CLEANUP_PASSES.end(),
                                         [&](const CleanupPass& pass) { return post.*pass.strength > 0.0f; });
@@ -70,8 +73,8 @@ void apply_post_render(std::uint8_t color_mode, std::uint8_t background_mode, co
     }
     // A pass too weak to reach the visiting weight anywhere would only copy the grid.
     const bool contrast = pass.run == contrast_push_pass;
-    const float reach = contrast ? max_contrast_push_weight(strength, post.focus_boost)
-                                 : max_cleanup_pass_weight(strength);
+    const float reach =
+        contrast ? max_contrast_push_weight(strength, post.focus_boost) : max_cleanup_pass_weight(strength);
     if (reach >= MIN_PASS_WEIGHT) {
       pass.run(grid, context, strength);
     }

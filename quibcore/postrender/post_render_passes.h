@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "quibcore/color/palette.h"
+#include "quibcore/convert/color_pair.h"
 #include "quibcore/model/preview_grid.h"
 #include "quibcore/postrender/cleanup_geometry.h"
-#include "quibcore/convert/color_pair.h"
 
 namespace quib {
 
@@ -123,7 +123,8 @@ class FirstMetTally {
 // Visits the cells row by row whose weight (from `weight_at(x, y)`) reaches MIN_PASS_WEIGHT, handing
 // each the pass's snapshot, its position, its weight and its live cell.
 template <class WeightAt, class Visit>
-void sweep_weighted_cells(PreviewGrid& grid, const PostRenderContext& context, WeightAt weight_at, Visit visit) {
+void sweep_weighted_cells(PreviewGrid& grid, const PostRenderContext& context, WeightAt weight_at,
+                          Visit visit) {
   std::vector<PreviewCell> local;
   const GridSnapshot snapshot(grid, context.snapshot_storage != nullptr ? *context.snapshot_storage : local);
   for (std::uint64_t y = 0; y < grid.height; ++y) {

@@ -16,10 +16,12 @@ std::uint8_t visible_index(const PreviewCell& cell) {
   return cell.code == CODE_SPACE ? cell.bg_index : cell.fg_index;
 }
 
-void assign_normalized(PreviewCell& cell, std::uint8_t fg, std::uint8_t bg, const PostRenderContext& context) {
+void assign_normalized(PreviewCell& cell, std::uint8_t fg, std::uint8_t bg,
+                       const PostRenderContext& context) {
   const CellAssignment a =
       normalize_cell_assignment(cell.code, fg, bg, context.palette, context.bright_backgrounds);
-  assign_cell(cell, a.code, static_cast<std::uint8_t>(a.fg), static_cast<std::uint8_t>(a.bg), context.palette);
+  assign_cell(cell, a.code, static_cast<std::uint8_t>(a.fg), static_cast<std::uint8_t>(a.bg),
+              context.palette);
 }
 
 }  // namespace
@@ -66,7 +68,8 @@ struct ContrastShifts {
 // The entry on the wanted side of `index`'s luma that balances closeness of colour (0.28) against
 // the luma step (0.72); the first best wins, `fallback` when no entry lies on that side.
 template <bool Brighter>
-std::uint8_t luma_step_target(std::span<const PaletteEntry> palette, std::size_t index, std::uint8_t fallback) {
+std::uint8_t luma_step_target(std::span<const PaletteEntry> palette, std::size_t index,
+                              std::uint8_t fallback) {
   const float base_luma = palette_luma(palette, index);
   const std::uint32_t base_rgb = index_rgb(palette, index);
   bool found = false;
@@ -95,8 +98,8 @@ ContrastShifts contrast_shifts(std::span<const PaletteEntry> palette) {
   ContrastShifts shifts;
   for (std::size_t i = 0; i < 256; ++i) {
     const auto index = static_cast<std::uint8_t>(i);
-    shifts.brighter[i] = has_twins && i < 8 ? static_cast<std::uint8_t>(i + 8)
-                                            : luma_step_target<true>(palette, i, index);
+    shifts.brighter[i] =
+        has_twins && i < 8 ? static_cast<std::uint8_t>(i + 8) : luma_step_target<true>(palette, i, index);
     shifts.darker[i] = has_twins && i > 7 ? static_cast<std::uint8_t>(i - 8)
                        : i == 0           ? std::uint8_t{0}
                                           : luma_step_target<false>(palette, i, 0);
@@ -135,7 +138,8 @@ void contrast_push_pass(PreviewGrid& grid, const PostRenderContext& context, flo
         std::uint8_t best_fg = fg;
         std::uint8_t best_bg = bg;
         float best_contrast = base_contrast;
-        const std::array<std::array<std::uint8_t, 2>, 3> tries{{{brighter, bg}, {fg, darker}, {brighter, darker}}};
+        const std::array<std::array<std::uint8_t, 2>, 3> tries{
+            {{brighter, bg}, {fg, darker}, {brighter, darker}}};
         for (auto [f, b] : tries) {
           if (demote_bright_bg && b >= 8) {
             b = static_cast<std::uint8_t>(b - 8);

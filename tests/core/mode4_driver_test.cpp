@@ -19,9 +19,12 @@
 namespace quib {
 namespace {
 
-const OutputProfile& xbin() { return OUTPUT_PROFILES[PROFILE_XBIN]; }
+const OutputProfile& xbin() {
+  return OUTPUT_PROFILES[PROFILE_XBIN];
+}
 
-ConversionSettings mode4_settings(ScanResolution resolution, std::uint64_t columns = 1, std::uint64_t rows = 1) {
+ConversionSettings mode4_settings(ScanResolution resolution, std::uint64_t columns = 1,
+                                  std::uint64_t rows = 1) {
   ConversionSettings settings = settings_for_profile();
   settings.mode = ConversionMode::XbinFont;
   settings.columns = columns;
@@ -102,18 +105,18 @@ struct CellCase {
 
 TEST(Mode4ConvertTest, OneCellPictures) {
   const CellCase cases[] = {
-      {"solid red is a full block on black", split_cell(0, RED, RED), ScanResolution::Block8x16Sample4x4, false, 0xDB,
-       4, 0},
+      {"solid red is a full block on black", split_cell(0, RED, RED), ScanResolution::Block8x16Sample4x4,
+       false, 0xDB, 4, 0},
       // Blue is ranked first (equal counts, lower index), so the band is drawn in red inverted.
-      {"red over blue halves: eight-row band", split_cell(8, RED, BLUE), ScanResolution::Block8x16Sample4x4, false,
+      {"red over blue halves: eight-row band", split_cell(8, RED, BLUE), ScanResolution::Block8x16Sample4x4,
+       false, 0x83, 4, 1},
+      {"red over blue halves, coarse", split_cell(8, RED, BLUE), ScanResolution::Block4x8Sample2x2, false,
        0x83, 4, 1},
-      {"red over blue halves, coarse", split_cell(8, RED, BLUE), ScanResolution::Block4x8Sample2x2, false, 0x83, 4,
-       1},
-      {"a loaded bank's band glyph", split_cell(8, RED, BLUE), ScanResolution::Block8x16Sample4x4, true, 0xC4, 4,
-       1},
+      {"a loaded bank's band glyph", split_cell(8, RED, BLUE), ScanResolution::Block8x16Sample4x4, true, 0xC4,
+       4, 1},
       // One colour, and that colour 0: a black full block.
-      {"black is a black block", split_cell(0, {0, 0, 0}, {0, 0, 0}), ScanResolution::AdaptiveMixed, false, 0xDB, 0,
-       0},
+      {"black is a black block", split_cell(0, {0, 0, 0}, {0, 0, 0}), ScanResolution::AdaptiveMixed, false,
+       0xDB, 0, 0},
   };
   for (const CellCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +142,8 @@ TEST(Mode4ConvertTest, GridCarriesTheJobsFontAndTheFlag) {
   EXPECT_EQ(builtin.custom_font, nullptr);
   EXPECT_TRUE(builtin.mode4);
   // Unusable input gives the placeholder, which is no Mode 4 grid.
-  const PreviewGrid mock = render_preview_from_rgba(xbin(), mode4_settings(ScanResolution::AdaptiveMixed), 8, 16,
-                                                    std::span(pixels).first(pixels.size() - 1), bank);
+  const PreviewGrid mock = render_preview_from_rgba(xbin(), mode4_settings(ScanResolution::AdaptiveMixed), 8,
+                                                    16, std::span(pixels).first(pixels.size() - 1), bank);
   EXPECT_EQ(mock.custom_font, nullptr);
   EXPECT_FALSE(mock.mode4);
   EXPECT_EQ(mock.width, MOCK_PREVIEW_WIDTH);
@@ -180,14 +183,16 @@ TEST(Mode4ConvertTest, PostRenderRunsOnModeFourGrids) {
 
 TEST(Mode4ConvertTest, SameGridAtAnyThreadCount) {
   const auto pixels = synthetic::make_photo_like_image(240, 150);
-  for (ScanResolution resolution :
-       {ScanResolution::Block4x8Sample2x2, ScanResolution::Block8x16Sample4x4, ScanResolution::AdaptiveMixed}) {
+  for (ScanResolution resolution : {ScanResolution::Block4x8Sample2x2, ScanResolution::Block8x16Sample4x4,
+                                    ScanResolution::AdaptiveMixed}) {
     for (const SharedFontBank& bank : {SharedFontBank{}, banded_bank()}) {
-      SCOPED_TRACE(testing::Message() << "resolution " << static_cast<int>(resolution) << " loaded " << (bank != nullptr));
+      SCOPED_TRACE(testing::Message()
+                   << "resolution " << static_cast<int>(resolution) << " loaded " << (bank != nullptr));
       const ConversionSettings settings = mode4_settings(resolution, 60, 40);
       const PreviewGrid one = render_preview_from_rgba(xbin(), settings, 240, 150, pixels, bank, {1});
       for (unsigned threads : {2u, 4u}) {
-        const PreviewGrid many = render_preview_from_rgba(xbin(), settings, 240, 150, pixels, bank, {threads});
+        const PreviewGrid many =
+            render_preview_from_rgba(xbin(), settings, 240, 150, pixels, bank, {threads});
         EXPECT_EQ(many.cells, one.cells) << threads << " threads";
       }
     }

@@ -24,7 +24,8 @@ std::vector<float> pattern_of(std::size_t ones, std::size_t zeros, bool ones_fir
   return p;
 }
 
-void set_glyph(FontBank& bank, std::uint8_t code, std::uint8_t row_from, std::uint8_t row_to, std::uint8_t bits = 0xFF) {
+void set_glyph(FontBank& bank, std::uint8_t code, std::uint8_t row_from, std::uint8_t row_to,
+               std::uint8_t bits = 0xFF) {
   for (std::size_t y = 0; y < FONT_GLYPH_HEIGHT; ++y) {
     bank[code * FONT_GLYPH_HEIGHT + y] = y >= row_from && y < row_to ? bits : 0x00;
   }
@@ -58,12 +59,9 @@ TEST(XbinFontMatchScoreTest, BuiltInBankReferenceScores) {
   // Worked by hand from the glyph bitmaps: 0xDF covers rows 0-6, so its 4x4 template is four 1s,
   // four 0.75s and eight 0s; 0xFA lights one pixel in each of two sub-blocks of eight pixels.
   const ScoreCase cases[] = {
-      {0xDB, ones, 0.0f},
-      {0xA1, ones, 0.025f},
-      {0x83, top_half, 0.025f},
-      {0xDF, top_half, 0.72f * 0.0625f + 1.55f * 1.0f / 16.0f},
-      {0x20, zeros, 0.0f},
-      {0xFA, zeros, 0.72f * 0.015625f + 1.55f * 0.25f / 16.0f},
+      {0xDB, ones, 0.0f},          {0xA1, ones, 0.025f},
+      {0x83, top_half, 0.025f},    {0xDF, top_half, 0.72f * 0.0625f + 1.55f * 1.0f / 16.0f},
+      {0x20, zeros, 0.0f},         {0xFA, zeros, 0.72f * 0.015625f + 1.55f * 0.25f / 16.0f},
       {0x20, ones, 0.72f + 1.55f},
   };
   for (const ScoreCase& c : cases) {
@@ -72,7 +70,8 @@ TEST(XbinFontMatchScoreTest, BuiltInBankReferenceScores) {
       coverage += p;
     }
     coverage /= static_cast<float>(c.pattern.size());
-    EXPECT_NEAR(xbin_font_match_score(c.code, c.pattern, 4, t.grid16, t.grid32, coverage, false), c.expected, 1e-6f)
+    EXPECT_NEAR(xbin_font_match_score(c.code, c.pattern, 4, t.grid16, t.grid32, coverage, false), c.expected,
+                1e-6f)
         << std::hex << int(c.code);
   }
   EXPECT_NEAR(xbin_font_match_score(0xDF, top_half, 4, t.grid16, t.grid32, 0.5f, false), 0.141875f, 1e-6f);
@@ -132,10 +131,20 @@ TEST(MatchMode4GlyphTest, Cases) {
   const std::vector<float> zeros16(16, 0.0f);
   const MatchCase cases[] = {
       {"solid cell: full block over the solid generated glyph", ones16, 4, 5, 5, false, {0xDB, 5, 5, 0.0f}},
-      {"top two sample rows: eight-row band over the upper half", pattern_of(8, 8), 4, 2, 9, false,
+      {"top two sample rows: eight-row band over the upper half",
+       pattern_of(8, 8),
+       4,
+       2,
+       9,
+       false,
        {0x83, 2, 9, 0.025f}},
       {"all background: space over the dot", zeros16, 4, 2, 9, false, {0x20, 2, 9, 0.0f}},
-      {"bottom rows fit the band with colours exchanged", pattern_of(8, 8, false), 4, 2, 9, false,
+      {"bottom rows fit the band with colours exchanged",
+       pattern_of(8, 8, false),
+       4,
+       2,
+       9,
+       false,
        {0x83, 9, 2, 0.025f}},
       {"4x8 sampling: top half band", pattern_of(16, 16), 8, 2, 9, false, {0x83, 2, 9, 0.025f}},
       {"no samples give a space", {}, 4, 3, 6, false, {0x20, 3, 6, 0.0f}},
@@ -145,7 +154,8 @@ TEST(MatchMode4GlyphTest, Cases) {
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Mode4Choice got = match_mode4_glyph(c.pattern, c.rows, c.fg, c.bg, c.loaded ? loaded : builtin_tables());
+    const Mode4Choice got =
+        match_mode4_glyph(c.pattern, c.rows, c.fg, c.bg, c.loaded ? loaded : builtin_tables());
     EXPECT_EQ(int(got.code), int(c.expected.code));
     EXPECT_EQ(got.fg, c.expected.fg);
     EXPECT_EQ(got.bg, c.expected.bg);
@@ -180,14 +190,15 @@ Mode4Choice one_by_one(std::span<const float> pattern, std::size_t rows, std::si
   Mode4Choice best;
   bool first = true;
   for (std::uint8_t code : tables.candidates()) {
-    const float s = xbin_font_match_score(code, pattern, rows, t.grid16, t.grid32, coverage, tables.loaded_bank());
+    const float s =
+        xbin_font_match_score(code, pattern, rows, t.grid16, t.grid32, coverage, tables.loaded_bank());
     if (first || s < best.score) {
       best = {code, fg, bg, s};
     }
     first = false;
     if (fg != bg) {
-      const float si =
-          xbin_font_match_score(code, inverted, rows, t.grid16, t.grid32, 1.0f - coverage, tables.loaded_bank());
+      const float si = xbin_font_match_score(code, inverted, rows, t.grid16, t.grid32, 1.0f - coverage,
+                                             tables.loaded_bank());
       if (si < best.score) {
         best = {code, bg, fg, si};
       }
@@ -226,7 +237,8 @@ TEST(MatchMode4GlyphTest, BatchedSearchEqualsOneByOneScoring) {
 TEST(MatchMode4GlyphTest, PatternsOfOtherValuesAreScoredOneByOne) {
   std::vector<float> pattern(16, 0.5f);
   pattern[0] = 1.0f;
-  EXPECT_EQ(match_mode4_glyph(pattern, 4, 1, 2, builtin_tables()), one_by_one(pattern, 4, 1, 2, builtin_tables()));
+  EXPECT_EQ(match_mode4_glyph(pattern, 4, 1, 2, builtin_tables()),
+            one_by_one(pattern, 4, 1, 2, builtin_tables()));
   const std::vector<float> short_pattern(10, 1.0f);
   EXPECT_EQ(match_mode4_glyph(short_pattern, 4, 1, 2, builtin_tables()),
             one_by_one(short_pattern, 4, 1, 2, builtin_tables()));

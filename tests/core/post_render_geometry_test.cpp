@@ -14,8 +14,8 @@ std::vector<GridPosition> positions(std::uint64_t x, std::uint64_t y, std::uint6
 }
 
 TEST(NeighborPositionsTest, InGridNeighboursRowByRow) {
-  EXPECT_EQ(positions(1, 1, 3, 3), (std::vector<GridPosition>{
-                                       {0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}));
+  EXPECT_EQ(positions(1, 1, 3, 3),
+            (std::vector<GridPosition>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}));
   EXPECT_EQ(positions(0, 0, 3, 3), (std::vector<GridPosition>{{1, 0}, {0, 1}, {1, 1}}));
   EXPECT_EQ(positions(2, 2, 3, 3), (std::vector<GridPosition>{{1, 1}, {2, 1}, {1, 2}}));
   EXPECT_EQ(positions(0, 1, 4, 3), (std::vector<GridPosition>{{0, 0}, {1, 0}, {1, 1}, {0, 2}, {1, 2}}));
@@ -56,21 +56,18 @@ class PassReachTest : public testing::TestWithParam<StrengthBound> {};
 // Below about 0.3238 (Contrast Push: 0.2235 with full focus) no cell can reach the visiting weight.
 TEST_P(PassReachTest, StrengthBounds) {
   const StrengthBound b = GetParam();
-  const float reach = b.contrast_push ? max_contrast_push_weight(b.strength, b.focus)
-                                      : max_cleanup_pass_weight(b.strength);
+  const float reach =
+      b.contrast_push ? max_contrast_push_weight(b.strength, b.focus) : max_cleanup_pass_weight(b.strength);
   EXPECT_EQ(reach >= MIN_PASS_WEIGHT, b.reaches) << b.strength << " reach " << reach;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, PassReachTest,
-                         testing::Values(StrengthBound{0.3237f, 0.0f, false, false},
-                                         StrengthBound{0.3239f, 0.0f, false, true},
-                                         StrengthBound{0.30f, 0.0f, false, false},
-                                         StrengthBound{1.0f, 0.0f, false, true},
-                                         StrengthBound{5.0f, 0.0f, false, true},
-                                         StrengthBound{0.2234f, 1.0f, true, false},
-                                         StrengthBound{0.2236f, 1.0f, true, true},
-                                         StrengthBound{0.2236f, 0.0f, true, false},
-                                         StrengthBound{0.3239f, 0.0f, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, PassReachTest,
+    testing::Values(StrengthBound{0.3237f, 0.0f, false, false}, StrengthBound{0.3239f, 0.0f, false, true},
+                    StrengthBound{0.30f, 0.0f, false, false}, StrengthBound{1.0f, 0.0f, false, true},
+                    StrengthBound{5.0f, 0.0f, false, true}, StrengthBound{0.2234f, 1.0f, true, false},
+                    StrengthBound{0.2236f, 1.0f, true, true}, StrengthBound{0.2236f, 0.0f, true, false},
+                    StrengthBound{0.3239f, 0.0f, true, true}));
 
 }  // namespace
 }  // namespace quib

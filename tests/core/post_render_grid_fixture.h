@@ -20,7 +20,9 @@ struct Look {
   friend bool operator==(const Look&, const Look&) = default;
 };
 
-inline Look look_of(const PreviewCell& cell) { return {cell.code, cell.fg_index, cell.bg_index}; }
+inline Look look_of(const PreviewCell& cell) {
+  return {cell.code, cell.fg_index, cell.bg_index};
+}
 
 struct Placed {
   std::uint64_t x = 0;
@@ -29,7 +31,8 @@ struct Placed {
 };
 
 // A width x height grid of `base` with some cells replaced, colours synced to `color_mode`'s palette.
-inline PreviewGrid grid_of(std::uint64_t width, std::uint64_t height, Look base, std::initializer_list<Placed> placed = {},
+inline PreviewGrid grid_of(std::uint64_t width, std::uint64_t height, Look base,
+                           std::initializer_list<Placed> placed = {},
                            std::uint8_t color_mode = COLOR_MODE_ICE) {
   PreviewGrid grid;
   grid.width = width;
@@ -67,7 +70,8 @@ inline ConversionSettings one_pass(float PostRenderSettings::*field, float stren
   return settings;
 }
 
-inline void run(PreviewGrid& grid, const ConversionSettings& settings, std::uint8_t color_mode = COLOR_MODE_ICE) {
+inline void run(PreviewGrid& grid, const ConversionSettings& settings,
+                std::uint8_t color_mode = COLOR_MODE_ICE) {
   apply_post_render(color_mode, color_mode, settings, grid);
 }
 

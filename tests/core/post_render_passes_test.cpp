@@ -113,26 +113,39 @@ TEST(PostRenderGateTest, BrightBackgroundsFollowTheOutput) {
 }
 
 TEST(ClutterCullTest, Cases) {
-  const auto cull = [](float focus = 0.0f) { return one_pass(&PostRenderSettings::clutter_cull, 1.0f, focus); };
-  const PreviewGrid weak_majority = around_centre(A, B, {{0, C}, {1, C}, {2, C}, {3, A}, {4, A}, {5, A}, {6, D}, {7, D}});
+  const auto cull = [](float focus = 0.0f) {
+    return one_pass(&PostRenderSettings::clutter_cull, 1.0f, focus);
+  };
+  const PreviewGrid weak_majority =
+      around_centre(A, B, {{0, C}, {1, C}, {2, C}, {3, A}, {4, A}, {5, A}, {6, D}, {7, D}});
   const PassCase cases[] = {
       {"lone cell in a uniform area", grid_of(3, 3, A, {{1, 1, B}}), cull(), {{1, 1, A}}},
       {"own pattern twice is not isolated", grid_of(3, 3, A, {{1, 1, B}, {0, 0, B}, {1, 0, B}}), cull(), {}},
       {"tie goes to the first neighbour met",
-       around_centre(A, B, {{0, C}, {1, C}, {2, C}, {3, C}}), cull(), {{1, 1, C}}},
+       around_centre(A, B, {{0, C}, {1, C}, {2, C}, {3, C}}),
+       cull(),
+       {{1, 1, C}}},
       {"tie goes to the first neighbour met, mirrored",
-       around_centre(C, B, {{0, A}, {1, A}, {2, A}, {3, A}}), cull(), {{1, 1, A}}},
+       around_centre(C, B, {{0, A}, {1, A}, {2, A}, {3, A}}),
+       cull(),
+       {{1, 1, A}}},
       // Three agreeing neighbours suffice at full weight; (1, 2) joins its three A neighbours too.
       {"three agree at full weight", weak_majority, cull(), {{1, 1, C}, {1, 2, A}}},
       // The centre under full focus weighs 0.121: it needs four.
       {"focus region needs four", weak_majority, cull(1.0f), {{1, 2, A}}},
-      {"strength below the visiting bound", grid_of(3, 3, A, {{1, 1, B}}),
-       one_pass(&PostRenderSettings::clutter_cull, 0.3237f), {}},
-      {"strength just above the visiting bound", grid_of(3, 3, A, {{1, 1, B}}),
-       one_pass(&PostRenderSettings::clutter_cull, 0.3239f), {{1, 1, A}}},
+      {"strength below the visiting bound",
+       grid_of(3, 3, A, {{1, 1, B}}),
+       one_pass(&PostRenderSettings::clutter_cull, 0.3237f),
+       {}},
+      {"strength just above the visiting bound",
+       grid_of(3, 3, A, {{1, 1, B}}),
+       one_pass(&PostRenderSettings::clutter_cull, 0.3239f),
+       {{1, 1, A}}},
       {"centre at full focus, full strength", grid_of(5, 5, A, {{2, 2, B}}), cull(1.0f), {{2, 2, A}}},
-      {"centre at full focus, strength 0.99", grid_of(5, 5, A, {{2, 2, B}}),
-       one_pass(&PostRenderSettings::clutter_cull, 0.99f, 1.0f), {}},
+      {"centre at full focus, strength 0.99",
+       grid_of(5, 5, A, {{2, 2, B}}),
+       one_pass(&PostRenderSettings::clutter_cull, 0.99f, 1.0f),
+       {}},
   };
   expect_pass_results(cases);
 }
@@ -155,14 +168,22 @@ TEST(BackgroundFlattenTest, Cases) {
     return g;
   }();
   const PassCase cases[] = {
-      {"space takes the majority and loses its foreground", around_centre(base, space, {{0, bg2}, {1, bg2}, {2, bg2}}),
-       flatten, {{1, 1, {0x20, 0, 6}}}},
-      {"space with only three agreeing", around_centre(base, space, {{0, bg2}, {1, bg2}, {2, bg2}, {6, bg4}, {7, bg4}}),
-       flatten, {}},
-      {"tie goes to the first neighbour met", around_centre(base, space, {{0, bg2}, {1, bg2}, {2, bg2}, {3, bg2}}),
-       flatten, {{1, 1, {0x20, 0, 2}}}},
+      {"space takes the majority and loses its foreground",
+       around_centre(base, space, {{0, bg2}, {1, bg2}, {2, bg2}}),
+       flatten,
+       {{1, 1, {0x20, 0, 6}}}},
+      {"space with only three agreeing",
+       around_centre(base, space, {{0, bg2}, {1, bg2}, {2, bg2}, {6, bg4}, {7, bg4}}),
+       flatten,
+       {}},
+      {"tie goes to the first neighbour met",
+       around_centre(base, space, {{0, bg2}, {1, bg2}, {2, bg2}, {3, bg2}}),
+       flatten,
+       {{1, 1, {0x20, 0, 2}}}},
       {"glyph with five agreeing", around_centre(bg2, shade, {{5, base}, {6, base}, {7, base}}), flatten, {}},
-      {"glyph with six agreeing keeps its foreground", around_centre(bg2, shade, {{6, base}, {7, base}}), flatten,
+      {"glyph with six agreeing keeps its foreground",
+       around_centre(bg2, shade, {{6, base}, {7, base}}),
+       flatten,
        {{1, 1, {0xB1, 7, 2}}}},
       {"changes do not cascade within the pass", chain, flatten, {{1, 1, {0xB1, 7, 3}}}},
   };
@@ -176,20 +197,42 @@ TEST(ColorBoundaryCleanupTest, Cases) {
   // Corners differ from each other so that only the centre is bridged.
   const auto cross = [](Look left, Look right, Look up, Look down) {
     return grid_of(3, 3, Look{0xB1, 11, 12},
-                   {{2, 0, {0xB1, 13, 14}}, {0, 2, {0xB1, 13, 14}}, {0, 1, left}, {2, 1, right}, {1, 0, up},
-                    {1, 2, down}, {1, 1, {0xB1, 3, 4}}});
+                   {{2, 0, {0xB1, 13, 14}},
+                    {0, 2, {0xB1, 13, 14}},
+                    {0, 1, left},
+                    {2, 1, right},
+                    {1, 0, up},
+                    {1, 2, down},
+                    {1, 1, {0xB1, 3, 4}}});
   };
   const PassCase cases[] = {
-      {"left and right agree", row({0xB1, 1, 2}, {0xB2, 3, 4}, {0xB0, 1, 2}), boundary, {{1, 0, {0xB2, 1, 2}}}},
-      {"a space beside a shade is not compatible", row({0x20, 0, 2}, {0xB1, 3, 4}, {0x20, 0, 2}), boundary, {}},
-      {"equal glyphs are compatible", row({0x20, 0, 2}, {0x20, 0, 4}, {0x20, 0, 2}), boundary,
+      {"left and right agree",
+       row({0xB1, 1, 2}, {0xB2, 3, 4}, {0xB0, 1, 2}),
+       boundary,
+       {{1, 0, {0xB2, 1, 2}}}},
+      {"a space beside a shade is not compatible",
+       row({0x20, 0, 2}, {0xB1, 3, 4}, {0x20, 0, 2}),
+       boundary,
+       {}},
+      {"equal glyphs are compatible",
+       row({0x20, 0, 2}, {0x20, 0, 4}, {0x20, 0, 2}),
+       boundary,
        {{1, 0, {0x20, 0, 2}}}},
-      {"full block beside a full block", row({0xDB, 5, 0}, {0xDB, 6, 0}, {0xB1, 5, 0}), boundary,
+      {"full block beside a full block",
+       row({0xDB, 5, 0}, {0xDB, 6, 0}, {0xB1, 5, 0}),
+       boundary,
        {{1, 0, {0xDB, 5, 0}}}},
-      {"above and below agree", column({0xB1, 1, 2}, {0xDF, 3, 4}, {0xB0, 1, 2}), boundary, {{0, 1, {0xDF, 1, 2}}}},
-      {"the row wins over the column", cross({0xB1, 1, 2}, {0xB1, 1, 2}, {0xB1, 5, 6}, {0xB1, 5, 6}), boundary,
+      {"above and below agree",
+       column({0xB1, 1, 2}, {0xDF, 3, 4}, {0xB0, 1, 2}),
+       boundary,
+       {{0, 1, {0xDF, 1, 2}}}},
+      {"the row wins over the column",
+       cross({0xB1, 1, 2}, {0xB1, 1, 2}, {0xB1, 5, 6}, {0xB1, 5, 6}),
+       boundary,
        {{1, 1, {0xB1, 1, 2}}}},
-      {"the column when the row disagrees", cross({0xB1, 1, 2}, {0xB1, 1, 8}, {0xB1, 5, 6}, {0xB1, 5, 6}), boundary,
+      {"the column when the row disagrees",
+       cross({0xB1, 1, 2}, {0xB1, 1, 8}, {0xB1, 5, 6}, {0xB1, 5, 6}),
+       boundary,
        {{1, 1, {0xB1, 5, 6}}}},
   };
   expect_pass_results(cases);
@@ -200,17 +243,28 @@ TEST(OvershadeReducerTest, Cases) {
   constexpr Look base{0xDD, 7, 2};
   constexpr Look centre{0xB1, 7, 1};
   const PassCase cases[] = {
-      {"three full blocks of the same pair", around_centre(base, centre, {{0, B}, {1, {0xDB, 7, 1}}, {2, {0xDB, 7, 1}}, {3, {0xDB, 7, 1}}}),
-       reducer, {{1, 1, {0xDB, 7, 1}}}},
-      {"half blocks are not taken", around_centre(base, centre, {{0, {0xDC, 7, 1}}, {1, {0xDC, 7, 1}}, {2, {0xDC, 7, 1}}}),
-       reducer, {}},
-      {"another pair does not count", around_centre(base, centre, {{0, {0xDB, 7, 3}}, {1, {0xDB, 7, 3}}, {2, {0xDB, 7, 3}}}),
-       reducer, {}},
+      {"three full blocks of the same pair",
+       around_centre(base, centre, {{0, B}, {1, {0xDB, 7, 1}}, {2, {0xDB, 7, 1}}, {3, {0xDB, 7, 1}}}),
+       reducer,
+       {{1, 1, {0xDB, 7, 1}}}},
+      {"half blocks are not taken",
+       around_centre(base, centre, {{0, {0xDC, 7, 1}}, {1, {0xDC, 7, 1}}, {2, {0xDC, 7, 1}}}),
+       reducer,
+       {}},
+      {"another pair does not count",
+       around_centre(base, centre, {{0, {0xDB, 7, 3}}, {1, {0xDB, 7, 3}}, {2, {0xDB, 7, 3}}}),
+       reducer,
+       {}},
       {"tie goes to the first glyph met",
        around_centre(base, centre,
-                     {{0, {0xB2, 7, 1}}, {1, {0xB2, 7, 1}}, {2, {0xB2, 7, 1}}, {3, {0x20, 7, 1}}, {4, {0x20, 7, 1}},
+                     {{0, {0xB2, 7, 1}},
+                      {1, {0xB2, 7, 1}},
+                      {2, {0xB2, 7, 1}},
+                      {3, {0x20, 7, 1}},
+                      {4, {0x20, 7, 1}},
                       {5, {0x20, 7, 1}}}),
-       reducer, {{1, 1, {0xB2, 7, 1}}}},
+       reducer,
+       {{1, 1, {0xB2, 7, 1}}}},
       {"only shade cells change", grid_of(3, 3, {0xDB, 7, 1}, {{1, 1, {0xDD, 7, 1}}}), reducer, {}},
   };
   expect_pass_results(cases);
@@ -228,7 +282,9 @@ TEST(HalfblockContinuityTest, Cases) {
       {"neighbours that are not half blocks", row(0xB1, 0xDC, 0xB1), continuity, {}},
       {"left half looks above and below, not sideways", row(0xDE, 0xDD, 0xDE), continuity, {}},
       {"left half between right halves in a column",
-       grid_of(1, 3, {0xDE, 4, 1}, {{0, 1, {0xDD, 4, 1}}}), continuity, {{0, 1, {0xDE, 4, 1}}}},
+       grid_of(1, 3, {0xDE, 4, 1}, {{0, 1, {0xDD, 4, 1}}}),
+       continuity,
+       {{0, 1, {0xDE, 4, 1}}}},
   };
   expect_pass_results(cases);
 }
@@ -253,17 +309,27 @@ TEST(BlackOutlineTest, Cases) {
   };
   const Look separated{0xB1, 15, 0};
   const PassCase cases[] = {
-      {"glyph among dark spaces", grid_of(3, 3, dark_space, {{1, 1, bright_on_blue}}), outline(), {{1, 1, separated}}},
+      {"glyph among dark spaces",
+       grid_of(3, 3, dark_space, {{1, 1, bright_on_blue}}),
+       outline(),
+       {{1, 1, separated}}},
       {"background already black", grid_of(3, 3, dark_space, {{1, 1, separated}}), outline(), {}},
       {"full blocks are left alone", grid_of(3, 3, dark_space, {{1, 1, {0xDB, 15, 4}}}), outline(), {}},
       {"spaces show their background", grid_of(3, 3, white_space, {{1, 1, bright_on_blue}}), outline(), {}},
-      {"glyph neighbours show their foreground", grid_of(3, 3, {0xB1, 0, 15}, {{1, 1, bright_on_blue}}), outline(),
+      {"glyph neighbours show their foreground",
+       grid_of(3, 3, {0xB1, 0, 15}, {{1, 1, bright_on_blue}}),
+       outline(),
        {{1, 1, separated}}},
-      {"low luma difference does not count", grid_of(3, 3, {0x20, 0, 3}, {{1, 1, {0xB1, 7, 1}}}), outline(), {}},
+      {"low luma difference does not count",
+       grid_of(3, 3, {0x20, 0, 3}, {{1, 1, {0xB1, 7, 1}}}),
+       outline(),
+       {}},
       {"two contrasting neighbours", with_contrasting(2), outline(), {}},
       {"three contrasting neighbours", with_contrasting(3), outline(), {{1, 1, separated}}},
       {"three are too few in the focus region", with_contrasting(3), outline(1.0f), {}},
-      {"a strong separator bias lowers the need again", with_contrasting(3), outline(1.0f, 2.0f),
+      {"a strong separator bias lowers the need again",
+       with_contrasting(3),
+       outline(1.0f, 2.0f),
        {{1, 1, separated}}},
       {"four suffice in the focus region", with_contrasting(4), outline(1.0f), {{1, 1, separated}}},
   };
@@ -289,17 +355,33 @@ TEST(ContrastPushTest, Cases) {
       {"yellow on blue gains only 38", centre({0xB1, 14, 1}), push(), {}},
       {"brightest colour moves to white", centre({0xB1, 11, 0}), push(), {{1, 1, {0xB1, 15, 0}}}},
       {"full blocks are pushed too", centre({0xDB, 4, 0}), push(), {{1, 1, {0xDB, 12, 0}}}},
-      {"restricted output", centre({0xB1, 4, 9}, COLOR_MODE_DOS_BLINK), push(0.0f, false), {{1, 1, {0xB1, 12, 1}}},
+      {"restricted output",
+       centre({0xB1, 4, 9}, COLOR_MODE_DOS_BLINK),
+       push(0.0f, false),
+       {{1, 1, {0xB1, 12, 1}}},
        COLOR_MODE_DOS_BLINK},
       // The twin steps apply to any palette of 16 or more entries, also the 256-colour one.
-      {"twins on the 256-colour palette", centre({0xB1, 4, 9}, COLOR_MODE_ANSI_256), push(),
-       {{1, 1, {0xB1, 12, 1}}}, COLOR_MODE_ANSI_256},
+      {"twins on the 256-colour palette",
+       centre({0xB1, 4, 9}, COLOR_MODE_ANSI_256),
+       push(),
+       {{1, 1, {0xB1, 12, 1}}},
+       COLOR_MODE_ANSI_256},
       // Searched brighter foreground (white) with the background 200 - 8.
-      {"256 colours: searched foreground", centre({0xB1, 100, 200}, COLOR_MODE_ANSI_256), push(),
-       {{1, 1, {0xB1, 15, 200}}}, COLOR_MODE_ANSI_256},
-      {"256 colours: searched both ways", centre({0xB1, 60, 30}, COLOR_MODE_ANSI_256), push(),
-       {{1, 1, {0xB1, 15, 22}}}, COLOR_MODE_ANSI_256},
-      {"256 colours: no better pair", centre({0xB1, 17, 180}, COLOR_MODE_ANSI_256), push(), {}, COLOR_MODE_ANSI_256},
+      {"256 colours: searched foreground",
+       centre({0xB1, 100, 200}, COLOR_MODE_ANSI_256),
+       push(),
+       {{1, 1, {0xB1, 15, 200}}},
+       COLOR_MODE_ANSI_256},
+      {"256 colours: searched both ways",
+       centre({0xB1, 60, 30}, COLOR_MODE_ANSI_256),
+       push(),
+       {{1, 1, {0xB1, 15, 22}}},
+       COLOR_MODE_ANSI_256},
+      {"256 colours: no better pair",
+       centre({0xB1, 17, 180}, COLOR_MODE_ANSI_256),
+       push(),
+       {},
+       COLOR_MODE_ANSI_256},
   };
   expect_pass_results(cases);
 }
