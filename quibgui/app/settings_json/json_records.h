@@ -1,33 +1,31 @@
 #pragma once
-// The JSON layout of every settings record: its keys in the order they are written, and what
-// reading does when a key is missing. `fields` hands each (key, member) pair to a visitor and
-// serves both the writer and the reader, so the two cannot drift apart.
+// The JSON layout of every settings record: its keys in the order they are written, and which
+// keys reading requires ("missing field `key`"; any other missing key keeps the record's default).
+// `fields` hands each (key, member) pair to a visitor and serves both the writer and the reader,
+// so the two cannot drift apart.
 
 #include <cstdint>
 #include <string_view>
 
 #include "quibcore/model/conversion_settings.h"
+#include "quibcore/prerender/effect_presets.h"
 #include "quibgui/app/settings_json/app_profile.h"
+#include "quibgui/app/settings_json/ui_state.h"
 
 namespace quib {
-
-enum class MissingKey {
-  UseDefault,  // the key keeps the value of the record's default
-  Reject,      // "missing field `key`"
-};
 
 template <class T>
 struct JsonRecord;
 
 template <class T>
-concept JsonRecordType = requires { JsonRecord<T>::missing_key; };
+concept JsonRecordType = requires(std::string_view key) { JsonRecord<T>::required(key); };
 
 // A record's JSON key is its field's own name.
 #define QUIB_JSON_FIELD(name) visit(#name, record.name)
 
 template <>
 struct JsonRecord<GeometricScanSettings> {
-  static constexpr MissingKey missing_key = MissingKey::Reject;
+  static constexpr bool required(std::string_view) { return true; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(scan_resolution);
@@ -46,7 +44,7 @@ struct JsonRecord<GeometricScanSettings> {
 
 template <>
 struct JsonRecord<CoverageRampEntry> {
-  static constexpr MissingKey missing_key = MissingKey::Reject;
+  static constexpr bool required(std::string_view) { return true; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(enabled);
@@ -57,7 +55,7 @@ struct JsonRecord<CoverageRampEntry> {
 
 template <>
 struct JsonRecord<CoverageRampSettings> {
-  static constexpr MissingKey missing_key = MissingKey::Reject;
+  static constexpr bool required(std::string_view) { return true; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(entries);
@@ -66,7 +64,7 @@ struct JsonRecord<CoverageRampSettings> {
 
 template <>
 struct JsonRecord<RenderStyleSettings> {
-  static constexpr MissingKey missing_key = MissingKey::UseDefault;
+  static constexpr bool required(std::string_view) { return false; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     for (const RenderStyleWeight& weight : RENDER_STYLE_WEIGHTS) {
@@ -77,7 +75,7 @@ struct JsonRecord<RenderStyleSettings> {
 
 template <>
 struct JsonRecord<PostRenderSettings> {
-  static constexpr MissingKey missing_key = MissingKey::UseDefault;
+  static constexpr bool required(std::string_view) { return false; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(enabled);
@@ -89,7 +87,7 @@ struct JsonRecord<PostRenderSettings> {
 
 template <>
 struct JsonRecord<PreRenderColorSettings> {
-  static constexpr MissingKey missing_key = MissingKey::UseDefault;
+  static constexpr bool required(std::string_view) { return false; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(color_space);
@@ -144,7 +142,7 @@ struct JsonRecord<PreRenderColorSettings> {
 
 template <>
 struct JsonRecord<PreRenderEffectsSettings> {
-  static constexpr MissingKey missing_key = MissingKey::Reject;
+  static constexpr bool required(std::string_view) { return true; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(box_blur);
@@ -178,7 +176,7 @@ struct JsonRecord<PreRenderEffectsSettings> {
 
 template <>
 struct JsonRecord<ConversionSettings> {
-  static constexpr MissingKey missing_key = MissingKey::UseDefault;
+  static constexpr bool required(std::string_view) { return false; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(mode);
@@ -199,11 +197,33 @@ struct JsonRecord<ConversionSettings> {
 
 template <>
 struct JsonRecord<AppProfile> {
-  static constexpr MissingKey missing_key = MissingKey::Reject;
+  static constexpr bool required(std::string_view) { return true; }
   template <class R, class V>
   static void fields(R& record, V&& visit) {
     QUIB_JSON_FIELD(version);
     QUIB_JSON_FIELD(selected_profile);
+    QUIB_JSON_FIELD(settings);
+  }
+};
+
+template <>
+struct JsonRecord<UiState> {
+  // A file without a version is not ours; the sizes fall back to their defaults.
+  static constexpr bool required(std::string_view key) { return key == "version"; }
+  template <class R, class V>
+  static void fields(R& record, V&& visit) {
+    QUIB_JSON_FIELD(version);
+    QUIB_JSON_FIELD(interface_zoom_factor);
+    QUIB_JSON_FIELD(floating_panel_font_size);
+  }
+};
+
+template <>
+struct JsonRecord<SavedEffectsPreset> {
+  static constexpr bool required(std::string_view) { return true; }
+  template <class R, class V>
+  static void fields(R& record, V&& visit) {
+    QUIB_JSON_FIELD(name);
     QUIB_JSON_FIELD(settings);
   }
 };
