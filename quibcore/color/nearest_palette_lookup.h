@@ -38,16 +38,16 @@ class NearestPaletteLookup {
 
   // Position of the nearest entry in the palette, by a full search.
   std::size_t search(std::uint32_t packed) const;
-  // The same answer for the costly Lab metrics, visiting entries outward from the sample's
-  // lightness and skipping those whose lower bound already loses.
+  // The same answer for the metrics with a cheap lower bound, visiting entries outward from the
+  // sample along one colour coordinate and skipping those whose bound already loses.
   template <ColorMetric M>
-  std::size_t search_by_lightness(const MetricColor& sample) const;
+  std::size_t search_ordered(const MetricColor& sample) const;
 
   ColorMetric metric_;
   std::vector<std::uint64_t> indices_;
   std::vector<MetricColor> entries_;
-  // Entry positions in order of Lab lightness (filled for CIE94 and CIEDE2000 only).
-  std::vector<std::size_t> by_lightness_;
+  // Entry positions in order of the ordered search's key (empty for the other metrics).
+  std::vector<std::size_t> by_key_;
   // Position + 1 of the nearest entry per packed colour, 0 while not yet known. Absent when the
   // palette is empty or too long for 16-bit slots, or when the allocation failed; every call then
   // searches.

@@ -10,7 +10,7 @@
 namespace quib {
 namespace {
 
-// The converter's cached lookup prunes its search for the costly metrics; it must still give the
+// The converter's cached lookup prunes its search for several metrics; it must still give the
 // plain palette walk's answer, ties to the lower index included.
 std::vector<std::uint32_t> probe_colours(const Palette& palette) {
   std::vector<std::uint32_t> colours;
@@ -44,8 +44,9 @@ TEST_P(PaletteSearchTest, LookupAgreesWithThePlainWalk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CostlyLabMetrics, PaletteSearchTest,
-                         testing::Values(ColorMetric::Cie94, ColorMetric::Ciede2000, ColorMetric::Cie76));
+INSTANTIATE_TEST_SUITE_P(Metrics, PaletteSearchTest,
+                         testing::Values(ColorMetric::Cie94, ColorMetric::Ciede2000, ColorMetric::None,
+                                         ColorMetric::WeightedRgb, ColorMetric::Rgb, ColorMetric::Cie76));
 
 }  // namespace
 }  // namespace quib
