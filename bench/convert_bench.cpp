@@ -11,13 +11,8 @@
 namespace quib {
 namespace {
 
-constexpr std::size_t IMAGE_WIDTH = 5120;
-constexpr std::size_t IMAGE_HEIGHT = 2880;
-
-const std::vector<std::uint8_t>& photo() {
-  static const std::vector<std::uint8_t> pixels = synthetic::make_photo_like_image(IMAGE_WIDTH, IMAGE_HEIGHT);
-  return pixels;
-}
+constexpr std::size_t IMAGE_WIDTH = synthetic::BENCH_IMAGE_WIDTH;
+constexpr std::size_t IMAGE_HEIGHT = synthetic::BENCH_IMAGE_HEIGHT;
 
 // Args: profile index, columns (rows follow the aspect when 0), colour metric, mode, threads.
 void BM_ConvertPhoto(benchmark::State& state) {
@@ -33,7 +28,7 @@ void BM_ConvertPhoto(benchmark::State& state) {
   settings.geometric_scan.color_metric = static_cast<ColorMetric>(state.range(2));
   settings.mode = static_cast<ConversionMode>(state.range(3));
   const ConvertOptions options{static_cast<unsigned>(state.range(4))};
-  const std::vector<std::uint8_t>& pixels = photo();
+  const std::vector<std::uint8_t>& pixels = synthetic::bench_photo();
   for (auto _ : state) {
     PreviewGrid grid = render_preview_from_rgba(profile, settings, IMAGE_WIDTH, IMAGE_HEIGHT, pixels, nullptr, options);
     benchmark::DoNotOptimize(grid);
@@ -52,10 +47,12 @@ void photo_cases(benchmark::internal::Benchmark* b) {
       }
     }
   }
-  // The ramp modes and a single thread, for comparison.
-  b->Args({static_cast<int>(PROFILE_ICE_ANSI), 500, none, 1, 2});
-  b->Args({static_cast<int>(PROFILE_ICE_ANSI), 500, none, 2, 2});
-  b->Args({static_cast<int>(PROFILE_ICE_ANSI), 500, none, 0, 1});
+  // The ramp modes, and single-threaded runs that show the work of one conversion.
+  const int ice = static_cast<int>(PROFILE_ICE_ANSI);
+  b->Args({ice, 500, none, 1, 2});
+  b->Args({ice, 500, none, 2, 2});
+  b->Args({ice, 80, none, 0, 1});
+  b->Args({ice, 500, none, 0, 1});
 }
 BENCHMARK(BM_ConvertPhoto)->Apply(photo_cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 

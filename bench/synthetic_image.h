@@ -64,4 +64,12 @@ inline std::vector<std::uint8_t> make_photo_like_image(std::size_t width, std::s
   return pixels;
 }
 
+// The 5120 x 2880 image of the whole-conversion benchmarks, made once.
+inline constexpr std::size_t BENCH_IMAGE_WIDTH = 5120;
+inline constexpr std::size_t BENCH_IMAGE_HEIGHT = 2880;
+inline const std::vector<std::uint8_t>& bench_photo() {
+  static const std::vector<std::uint8_t> pixels = make_photo_like_image(BENCH_IMAGE_WIDTH, BENCH_IMAGE_HEIGHT);
+  return pixels;
+}
+
 }  // namespace quib::synthetic

@@ -182,6 +182,28 @@ Rgbf average_region_interlaced(const RgbaView& image, PixelBounds bounds) {
   return mean(sum, count);
 }
 
+void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                          SampleAveraging averaging, std::span<Rgbf> out) {
+  const std::size_t cols = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
+  std::size_t x = 0;
+  if (averaging == SampleAveraging::Plain && image_holds_pixels(image)) {
+    // Cells of one row share their pixel rows: four at a time keeps four sums going at once.
+    constexpr std::size_t GROUP = 4;
+    for (; x + GROUP <= cols; x += GROUP) {
+      std::array<PixelBounds, GROUP> rects;
+      for (std::size_t i = 0; i < GROUP; ++i) {
+        rects[i] = layout.cell(first_x + x + i, y);
+      }
+      std::array<Rgbf, GROUP> means;
+      average_side_by_side(image, rects, means);
+      std::copy(means.begin(), means.end(), out.begin() + static_cast<std::ptrdiff_t>(x));
+    }
+  }
+  for (; x < cols; ++x) {
+    out[x] = average_region_by(averaging, image, layout.cell(first_x + x, y));
+  }
+}
+
 Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBounds bounds) {
   return averaging == SampleAveraging::Interlaced ? average_region_interlaced(image, bounds)
                                                   : average_region(image, bounds);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "quibcore/color/nearest_palette_lookup.h"
 #include "quibcore/color/rgb.h"
@@ -38,6 +39,11 @@ Rgbf average_region(const RgbaView& image, PixelBounds bounds);
 Rgbf average_region_interlaced(const RgbaView& image, PixelBounds bounds);
 
 Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBounds bounds);
+
+// The averages of out.size() cells of grid row y from column first_x on, the same as averaging
+// cell by cell.
+void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                          SampleAveraging averaging, std::span<Rgbf> out);
 
 // Prefilter toward the cell average, optional monochrome, then contrast and level.
 Rgbf condition_sample(Rgbf sample, Rgbf cell_average, const GeometricScanSettings& scan);

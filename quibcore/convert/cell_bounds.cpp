@@ -78,7 +78,7 @@ PixelBounds cell_subregion(CellPosition cell, std::size_t i, std::size_t j, std:
 
 CellLayout::CellLayout(std::size_t cols, std::size_t rows, std::size_t width, std::size_t height)
     : cols_(cols), rows_(rows), width_(width), height_(height) {
-  for (std::size_t n : {1, 2, 4}) {
+  for (std::size_t n : {1, 2, 4, 8}) {
     const auto slot = static_cast<std::size_t>(split_slot(n));
     x_spans_[slot].reserve(cols * n);
     for (std::size_t x = 0; x < cols; ++x) {

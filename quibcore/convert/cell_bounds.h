@@ -68,9 +68,9 @@ class CellLayout {
 
  private:
   using Span = std::pair<std::size_t, std::size_t>;
-  // Spans of splits into 1, 2 and 4 sub-blocks per cell, the ones the samplers use.
-  static constexpr std::size_t TABULATED_SPLITS = 3;
-  static int split_slot(std::size_t n) { return n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : -1; }
+  // Spans of splits into 1, 2, 4 and 8 sub-blocks per cell, the ones the samplers use.
+  static constexpr std::size_t TABULATED_SPLITS = 4;
+  static int split_slot(std::size_t n) { return n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : n == 8 ? 3 : -1; }
 
   std::size_t cols_;
   std::size_t rows_;

@@ -75,20 +75,25 @@ float pair_score(std::size_t f, std::size_t x, std::span<const PaletteEntry> pal
 
 }  // namespace
 
-ColorRanking ranked_color_counts(std::span<const std::size_t> indices, std::size_t palette_length) {
-  ColorRanking ranking;
+ColorRanking count_colors(std::span<const std::size_t> indices, std::size_t palette_length) {
+  ColorRanking counts;
   for (std::size_t index : indices) {
     if (index >= palette_length) {
       continue;
     }
-    RankedColor* found = std::find_if(ranking.begin(), ranking.end(),
+    RankedColor* found = std::find_if(counts.begin(), counts.end(),
                                       [index](const RankedColor& r) { return r.index == index; });
-    if (found != ranking.end()) {
+    if (found != counts.end()) {
       ++found->count;
     } else {
-      ranking.push_back({index, 1});
+      counts.push_back({index, 1});
     }
   }
+  return counts;
+}
+
+ColorRanking ranked_color_counts(std::span<const std::size_t> indices, std::size_t palette_length) {
+  ColorRanking ranking = count_colors(indices, palette_length);
   // Insertion sort: a handful of entries, usually already in order.
   for (std::size_t i = 1; i < ranking.size(); ++i) {
     const RankedColor item = ranking[i];

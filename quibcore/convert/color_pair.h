@@ -49,7 +49,12 @@ inline constexpr std::uint8_t CODE_UPPER_HALF = 0xDF;
 constexpr bool is_half_block(std::uint8_t code) { return code >= CODE_LOWER_HALF && code <= CODE_UPPER_HALF; }
 constexpr bool is_shade(std::uint8_t code) { return code >= CODE_LIGHT_SHADE && code <= CODE_DARK_SHADE; }
 
-// Counts of the indices below `palette_length` (a cell has at most 32 samples).
+// Counts of the indices below `palette_length` in order of first appearance (a cell has at most
+// 32 samples).
+ColorRanking count_colors(std::span<const std::size_t> indices,
+                          std::size_t palette_length = std::numeric_limits<std::size_t>::max());
+
+// The same counts ranked.
 ColorRanking ranked_color_counts(std::span<const std::size_t> indices,
                                  std::size_t palette_length = std::numeric_limits<std::size_t>::max());
 

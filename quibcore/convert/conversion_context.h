@@ -14,6 +14,8 @@
 
 namespace quib {
 
+class Mode4Tables;
+
 struct ConversionContext {
   RgbaView image;
   const ConversionSettings* settings = nullptr;
@@ -33,6 +35,9 @@ struct ConversionContext {
 
   // The cell and sub-block rectangles; absent, they are computed cell by cell.
   const CellLayout* layout = nullptr;
+
+  // Mode 4's templates and candidates for the job's bank; set only for Mode 4.
+  const Mode4Tables* mode4 = nullptr;
 
   CellPosition cell(std::size_t x, std::size_t y) const { return {x, y, cols, rows, layout}; }
 };

@@ -1,15 +1,21 @@
 #include "quibcore/convert/converter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "quibcore/color/nearest_palette_lookup.h"
+#include "quibcore/convert/block_sampling.h"
 #include "quibcore/convert/conversion_context.h"
+#include "quibcore/convert/mode4_tables.h"
 #include "quibcore/convert/mode_cells.h"
 #include "quibcore/model/output_target.h"
+#include "quibcore/postrender/post_render.h"
 
 namespace quib {
 namespace {
@@ -44,17 +50,27 @@ PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteE
 
 // Converts every cell into its slot of `cells`. Rows are handed out in small batches to the
 // threads; a cell depends only on its own pixels, so the grid never depends on who did what.
-void convert_cells(const ConversionContext& context, CellConverter convert_cell, unsigned threads,
+void convert_cells(const ConversionContext& context, ModeBranch branch, unsigned threads,
                    std::vector<PreviewCell>& cells) {
   constexpr std::size_t ROWS_PER_BATCH = 2;
   const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
   std::atomic<std::size_t> next_batch{0};
   const auto work = [&] {
+    // A few neighbouring cells at a time: their averages run side by side, and their pixels are
+    // still in cache when the cells are sampled.
+    constexpr std::size_t CELLS_PER_STEP = 4;
+    std::array<Rgbf, CELLS_PER_STEP> averages;
     for (std::size_t batch = next_batch.fetch_add(1); batch < batches; batch = next_batch.fetch_add(1)) {
       const std::size_t last_row = std::min(context.rows, (batch + 1) * ROWS_PER_BATCH);
       for (std::size_t y = batch * ROWS_PER_BATCH; y < last_row; ++y) {
-        for (std::size_t x = 0; x < context.cols; ++x) {
-          cells[y * context.cols + x] = make_cell(convert_cell(context, x, y), context.palette);
+        for (std::size_t x0 = 0; x0 < context.cols; x0 += CELLS_PER_STEP) {
+          const std::size_t n = std::min(CELLS_PER_STEP, context.cols - x0);
+          average_cells_of_row(context.image, *context.layout, y, x0, branch.averaging,
+                               std::span(averages).first(n));
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t x = x0 + i;
+            cells[y * context.cols + x] = make_cell(branch.convert(context, x, y, averages[i]), context.palette);
+          }
         }
       }
     }
@@ -77,12 +93,15 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
                                      std::size_t width, std::size_t height, std::span<const std::uint8_t> pixels,
                                      SharedFontBank custom_font, const ConvertOptions& options) {
   // Only font matching keeps the job's font; every other grid lets it go here.
-  custom_font.reset();
+  const bool font_matching = settings.mode == ConversionMode::XbinFont;
+  if (!font_matching) {
+    custom_font.reset();
+  }
   if (!pixels_cover_image(width, height, pixels.size())) {
     return mock_preview(profile);
   }
-  const std::optional<CellConverter> convert_cell = cell_converter_for(settings.mode);
-  if (!convert_cell) {
+  const std::optional<ModeBranch> branch = mode_branch_for(settings.mode);
+  if (!branch) {
     return mock_preview(profile);
   }
   const Palette& palette = palette_for_profile(profile.color_mode);
@@ -94,24 +113,31 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   context.rows = static_cast<std::size_t>(size.rows);
   const CellLayout layout(context.cols, context.rows, width, height);
   context.layout = &layout;
+  std::optional<Mode4Tables> mode4_tables;
+  if (font_matching) {
+    mode4_tables.emplace(custom_font);
+    context.mode4 = &*mode4_tables;
+  }
 
   PreviewGrid grid;
   grid.width = size.columns;
   grid.height = size.rows;
   grid.cells.resize(context.cols * context.rows);
-  convert_cells(context, *convert_cell, thread_count(options, context.rows), grid.cells);
+  convert_cells(context, *branch, thread_count(options, context.rows), grid.cells);
+  if (font_matching) {
+    grid.custom_font = std::move(custom_font);
+    grid.mode4 = true;
+  }
   finish_grid(grid, profile, settings, palette);
   return grid;
 }
 
 void finish_grid(PreviewGrid& grid, const OutputProfile& profile, const ConversionSettings& settings,
                  std::span<const PaletteEntry> palette) {
-  // The post-render cleanup runs here, once per conversion, on the whole grid in place:
-  // apply_post_render(grid, settings.post_render, ...). Nothing else happens after conversion.
-  (void)grid;
-  (void)profile;
-  (void)settings;
+  // The post-render cleanup runs once per conversion, on the whole grid in place; it takes the
+  // same palette from the profile's colour mode.
   (void)palette;
+  apply_post_render(profile.color_mode, profile.background_mode, settings, grid);
 }
 
 }  // namespace quib

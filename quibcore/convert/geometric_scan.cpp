@@ -11,12 +11,18 @@ float adjusted_geometry_tolerance(float geometry_tolerance, float halfblock_curv
 }
 
 std::optional<DominantColor> dominant_partition(std::span<const std::size_t> values) {
-  const ColorRanking ranking = ranked_color_counts(values);
-  if (ranking.empty()) {
+  // The first entry of the ranking, found without sorting it: four halves per cell take this path.
+  const ColorRanking counts = count_colors(values);
+  if (counts.empty()) {
     return std::nullopt;
   }
-  return DominantColor{ranking.front().index,
-                       static_cast<float>(ranking.front().count) / static_cast<float>(values.size())};
+  RankedColor best = counts.front();
+  for (const RankedColor& c : counts) {
+    if (c.count > best.count || (c.count == best.count && c.index < best.index)) {
+      best = c;
+    }
+  }
+  return DominantColor{best.index, static_cast<float>(best.count) / static_cast<float>(values.size())};
 }
 
 std::optional<DominantColor> dominant_rows(std::span<const std::size_t> samples, std::size_t sw, std::size_t from,

@@ -4,6 +4,7 @@
 #include "quibcore/convert/coverage_ramp.h"
 #include "quibcore/convert/geometric_scan.h"
 #include "quibcore/convert/interlaced_sampling.h"
+#include "quibcore/convert/mode4_cell.h"
 
 namespace quib {
 namespace {
@@ -26,11 +27,9 @@ RankedCell rank_cell(const ConversionContext& context, const CellSamples& sample
   return cell;
 }
 
-CellSamples sample_cell(const ConversionContext& context, std::size_t x, std::size_t y, SampleAveraging averaging) {
-  const CellPosition position = context.cell(x, y);
-  const PixelBounds bounds = cell_subregion(position, 0, 0, 1, 1, context.image.width, context.image.height);
-  const Rgbf average = average_region_by(averaging, context.image, bounds);
-  return sample_cell_indices_for_scan(context.image, position, average, *context.settings, *context.lookup,
+CellSamples sample_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average,
+                        SampleAveraging averaging) {
+  return sample_cell_indices_for_scan(context.image, context.cell(x, y), average, *context.settings, *context.lookup,
                                       averaging);
 }
 
@@ -45,9 +44,9 @@ CellAssignment settle_cell(const ConversionContext& context, const RankedCell& c
   return normalize_cell_assignment(chosen.code, chosen.fg, bg, context.palette, context.unrestricted);
 }
 
-CellAssignment ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y,
+CellAssignment ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average,
                          SampleAveraging averaging) {
-  return coverage_ramp_assignment(context, sample_cell(context, x, y, averaging));
+  return coverage_ramp_assignment(context, sample_cell(context, x, y, average, averaging));
 }
 
 }  // namespace
@@ -78,25 +77,24 @@ CellAssignment coverage_ramp_assignment(const ConversionContext& context, const 
   return settle_cell(context, cell, chosen);
 }
 
-CellAssignment geometric_scan_cell(const ConversionContext& context, std::size_t x, std::size_t y) {
-  return geometric_scan_assignment(context, sample_cell(context, x, y, SampleAveraging::Plain));
+CellAssignment geometric_scan_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
+  return geometric_scan_assignment(context, sample_cell(context, x, y, average, SampleAveraging::Plain));
 }
 
-CellAssignment coverage_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y) {
-  return ramp_cell(context, x, y, SampleAveraging::Plain);
+CellAssignment coverage_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
+  return ramp_cell(context, x, y, average, SampleAveraging::Plain);
 }
 
-CellAssignment interlaced_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y) {
-  return ramp_cell(context, x, y, SampleAveraging::Interlaced);
+CellAssignment interlaced_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
+  return ramp_cell(context, x, y, average, SampleAveraging::Interlaced);
 }
 
-std::optional<CellConverter> cell_converter_for(ConversionMode mode) {
+std::optional<ModeBranch> mode_branch_for(ConversionMode mode) {
   switch (mode) {
-    case ConversionMode::GeometricScan: return geometric_scan_cell;
-    case ConversionMode::CoverageRamp: return coverage_ramp_cell;
-    case ConversionMode::ReservedMode3: return interlaced_ramp_cell;
-    case ConversionMode::XbinFont:
-      // Glyph matching against a font bank is not drawn yet: such a job shows the placeholder.
+    case ConversionMode::GeometricScan: return ModeBranch{geometric_scan_cell, SampleAveraging::Plain};
+    case ConversionMode::CoverageRamp: return ModeBranch{coverage_ramp_cell, SampleAveraging::Plain};
+    case ConversionMode::ReservedMode3: return ModeBranch{interlaced_ramp_cell, SampleAveraging::Interlaced};
+    case ConversionMode::XbinFont: return ModeBranch{xbin_font_cell, SampleAveraging::Plain};
     default: return std::nullopt;
   }
 }

@@ -154,12 +154,16 @@ TEST(RenderPreview, RepertoireAndBackgroundsPerOutput) {
   }
 }
 
-TEST(RenderPreview, FontMatchingShowsThePlaceholderAndOtherModesDropTheFont) {
+TEST(RenderPreview, FontMatchingKeepsTheFontAndOtherModesDropIt) {
   const auto pixels = uniform_image(8, 8, 0, 0, 170);
   const OutputProfile& xbin = OUTPUT_PROFILES[PROFILE_XBIN];
   const auto font = std::make_shared<const FontBank>();
-  const PreviewGrid mode4 = render_preview_from_rgba(xbin, settings_for(xbin, ConversionMode::XbinFont), 8, 8, pixels, font);
-  expect_same_grid(mode4, mock_preview(xbin));
+  {
+    const PreviewGrid mode4 =
+        render_preview_from_rgba(xbin, settings_for(xbin, ConversionMode::XbinFont), 8, 8, pixels, font);
+    EXPECT_EQ(mode4.custom_font, font);
+    EXPECT_TRUE(mode4.mode4);
+  }
   for (ConversionMode mode : {ConversionMode::GeometricScan, ConversionMode::CoverageRamp,
                               ConversionMode::ReservedMode3}) {
     const PreviewGrid grid = render_preview_from_rgba(xbin, settings_for(xbin, mode), 8, 8, pixels, font);

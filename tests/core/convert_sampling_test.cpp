@@ -205,6 +205,26 @@ TEST(SampleCell, SamplesAreConditionedSubBlockAverages) {
   }
 }
 
+TEST(AverageRegion, RowOfCellsMatchesCellByCell) {
+  const auto bytes = synthetic::make_photo_like_image(61, 17);
+  const RgbaView image{bytes, 61, 17};
+  const CellLayout layout(9, 4, 61, 17);
+  std::vector<Rgbf> row(9);
+  for (SampleAveraging averaging : {SampleAveraging::Plain, SampleAveraging::Interlaced}) {
+    for (std::size_t y = 0; y < 4; ++y) {
+      average_cells_of_row(image, layout, y, 0, averaging, row);
+      for (std::size_t x = 0; x < 9; ++x) {
+        ASSERT_EQ(row[x], average_region_by(averaging, image, region_bounds({x, y, 9, 4}, 61, 17))) << x << ", " << y;
+      }
+      // From column 3 on, asking for more cells than the row has left.
+      average_cells_of_row(image, layout, y, 3, averaging, row);
+      for (std::size_t x = 3; x < 9; ++x) {
+        ASSERT_EQ(row[x - 3], average_region_by(averaging, image, region_bounds({x, y, 9, 4}, 61, 17)));
+      }
+    }
+  }
+}
+
 TEST(SampleCell, ScanResolutionChoosesTheGrid) {
   const auto flat = uniform_image(8, 16, {0, 170, 0});
   std::vector<Pixel> quarters;
