@@ -1,0 +1,28 @@
+#pragma once
+// Small colour functions of the pre-render stages, on float RGB in 0..1.
+
+#include <span>
+
+#include "quibcore/color/rgb.h"
+
+namespace quib {
+
+// Floating remainder of x by 1, plus 1 when negative (a hue in turns).
+float wrap_unit(float x);
+
+// Hue in turns, saturation and value to RGB.
+Rgbf hsv_to_rgb(float h, float s, float v);
+
+// a·(1 − t) + b·t per channel with t clamped to 0..1.
+Rgbf blend_rgb(Rgbf a, Rgbf b, float t);
+
+// Scales the pixel so its luma becomes `target`, keeping hue and saturation as far as the clamp allows.
+Rgbf scale_pixel_to_luma(Rgbf rgb, float target);
+
+// Tints toward a hue (amount > 0) or darkens toward black (amount < 0).
+Rgbf grade_toward_hue(Rgbf rgb, float hue_deg, float amount);
+
+// Index of the nearest centre by rgb_distance; the first of equally near centres wins.
+int nearest_center_index(Rgbf rgb, std::span<const Rgbf> centres);
+
+}  // namespace quib

@@ -1,0 +1,136 @@
+#include "quibcore/prerender/edge_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "quibcore/color/color_space.h"
+#include "quibcore/prerender/color_ops.h"
+#include "quibcore/prerender/edge_map.h"
+#include "quibcore/prerender/row_bands.h"
+
+namespace quib {
+namespace {
+
+FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mode) {
+  std::vector<std::uint8_t> bytes(pixels.size() * 4, 0);
+  write_pixels_to_rgba(bytes, pixels);
+  return edge_map_rgba(w, h, bytes, mode);
+}
+
+// Step 5 of the outline pass: a strong pixel survives only with at least two strong neighbours.
+FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
+  FloatMap kept(strong.size(), 0.0f);
+  for_each_band(h, 8, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (!(strong[i] > 0.0f)) continue;
+        int neighbours = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            if ((dx != 0 || dy != 0) && sample_map(strong, w, h, x + dx, y + dy) > 0.0f) ++neighbours;
+          }
+        }
+        kept[i] = neighbours >= 2 ? strong[i] : 0.0f;
+      }
+    }
+  });
+  return kept;
+}
+
+// Step 6: every kept pixel raises its clamped 3x3 neighbourhood to k·weight (maximum is order-free).
+FloatMap spread_outline(const FloatMap& kept, int w, int h) {
+  static constexpr float WEIGHT[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74f}, {0.48f, 0.74f, 0.48f}};
+  FloatMap out(kept.size(), 0.0f);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float k = kept[static_cast<std::size_t>(y) * w + x];
+      if (!(k > 0.0f)) continue;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          float& cell = out[pixel_index(w, h, x + dx, y + dy)];
+          cell = std::max(cell, k * WEIGHT[dy + 1][dx + 1]);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void apply_edge_detect(PixelBuffer& pixels, int w, int h, EdgeMode mode, float strength) {
+  const float s = std::min(strength, 1.0f);
+  const FloatMap e = edge_map_of_pixels(pixels, w, h, mode);
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const float sheet = 1.0f - clamp01(e[i]);
+      pixels[i] = blend_rgb(pixels[i], Rgbf{sheet, sheet, sheet}, 0.9f * s);
+    }
+  });
+}
+
+void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_strength) {
+  const float k = static_cast<float>(std::max(levels, 2) - 1);
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Hsv hsv = rgb_to_hsv(pixels[i]);
+      pixels[i] = hsv_to_rgb(hsv.h, clamp01(hsv.s * 1.1f + 0.03f), clamp01(std::round(hsv.v * k) / k));
+    }
+  });
+  const float t = clamp01(edge_strength);
+  if (!(t > 0.0f)) {
+    return;
+  }
+  const FloatMap e = edge_map_of_pixels(pixels, w, h, EdgeMode::XDoG);
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const float q = std::pow(clamp01((clamp01(e[i]) - 0.24f) / 0.76f), 0.72f);
+      pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, q * t);
+    }
+  });
+}
+
+void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength) {
+  const float s = clampf(strength, 0.0f, 2.0f);
+  if (mode == EdgeMode::None || !(s > 0.0f)) {
+    return;
+  }
+  FloatMap e = edge_map_rgba(w, h, rgba, mode);
+
+  // Mean and variance summed in order, one pixel after the other.
+  float sum = 0.0f;
+  float sum_sq = 0.0f;
+  for (float v : e) {
+    sum += v;
+    sum_sq += v * v;
+  }
+  const float n = static_cast<float>(std::max<std::size_t>(e.size(), 1));
+  const float mean = sum / n;
+  const float variance = std::max(sum_sq / n - mean * mean, 0.0f);
+  const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
+  const float headroom = std::max(1.0f - threshold, 0.001f);
+
+  for_each_pixel_range(e.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      e[i] = e[i] > threshold ? std::pow(clamp01((e[i] - threshold) / headroom), 1.22f) : 0.0f;
+    }
+  });
+  const FloatMap out = spread_outline(drop_isolated(e, w, h), w, h);
+  e = {};
+
+  for_each_pixel_range(out.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      float a = clamp01(out[i] * 0.88f * s);
+      if (!(a > 0.0f)) continue;
+      a = std::pow(a, 0.95f);
+      std::uint8_t* p = &rgba[i * 4];
+      for (int c = 0; c < 3; ++c) {
+        p[c] = static_cast<std::uint8_t>(clampf(std::round(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+      }
+    }
+  });
+}
+
+}  // namespace quib

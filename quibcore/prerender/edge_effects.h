@@ -1,0 +1,22 @@
+#pragma once
+// The filters that draw from an edge map: the edge-detection and toon effects, and the outline pass
+// that ends the pre-render pipeline.
+
+#include <cstdint>
+#include <span>
+
+#include "quibcore/model/enums.h"
+#include "quibcore/prerender/pixel_buffer.h"
+
+namespace quib {
+
+// Pulls the image toward a white sheet with dark lines where the edges are strong.
+void apply_edge_detect(PixelBuffer& pixels, int w, int h, EdgeMode mode, float strength);
+
+// Posterises the HSV value to max(levels, 2) − 1 steps, then inks the XDoG edges by edge_strength.
+void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_strength);
+
+// Darkens the strongest, non-isolated contours of the RGBA image in place (alpha untouched).
+void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength);
+
+}  // namespace quib

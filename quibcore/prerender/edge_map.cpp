@@ -1,0 +1,155 @@
+#include "quibcore/prerender/edge_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quibcore/color/color_space.h"
+#include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/row_bands.h"
+
+namespace quib {
+namespace {
+
+// Calls fn(i, x, y) for every pixel, rows split across workers.
+template <class Fn>
+void for_each_pixel_xy(int w, int h, const Fn& fn) {
+  for_each_band(h, 8, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < w; ++x) {
+        fn(static_cast<std::size_t>(y) * w + x, x, y);
+      }
+    }
+  });
+}
+
+struct Gradient {
+  float gx;
+  float gy;
+};
+
+Gradient sobel_at(const FloatMap& s, int w, int h, int x, int y) {
+  auto at = [&](int dx, int dy) { return sample_map(s, w, h, x + dx, y + dy); };
+  const float gx = at(1, -1) - at(-1, -1) + 2.0f * at(1, 0) - 2.0f * at(-1, 0) + at(1, 1) - at(-1, 1);
+  const float gy = at(-1, 1) + 2.0f * at(0, 1) + at(1, 1) - at(-1, -1) - 2.0f * at(0, -1) - at(1, -1);
+  return {gx, gy};
+}
+
+float magnitude(Gradient g) { return std::sqrt(g.gx * g.gx + g.gy * g.gy); }
+
+std::uint8_t direction(Gradient g) {
+  const float a = std::fabs(std::atan2(g.gy, g.gx) * 57.29578f);
+  if (a < 22.5f || a >= 157.5f) return 0;
+  if (a < 67.5f) return 1;
+  if (a < 112.5f) return 2;
+  return 3;
+}
+
+FloatMap sobel_magnitude(const FloatMap& map, int w, int h) {
+  FloatMap m(map.size());
+  for_each_pixel_xy(w, h, [&](std::size_t i, int x, int y) { m[i] = magnitude(sobel_at(map, w, h, x, y)); });
+  return m;
+}
+
+FloatMap sobel_edges(const FloatMap& blurred, int w, int h) {
+  const FloatMap fine_source = box_blur(blurred, w, h, 1);
+  const SobelResult fine = sobel_mag_dir(fine_source, w, h);
+  const FloatMap coarse = sobel_magnitude(box_blur(blurred, w, h, 3), w, h);
+  FloatMap m(blurred.size());
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    m[i] = 0.68f * fine.magnitude[i] + 0.32f * coarse[i];
+  }
+  // Non-maximum suppression across the fine-scale gradient direction.
+  static constexpr int NEIGHBOUR[4][2][2] = {
+      {{-1, 0}, {1, 0}}, {{-1, -1}, {1, 1}}, {{0, -1}, {0, 1}}, {{1, -1}, {-1, 1}}};
+  FloatMap e(m.size());
+  for_each_pixel_xy(w, h, [&](std::size_t i, int x, int y) {
+    const auto& n = NEIGHBOUR[fine.direction[i]];
+    const float a = sample_map(m, w, h, x + n[0][0], y + n[0][1]);
+    const float b = sample_map(m, w, h, x + n[1][0], y + n[1][1]);
+    e[i] = (m[i] >= a && m[i] >= b) ? m[i] : 0.0f;
+  });
+  return e;
+}
+
+FloatMap xdog_edges(const FloatMap& blurred, int w, int h) {
+  FloatMap fine = box_blur(blurred, w, h, 2);
+  const FloatMap coarse = box_blur(blurred, w, h, 7);
+  for_each_pixel_range(fine.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      fine[i] = clamp01(4.0f * std::fabs(fine[i] - 0.95f * coarse[i]));
+    }
+  });
+  return fine;
+}
+
+FloatMap laplacian_edges(const FloatMap& b, int w, int h) {
+  FloatMap e(b.size());
+  for_each_pixel_xy(w, h, [&](std::size_t i, int x, int y) {
+    float sum = 0.0f;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx != 0 || dy != 0) sum += sample_map(b, w, h, x + dx, y + dy);
+      }
+    }
+    e[i] = std::fabs(8.0f * b[i] - sum);
+  });
+  return e;
+}
+
+}  // namespace
+
+SobelResult sobel_mag_dir(const FloatMap& map, int w, int h) {
+  SobelResult result{FloatMap(map.size()), std::vector<std::uint8_t>(map.size())};
+  for_each_pixel_xy(w, h, [&](std::size_t i, int x, int y) {
+    const Gradient g = sobel_at(map, w, h, x, y);
+    result.magnitude[i] = magnitude(g);
+    result.direction[i] = direction(g);
+  });
+  return result;
+}
+
+void normalize_map(FloatMap& map) {
+  float m = 0.0f;
+  for (float v : map) m = std::max(m, v);
+  if (m > 0.00001f) {
+    for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) map[i] = clampf(map[i] / m, 0.0f, 1.0f);
+    });
+  }
+}
+
+FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
+  FloatMap a = box_blur(map, w, h, 2);
+  FloatMap d = box_blur(a, w, h, 6);
+  for_each_pixel_range(d.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) d[i] = std::max(a[i] - 0.78f * d[i], 0.0f);
+  });
+  a = {};
+  normalize_map(d);
+  box_blur_in_place(d, w, h, 1);
+  normalize_map(d);
+  return d;
+}
+
+FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  FloatMap b(count);
+  for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint8_t* p = &rgba[i * 4];
+      b[i] = luma(pack_rgb(p[0], p[1], p[2])) / 255.0f;
+    }
+  });
+  box_blur_in_place(b, w, h, 2);
+  FloatMap e;
+  switch (mode) {
+    case EdgeMode::Sobel: e = sobel_edges(b, w, h); break;
+    case EdgeMode::XDoG: e = xdog_edges(b, w, h); break;
+    default: e = laplacian_edges(b, w, h); break;
+  }
+  b = {};
+  normalize_map(e);
+  return outline_emphasis(e, w, h);
+}
+
+}  // namespace quib

@@ -1,0 +1,234 @@
+#include "quibcore/prerender/effect_filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "quibcore/color/color_space.h"
+#include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/color_ops.h"
+#include "quibcore/prerender/noise.h"
+#include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/window_filters.h"
+
+namespace quib {
+namespace {
+
+Rgbf clamp_rgb(Rgbf c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
+
+// Calls fn(pixel, x, y) for every pixel, rows split across workers.
+void for_each_pixel_xy(PixelBuffer& pixels, int w, int h, const std::function<void(Rgbf&, int, int)>& fn) {
+  for_each_band(h, 8, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      Rgbf* row = &pixels[static_cast<std::size_t>(y) * w];
+      for (int x = 0; x < w; ++x) fn(row[x], x, y);
+    }
+  });
+}
+
+// v + (v − blurred)·s·gain per channel, clamped: the sharpen and unsharp-mask step.
+void add_detail(PixelBuffer& pixels, const PixelBuffer& blurred, float s, float gain) {
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Rgbf v = pixels[i];
+      const Rgbf b = blurred[i];
+      pixels[i] = {clamp01(v.r + (v.r - b.r) * s * gain), clamp01(v.g + (v.g - b.g) * s * gain),
+                   clamp01(v.b + (v.b - b.b) * s * gain)};
+    }
+  });
+}
+
+// Calls fn(x0, y0, x1, y1) for every cell of a grid tiled from the top-left corner.
+void for_each_cell(int w, int h, int cell, const std::function<void(int, int, int, int)>& fn) {
+  const int cells_x = (w + cell - 1) / cell;
+  const int cells_y = (h + cell - 1) / cell;
+  for_each_band(cells_y, 1, [&](int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      for (int i = 0; i < cells_x; ++i) {
+        fn(i * cell, j * cell, std::min(w, (i + 1) * cell), std::min(h, (j + 1) * cell));
+      }
+    }
+  });
+}
+
+}  // namespace
+
+void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
+  const float s = std::min(strength, 1.0f);
+  PixelBuffer b = blur_pixels_bilateral(pixels, w, h, 2, s);
+  blur_pixels_gaussian_in_place(b, w, h, 2);
+  const float levels = std::round((1.0f - s) * 8.0f + 8.0f);
+  const float k = std::max(levels - 1.0f, 1.0f);
+  auto step = [k](float v) { return clamp01(std::round(v * k) / k); };
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Rgbf painted{step(b[i].r), step(b[i].g), step(b[i].b)};
+      pixels[i] = blend_rgb(pixels[i], painted, s * 0.85f);
+    }
+  });
+}
+
+void apply_pixelate(PixelBuffer& pixels, int w, int h, int size) {
+  const int block = std::min(size, 64);
+  for_each_cell(w, h, block, [&](int x0, int y0, int x1, int y1) {
+    float sr = 0.0f, sg = 0.0f, sb = 0.0f;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
+        sr += p.r;
+        sg += p.g;
+        sb += p.b;
+      }
+    }
+    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+    const Rgbf mean{sr / n, sg / n, sb / n};
+    for (int y = y0; y < y1; ++y) {
+      std::fill_n(&pixels[static_cast<std::size_t>(y) * w + x0], x1 - x0, mean);
+    }
+  });
+}
+
+void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_recovery) {
+  const float s = clamp01(shadow_recovery);
+  const float hl = clamp01(highlight_recovery);
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      Rgbf c = pixels[i];
+      const float l = pixel_luma(c);
+      if (s > 0.0f) {
+        const float lift = std::pow(1.0f - l, 1.35f) * s * 0.55f;
+        c = clamp_rgb({c.r + lift, c.g + lift, c.b + lift});
+      }
+      if (hl > 0.0f) {
+        const float cut = std::pow(l, 1.45f) * hl * 0.45f;
+        c = clamp_rgb({c.r - cut, c.g - cut, c.b - cut});
+      }
+      pixels[i] = c;
+    }
+  });
+}
+
+void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
+  PixelBuffer bright(pixels.size());
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Rgbf c = pixels[i];
+      const float f = clamp01((pixel_luma(c) - 0.62f) / 0.38f);
+      bright[i] = {c.r * f, c.g * f, c.b * f};
+    }
+  });
+  blur_pixels_gaussian_in_place(bright, w, h, 3);
+  const float amount = std::min(strength, 1.0f);
+  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Rgbf c = pixels[i];
+      const Rgbf b = bright[i];
+      pixels[i] = clamp_rgb({c.r + b.r * amount * 0.55f, c.g + b.g * amount * 0.55f, c.b + b.b * amount * 0.55f});
+    }
+  });
+}
+
+void apply_vignette(PixelBuffer& pixels, int w, int h, float strength) {
+  const float v = std::min(strength, 1.0f);
+  const float cx = static_cast<float>(w - 1) * 0.5f;
+  const float cy = static_cast<float>(h - 1) * 0.5f;
+  const float reach = std::max(std::sqrt(cx * cx + cy * cy), 1.0f);
+  for_each_pixel_xy(pixels, w, h, [&](Rgbf& c, int x, int y) {
+    const float dx = static_cast<float>(x) - cx;
+    const float dy = static_cast<float>(y) - cy;
+    const float f = 1.0f - 0.85f * v * std::pow(std::sqrt(dx * dx + dy * dy) / reach, 1.8f);
+    c = clamp_rgb({c.r * f, c.g * f, c.b * f});
+  });
+}
+
+void apply_sharpen(PixelBuffer& pixels, int w, int h, float strength) {
+  add_detail(pixels, blur_pixels_box(pixels, w, h, 1), std::min(strength, 1.0f), 1.2f);
+}
+
+void apply_unsharp(PixelBuffer& pixels, int w, int h, float strength) {
+  add_detail(pixels, blur_pixels_gaussian(pixels, w, h, 2), std::min(strength, 1.0f), 1.6f);
+}
+
+void apply_emboss(PixelBuffer& pixels, int w, int h, float strength) {
+  static constexpr float KERNEL[3][3] = {{-2.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 2.0f}};
+  const float m = std::min(strength, 1.0f);
+  FloatMap l(pixels.size());
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = pixel_luma(pixels[i]);
+  for_each_pixel_xy(pixels, w, h, [&](Rgbf& c, int x, int y) {
+    float sum = 0.0f;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) sum += KERNEL[dy + 1][dx + 1] * sample_map(l, w, h, x + dx, y + dy);
+    }
+    const float e = clamp01(0.5f + 0.12f * sum);
+    c = blend_rgb(c, Rgbf{e, e, e}, m);
+  });
+}
+
+void apply_halftone(PixelBuffer& pixels, int w, int h, float strength) {
+  const float s = std::min(strength, 1.0f);
+  const int cell = static_cast<int>(clampf(std::round(8.0f * s + 4.0f), 4.0f, 12.0f));
+  const float weight = s * 0.85f;
+  // Each cell reads and writes only its own pixels, so the means are taken before any is written.
+  for_each_cell(w, h, cell, [&](int x0, int y0, int x1, int y1) {
+    float sr = 0.0f, sg = 0.0f, sb = 0.0f, sl = 0.0f;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
+        sr += p.r;
+        sg += p.g;
+        sb += p.b;
+        sl += pixel_luma(p);
+      }
+    }
+    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+    const Rgbf ink{sr / n * 0.15f, sg / n * 0.15f, sb / n * 0.15f};
+    const float radius = clamp01(1.0f - sl / n) * static_cast<float>(cell) * 0.5f;
+    const float cx = static_cast<float>(x0) + static_cast<float>(x1 - x0) * 0.5f;
+    const float cy = static_cast<float>(y0) + static_cast<float>(y1 - y0) * 0.5f;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
+        const float dx = static_cast<float>(x) + 0.5f - cx;
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        const bool inked = radius >= std::sqrt(dx * dx + dy * dy);
+        p = blend_rgb(p, inked ? ink : Rgbf{1.0f, 1.0f, 1.0f}, weight);
+      }
+    }
+  });
+}
+
+void apply_stipple(PixelBuffer& pixels, int w, int h, float strength) {
+  static constexpr int BAYER[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+  const float weight = std::min(strength, 1.0f) * 0.8f;
+  // Every pixel reads only itself, so the live buffer is its own snapshot.
+  for_each_pixel_xy(pixels, w, h, [&](Rgbf& c, int x, int y) {
+    const float threshold = (static_cast<float>(BAYER[(y % 4) * 4 + (x % 4)]) + 0.5f) * 0.0625f;
+    const float t = threshold < pixel_luma(c) ? 1.0f : 0.0f;
+    c = blend_rgb(c, Rgbf{t, t, t}, weight);
+  });
+}
+
+void apply_glitch(PixelBuffer& pixels, int w, int h, float strength) {
+  const float g = std::min(strength, 1.0f);
+  const int band = std::max(static_cast<int>(std::round(10.0f * g + 2.0f)), 1);
+  const float max_shift = std::round(14.0f * g);
+  const float darkening = g * 0.12f;
+  for_each_band(h, 8, [&](int y0, int y1) {
+    std::vector<Rgbf> row(static_cast<std::size_t>(w));
+    for (int y = y0; y < y1; ++y) {
+      Rgbf* live = &pixels[static_cast<std::size_t>(y) * w];
+      std::copy(live, live + w, row.begin());
+      const float n = pseudo_noise_2d(static_cast<std::uint32_t>(y / band), 0, 71);
+      const int red_shift = static_cast<int>(std::round((2.0f * n - 1.0f) * max_shift));
+      const int blue_shift = static_cast<int>(std::round((2.0f * (1.0f - n) - 1.0f) * max_shift));
+      const float factor = 1.0f - static_cast<float>(y % 2) * darkening;
+      for (int x = 0; x < w; ++x) {
+        live[x] = {clamp01(row[static_cast<std::size_t>(clamp_coord(x + red_shift, w))].r * factor),
+                   clamp01(row[static_cast<std::size_t>(x)].g * factor),
+                   clamp01(row[static_cast<std::size_t>(clamp_coord(x + blue_shift, w))].b * factor)};
+      }
+    }
+  });
+}
+
+}  // namespace quib

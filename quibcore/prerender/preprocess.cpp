@@ -1,0 +1,55 @@
+#include "quibcore/prerender/preprocess.h"
+
+#include <limits>
+
+#include "quibcore/prerender/color_stage.h"
+#include "quibcore/prerender/edge_effects.h"
+#include "quibcore/prerender/effects_stage.h"
+
+namespace quib {
+namespace {
+
+// Pixel count of a well-formed image, or 0. Coordinates are ints inside the filters, so a side
+// beyond that range (far past anything the decoder accepts) is treated like an overflow.
+std::size_t usable_pixel_count(std::uint32_t width, std::uint32_t height, std::size_t bytes) {
+  constexpr std::uint32_t MAX_SIDE = static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4);
+  if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE) {
+    return 0;
+  }
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  if (count > std::numeric_limits<std::size_t>::max() / 4 || bytes < count * 4) {
+    return 0;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
+                                                 std::span<const std::uint8_t> rgba,
+                                                 const PreRenderColorSettings& colors,
+                                                 const PreRenderEffectsSettings& effects, EdgeMode edge_mode,
+                                                 float edge_outline_strength) {
+  const std::size_t count = usable_pixel_count(width, height, rgba.size());
+  if (count == 0) {
+    return {rgba.begin(), rgba.end()};
+  }
+  std::vector<std::uint8_t> out(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(count * 4));
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  if (!color_stage_is_identity(colors)) {
+    apply_color_stage(out, w, h, colors);
+  }
+  apply_effects_stage(out, w, h, effects);
+  apply_edge_outline(out, w, h, edge_mode, edge_outline_strength);
+  return out;
+}
+
+std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
+                                                 std::span<const std::uint8_t> rgba,
+                                                 const ConversionSettings& settings) {
+  return preprocess_source_rgba(width, height, rgba, settings.pre_render_colors, settings.pre_render_effects,
+                                settings.geometric_scan.edge_mode, settings.geometric_scan.edge_outline_strength);
+}
+
+}  // namespace quib

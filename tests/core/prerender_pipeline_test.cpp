@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "prerender_images.h"
+#include "quibcore/model/conversion_settings.h"
+#include "quibcore/prerender/effect_presets.h"
+#include "quibcore/prerender/preprocess.h"
+#include "quibcore/prerender/row_bands.h"
+
+namespace quib {
+namespace {
+
+using test::Bytes;
+
+Bytes run(int w, int h, const Bytes& in, const ConversionSettings& s) {
+  return preprocess_source_rgba(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), in, s);
+}
+
+TEST(Preprocess, MalformedInputComesBackUnchanged) {
+  const Bytes image = test::noisy_image(3, 2);
+  const ConversionSettings s;
+  struct Case {
+    const char* what;
+    std::uint32_t w, h;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"zero width", 0, 2, image.size()},
+      {"zero height", 3, 0, image.size()},
+      {"one byte short", 3, 2, image.size() - 1},
+      {"empty buffer", 3, 2, 0},
+      {"byte count overflows", std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max(),
+       image.size()},
+      {"side beyond any image", std::numeric_limits<std::uint32_t>::max(), 1, image.size()},
+  };
+  for (const Case& c : cases) {
+    const std::span<const std::uint8_t> in(image.data(), c.bytes);
+    const Bytes out = preprocess_source_rgba(c.w, c.h, in, s);
+    EXPECT_EQ(out, Bytes(in.begin(), in.end())) << c.what;
+  }
+}
+
+TEST(Preprocess, ExtraBytesAreDroppedAndAlphaSurvives) {
+  ConversionSettings s;
+  s.pre_render_colors.invert = true;
+  s.geometric_scan.edge_mode = EdgeMode::None;
+  Bytes image = test::noisy_image(4, 3);
+  image.push_back(9);
+  const Bytes out = run(4, 3, image, s);
+  ASSERT_EQ(out.size(), 4u * 3u * 4u);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    EXPECT_EQ(out[i], i % 4 == 3 ? image[i] : 255 - image[i]) << i;
+  }
+}
+
+TEST(Preprocess, DefaultsChangeNothingButTheOutline) {
+  ConversionSettings s;
+  s.geometric_scan.edge_outline_strength = 0.0f;
+  const Bytes image = test::noisy_image(17, 11);
+  EXPECT_EQ(run(17, 11, image, s), image);
+  s.geometric_scan.edge_outline_strength = 0.35f;
+  s.geometric_scan.edge_mode = EdgeMode::None;
+  EXPECT_EQ(run(17, 11, image, s), image);
+}
+
+TEST(Preprocess, DefaultOutlineOnFlatImages) {
+  const ConversionSettings s;
+  const Bytes white = test::flat_image(9, 7, 255, 255, 255, 40);
+  EXPECT_EQ(run(9, 7, white, s), test::flat_image(9, 7, 172, 172, 172, 40));
+  const Bytes black = test::flat_image(9, 7, 0, 0, 0);
+  EXPECT_EQ(run(9, 7, black, s), black);
+}
+
+// Every filter and colour step at once, so a split that leaks between threads shows up somewhere.
+ConversionSettings everything_on() {
+  ConversionSettings s;
+  auto& c = s.pre_render_colors;
+  c.color_space = PreRenderColorSpace::Hsv;
+  c.red_gain = 1.1f;
+  c.white_balance_temperature = 0.2f;
+  c.black_level = 0.05f;
+  c.gamma = 1.2f;
+  c.histogram_equalization = true;
+  c.clahe_strength = 0.5f;
+  c.hue_rotate_deg = 20.0f;
+  c.color_mask_enabled = true;
+  c.color_mask_width_deg = 120.0f;
+  c.color_replace_enabled = true;
+  c.sepia = 0.2f;
+  c.grayscale_tint_strength = 0.1f;
+  c.colorize_strength = 0.1f;
+  c.posterize_levels = 12;
+  c.solarize_threshold = 0.95f;
+  c.shadows_amount = 0.3f;
+  c.quantize_colors = 16;
+  auto& e = s.pre_render_effects;
+  e.box_blur = e.gaussian_blur = e.bilateral_strength = e.motion_blur = e.sharpen = e.unsharp_amount = 1.0f;
+  e.median_blur_radius = 4;
+  e.motion_blur_angle_deg = 30.0f;
+  e.edge_detect_mode = EdgeMode::Sobel;
+  e.edge_detect_strength = e.emboss = e.toon_edge_strength = e.watercolor = e.stipple = e.halftone = 1.0f;
+  e.toon_levels = 6;
+  e.pixelate_size = 3;
+  e.noise = e.film_grain = e.glitch = e.vignette = e.bloom = e.shadow_recovery = e.highlight_recovery = 1.0f;
+  e.morphology = MorphologyMode::Closing;
+  e.morphology_radius = 4;
+  return s;
+}
+
+TEST(Preprocess, SameBytesAtAnyThreadCount) {
+  // Wide enough for the column passes and large enough for the pixel passes to be split.
+  const int w = 2100, h = 34;
+  const Bytes image = test::noisy_image(w, h);
+  std::vector<ConversionSettings> settings = {ConversionSettings{}, everything_on()};
+  for (const EffectPresetInfo& preset : builtin_effect_presets()) {
+    ConversionSettings s;
+    s.pre_render_effects = pre_render_effects_settings_from_preset(preset.key);
+    s.geometric_scan.edge_mode = EdgeMode::Laplacian;
+    settings.push_back(s);
+  }
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    set_prerender_worker_count(1);
+    const Bytes single = run(w, h, image, settings[i]);
+    set_prerender_worker_count(3);
+    const Bytes several = run(w, h, image, settings[i]);
+    set_prerender_worker_count(0);
+    EXPECT_EQ(single, several) << "settings " << i;
+    EXPECT_NE(single, image) << "settings " << i;
+  }
+}
+
+}  // namespace
+}  // namespace quib
