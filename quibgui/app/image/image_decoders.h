@@ -1,0 +1,30 @@
+#pragma once
+// The per-format decoders behind decode_image. Each takes the whole file and returns the image or
+// the reason it could not (without the "Failed to open image: " prefix).
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "quibcore/util/rgba_image.h"
+#include "quibcore/util/result.h"
+
+namespace quib {
+
+using ImageBytes = std::span<const std::uint8_t>;
+
+Result<RgbaImage> decode_png(ImageBytes data);
+Result<RgbaImage> decode_jpeg(ImageBytes data);
+Result<RgbaImage> decode_gif(ImageBytes data);
+Result<RgbaImage> decode_webp(ImageBytes data);
+Result<RgbaImage> decode_bmp(ImageBytes data);
+
+// Refuses an empty size or one whose RGBA buffer would exceed kImageAllocationLimit.
+Status check_rgba_size(std::uint64_t width, std::uint64_t height);
+
+// An image of the given size with its pixel buffer allocated (zero-filled), or the reason when the
+// size is empty or the buffer would exceed kImageAllocationLimit. Decoders call this with the
+// dimensions from the header, before decoding any pixel data.
+Result<RgbaImage> allocate_rgba_image(std::uint64_t width, std::uint64_t height);
+
+}  // namespace quib

@@ -1,0 +1,133 @@
+// PNG through libpng. libpng reports errors by longjmp, so the libpng calls live in read_png_pixels,
+// which holds no C++ objects; everything it fills is owned by the caller.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "quibgui/app/image/image_decoders.h"
+
+namespace quib {
+namespace {
+
+// Far above any real image (libpng's own default is 1M); the 512 MiB check on width x height is the
+// limit that matters, this only bounds libpng's row buffers for very long single rows.
+constexpr png_uint_32 kMaxPngSide = 1u << 24;
+// Ancillary chunks (text, ICC profiles, ...) are never needed; this caps what one may allocate.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 16u * 1024 * 1024;
+constexpr png_uint_32 kMaxPngAncillaryChunks = 1000;
+
+struct PngJob {
+  ImageBytes input;
+  std::size_t read_offset = 0;
+  RgbaImage* image = nullptr;  // owned by the caller
+  std::string* failure = nullptr;  // owned by the caller; set when our own checks refuse the image
+  char message[256] = {};
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp text) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", text ? text : "unknown error");
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (length > job->input.size() - job->read_offset) png_error(png, "the file ends early");
+  std::memcpy(out, job->input.data() + job->read_offset, length);
+  job->read_offset += length;
+}
+
+// Run outside the setjmp frame so that their Results are destroyed before libpng can longjmp again.
+bool fits_limit(PngJob* job, png_uint_32 width, png_uint_32 height) {
+  auto fits = check_rgba_size(width, height);
+  if (!fits) *job->failure = fits.error();
+  return bool(fits);
+}
+bool allocate_output(PngJob* job, png_uint_32 width, png_uint_32 height) {
+  auto image = allocate_rgba_image(width, height);
+  if (!image) {
+    *job->failure = image.error();
+    return false;
+  }
+  *job->image = std::move(image).value();
+  return true;
+}
+
+// Returns false when libpng or our size check refused the file. Only plain data lives here.
+bool read_png_pixels(png_structp png, png_infop info, PngJob* job) {
+  if (setjmp(png_jmpbuf(png))) return false;
+
+  png_set_read_fn(png, job, read_from_memory);
+  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(png, kMaxPngAncillaryChunks);
+  // Colour management is not ours to do: samples are taken as stored, so no profile is checked.
+  png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+  png_read_info(png, info);
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int color_type = png_get_color_type(png, info);
+  const int bit_depth = png_get_bit_depth(png, info);
+  // Before libpng sets up its row buffers for the size.
+  if (!fits_limit(job, width, height)) return false;
+
+  // Every form to 8-bit RGBA: palettes and low grey depths expanded, tRNS to alpha, 16 bits
+  // rounded to 8, grey copied to RGB, opaque forms given alpha 255.
+  png_set_expand(png);
+  if (bit_depth == 16) png_set_scale_16(png);
+  if (!(color_type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+  if (!(color_type & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  if (png_get_rowbytes(png, info) != png_size_t{width} * 4) png_error(png, "unexpected row layout");
+  if (!allocate_output(job, width, height)) return false;
+
+  png_bytep pixels = job->image->rgba.data();
+  const png_size_t stride = png_size_t{width} * 4;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels + y * stride, nullptr);
+  }
+  // The trailing chunks after the image data carry nothing we use, so they are not read.
+  return true;
+}
+
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+}  // namespace
+
+Result<RgbaImage> decode_png(ImageBytes data) {
+  if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
+    return Result<RgbaImage>::fail("PNG: not a PNG file");
+  }
+  RgbaImage image;
+  std::string failure;
+  PngJob job;
+  job.input = data;
+  job.image = &image;
+  job.failure = &failure;
+
+  PngReader reader;
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_png_error, on_png_warning);
+  if (reader.png) reader.info = png_create_info_struct(reader.png);
+  if (!reader.png || !reader.info) return Result<RgbaImage>::fail("PNG: out of memory");
+
+  if (!read_png_pixels(reader.png, reader.info, &job)) {
+    if (!failure.empty()) return Result<RgbaImage>::fail(failure);
+    return Result<RgbaImage>::fail(std::string("PNG: ") + job.message);
+  }
+  return Result<RgbaImage>::ok(std::move(image));
+}
+
+}  // namespace quib
