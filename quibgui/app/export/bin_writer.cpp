@@ -1,0 +1,18 @@
+#include "quibgui/app/export/bin_writer.h"
+
+#include "quibgui/app/export/cell_bytes.h"
+#include "quibgui/app/export/file_output.h"
+
+namespace quib {
+
+std::vector<std::uint8_t> bin_file_bytes(const PreviewGrid& grid) {
+  std::vector<std::uint8_t> out;
+  append_text_mode_cells(out, grid, dos_slot_map());
+  return out;
+}
+
+Status write_bin_file(const PreviewGrid& grid, const std::filesystem::path& path) {
+  return write_file_bytes(path, bin_file_bytes(grid));
+}
+
+}  // namespace quib
