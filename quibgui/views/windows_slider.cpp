@@ -47,6 +47,14 @@ const char* value_format() {
   else return "%llu";
 }
 
+// The slider holding the keyboard focus. Kept in the context itself (the state storage of its
+// always-present fallback window), so separate contexts never share it.
+ImGuiID& focused_slider() {
+  static const ImGuiID key = ImHashStr("quib_windows_slider_focus");
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  return *reinterpret_cast<ImGuiID*>(g.Windows[0]->StateStorage.GetIntRef(key, 0));
+}
+
 // Up presses minus Down presses this frame.
 int vertical_steps() {
   int steps = 0;
@@ -70,8 +78,12 @@ bool WindowsSlider<T>::show() {
   changed |= ImGui::SliderScalar(label_.c_str(), data_type<T>(), &value_, &minimum_, &maximum_,
                                  show_value_ ? value_format<T>() : "", ImGuiSliderFlags_AlwaysClamp);
   const ImGuiID id = ImGui::GetItemID();
-  if (ImGui::IsItemActivated()) ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
-  if (ImGui::GetFocusID() != id) return changed;
+  if (ImGui::IsItemActivated()) {
+    focused_slider() = id;
+  } else if (focused_slider() == id && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsItemHovered()) {
+    focused_slider() = 0;  // a click elsewhere takes the focus away
+  }
+  if (focused_slider() != id) return changed;
 
   const int steps = vertical_steps();
   if (steps == 0) return changed;
