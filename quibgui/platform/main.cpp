@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "quibcore/prerender/preprocess.h"
 #include "quibgui/app/export/preview_raster.h"
 #include "quibgui/app/shell/quib_app.h"
+#include "quibgui/app/shell/settings_files.h"
 #include "quibgui/platform/frame_pacing.h"
 #include "quibgui/platform/gl_textures.h"
 #include "quibgui/views/app_frame.h"
@@ -111,9 +113,18 @@ int main() {
   ImGuiSession imgui(window.get());
   FontLibrary fonts(default_proportional_font_path(), default_monospace_font_path());
   GlTextures textures;
+  const std::filesystem::path workspace_root(QUIB_WORKSPACE_ROOT);
+  if (!std::filesystem::is_directory(workspace_root)) {
+    std::fputs("workspace root should exist\n", stderr);
+    return EXIT_FAILURE;
+  }
+  const std::filesystem::path ui_state_path = settings_folder(workspace_root) / UI_STATE_FILE_NAME;
   QuibAppStartup startup;
+  startup.ui_state = read_ui_state_file(ui_state_path);
   startup.render_job = make_render_job();
   QuibApp app(std::move(startup));
+  // A size that cannot be saved is simply not remembered.
+  app.save_ui_state = [ui_state_path](const UiState& state) { (void)write_ui_state_file(ui_state_path, state); };
   ViewContext view(fonts);
   view.textures = &textures;
   FramePacing pacing;
