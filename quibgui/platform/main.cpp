@@ -75,6 +75,13 @@ RenderJob make_render_job() {
   return job;
 }
 
+// GLFW hands over dropped paths between frames; the next frame loads them.
+void collect_dropped_paths(GLFWwindow* window, int count, const char** paths) {
+  auto* view = static_cast<ViewContext*>(glfwGetWindowUserPointer(window));
+  if (view == nullptr) return;
+  for (int i = 0; i < count; ++i) view->dropped_files.push_back(DroppedFile{std::filesystem::path(paths[i])});
+}
+
 MainWindowGeometry main_window_geometry(GLFWwindow* window) {
   MainWindowGeometry geometry;
   int x = 0, y = 0, w = 0, h = 0;
@@ -127,6 +134,8 @@ int main() {
   app.save_ui_state = [ui_state_path](const UiState& state) { (void)write_ui_state_file(ui_state_path, state); };
   ViewContext view(fonts);
   view.textures = &textures;
+  glfwSetWindowUserPointer(window.get(), &view);
+  glfwSetDropCallback(window.get(), collect_dropped_paths);
   FramePacing pacing;
 
   while (!glfwWindowShouldClose(window.get())) {

@@ -21,6 +21,9 @@ void run_app_frame(QuibApp& app, ViewContext& view) {
   // Worker results land before anything is drawn, so every pane shows this frame's state.
   step(view, FrameStep::PollEvents);
   app.poll_render_events();
+  step(view, FrameStep::DroppedFiles);
+  app.handle_dropped_files(view.dropped_files);
+  view.dropped_files.clear();
   step(view, FrameStep::Shortcuts);
   handle_shortcuts(app);
   // Tool windows run before the main panels: a job they queue shows in this frame's status bar.
@@ -36,6 +39,8 @@ void run_app_frame(QuibApp& app, ViewContext& view) {
   show_status_bar(app, view);
   step(view, FrameStep::CentralPanel);
   show_central_panel(app, view, top_height);
+  step(view, FrameStep::DropOverlay);
+  if (!view.hovered_files.empty()) show_drop_overlay(view);
 }
 
 }  // namespace quib

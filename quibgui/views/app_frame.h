@@ -22,6 +22,7 @@ enum class FrameStep {
   Theme,
   SyncProfile,
   PollEvents,
+  DroppedFiles,
   Shortcuts,
   ToolWindows,
   TopPanel,
@@ -29,6 +30,7 @@ enum class FrameStep {
   WindowPicker,
   StatusBar,
   CentralPanel,
+  DropOverlay,
 };
 
 struct ViewContext {
@@ -38,6 +40,10 @@ struct ViewContext {
   TextureSource* textures = nullptr;  // null: images are not drawn
   MainWindowGeometry main_geometry;
   std::vector<FrameStep>* trace = nullptr;
+  // Files the platform reported dropped since the last frame (taken by the frame), and files being
+  // dragged over the window right now.
+  std::vector<DroppedFile> dropped_files;
+  std::vector<DroppedFile> hovered_files;
 
   // Whether each popup was on screen last frame, to tell a popup the toolkit closed (click outside)
   // from one that still has to be opened.
@@ -58,6 +64,7 @@ void show_central_panel(QuibApp& app, ViewContext& view, float top_height);
 void show_source_pane(QuibApp& app, ViewContext& view);
 void show_preview_pane(QuibApp& app, ViewContext& view);
 void show_window_buttons(QuibApp& app, ViewContext& view, bool& chosen);
+void show_drop_overlay(ViewContext& view);
 
 inline constexpr float STATUS_BAR_POINTS = 34.0f;
 

@@ -30,10 +30,10 @@ struct AppFrames : ::testing::Test {
 
 TEST_F(AppFrames, RunsItsStepsInTheFixedOrder) {
   ui.app_frame(app);
-  const std::vector<FrameStep> expected = {FrameStep::Theme,        FrameStep::SyncProfile, FrameStep::PollEvents,
-                                           FrameStep::Shortcuts,    FrameStep::ToolWindows, FrameStep::TopPanel,
-                                           FrameStep::SavePopup,    FrameStep::WindowPicker, FrameStep::StatusBar,
-                                           FrameStep::CentralPanel};
+  const std::vector<FrameStep> expected = {
+      FrameStep::Theme,     FrameStep::SyncProfile, FrameStep::PollEvents,   FrameStep::DroppedFiles,
+      FrameStep::Shortcuts, FrameStep::ToolWindows, FrameStep::TopPanel,     FrameStep::SavePopup,
+      FrameStep::WindowPicker, FrameStep::StatusBar, FrameStep::CentralPanel, FrameStep::DropOverlay};
   EXPECT_EQ(ui.trace, expected);
 }
 
@@ -52,6 +52,27 @@ TEST_F(AppFrames, AppliesTheNewestResultBeforeDrawing) {
   ui.app_frame(app);
   EXPECT_EQ(app.status, "Job: building ANSI preview...");
   EXPECT_TRUE(app.repaint_requested) << "the spinner keeps frames coming while a job runs";
+}
+
+TEST_F(AppFrames, DroppedFilesAreHandledOnceAtTheStartOfTheFrame) {
+  ui.view.dropped_files = {DroppedFile{std::filesystem::path("/tmp/notes.txt")}};
+  ui.app_frame(app);
+  EXPECT_EQ(app.status, "Dropped file is not a supported image: notes.txt");
+  EXPECT_TRUE(ui.view.dropped_files.empty());
+  app.status = "kept";
+  ui.app_frame(app);
+  EXPECT_EQ(app.status, "kept");
+}
+
+TEST_F(AppFrames, TheDropOverlayCoversTheWindowWhileFilesAreDraggedOver) {
+  ui.view.hovered_files = {DroppedFile{}};
+  ui.app_frame(app);
+  const ImDrawList* overlay = ImGui::GetForegroundDrawList();
+  ASSERT_FALSE(overlay->CmdBuffer.empty());
+  EXPECT_GT(overlay->VtxBuffer.Size, 100) << "a veil, a box and a line of text";
+  ui.view.hovered_files.clear();
+  ui.app_frame(app);
+  EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
 }
 
 TEST_F(AppFrames, AltRResetsTheSettings) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ inline constexpr std::string_view STATUS_START = "Load a source image to begin."
 inline constexpr std::string_view STATUS_RESET = "Reset conversion settings to defaults.";
 inline constexpr std::string_view STATUS_PICK_CANCELLED = "Cancelled source color picker.";
 inline constexpr std::string_view STATUS_WORKER_GONE = "Render worker unavailable.";
+
+// A file dropped on (or dragged over) the window; data from another program may have no local path.
+struct DroppedFile {
+  std::optional<std::filesystem::path> path;
+};
+
+// What the drop overlay says about the files being dragged over the window.
+std::string drop_overlay_text(std::span<const DroppedFile> hovered);
 
 // What construction needs from outside: the files read at start and the job the worker runs.
 struct QuibAppStartup {
@@ -113,6 +122,11 @@ struct QuibApp {
 
   void open_or_focus(ToolWindow window, const MainWindowGeometry& main);
   bool& is_open(ToolWindow window) { return window_open[static_cast<std::size_t>(window)]; }
+
+  // Decodes an image file and makes it the source; `reason` is "Loaded" or "Dropped".
+  void load_source_path(const std::filesystem::path& path, std::string_view reason);
+  // Loads the first dropped file that is a supported image, or says why nothing was loaded.
+  void handle_dropped_files(std::span<const DroppedFile> files);
 
   // Replaces the image shown in the Source Image pane.
   void set_source_texture_from_rgba(ImageSize size, SharedRgba pixels);
