@@ -18,6 +18,7 @@
 #include "quibgui/app/shell/settings_files.h"
 #include "quibgui/platform/frame_pacing.h"
 #include "quibgui/platform/gl_textures.h"
+#include "quibgui/platform/gtk_file_dialogs.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/font_library.h"
 
@@ -120,6 +121,7 @@ int main() {
   ImGuiSession imgui(window.get());
   FontLibrary fonts(default_proportional_font_path(), default_monospace_font_path());
   GlTextures textures;
+  GtkFileDialogs dialogs;
   const std::filesystem::path workspace_root(QUIB_WORKSPACE_ROOT);
   if (!std::filesystem::is_directory(workspace_root)) {
     std::fputs("workspace root should exist\n", stderr);
@@ -134,6 +136,7 @@ int main() {
   app.save_ui_state = [ui_state_path](const UiState& state) { (void)write_ui_state_file(ui_state_path, state); };
   ViewContext view(fonts);
   view.textures = &textures;
+  view.dialogs = &dialogs;
   glfwSetWindowUserPointer(window.get(), &view);
   glfwSetDropCallback(window.get(), collect_dropped_paths);
   FramePacing pacing;

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "quibgui/app/shell/file_dialogs.h"
 #include "quibgui/app/shell/quib_app.h"
 #include "quibgui/views/font_library.h"
 
@@ -38,6 +39,7 @@ struct ViewContext {
 
   const FontLibrary& fonts;
   TextureSource* textures = nullptr;  // null: images are not drawn
+  FileDialogs* dialogs = nullptr;     // null: commands that need a dialog do nothing
   MainWindowGeometry main_geometry;
   std::vector<FrameStep>* trace = nullptr;
   // Files the platform reported dropped since the last frame (taken by the frame), and files being

@@ -65,6 +65,16 @@ bool windows_menu(QuibApp& app, ViewContext& view) {
   return chosen;
 }
 
+bool image_menu(QuibApp& app, ViewContext& view) {
+  if (!ImGui::Button("Load Image")) return false;
+  if (view.dialogs != nullptr) {
+    const FileFilter filters[] = {image_file_filter()};
+    if (std::optional<std::filesystem::path> path = view.dialogs->pick_file("Load Image", filters, app.open_dialog_dir()))
+      app.load_source_path(*path, "Loaded");
+  }
+  return true;
+}
+
 bool profile_menu(QuibApp& app) {
   if (ImGui::Button("Reset To Defaults  Alt+R")) {
     app.reset_to_defaults();
@@ -104,7 +114,7 @@ float show_top_panel(QuibApp& app, ViewContext& view) {
     centred(ImGui::GetFrameHeight());
   };
   centred(ImGui::GetFrameHeight());
-  menu_button("Image", view, font, [&](const TextStyle&) { return false; });
+  menu_button("Image", view, font, [&](const TextStyle&) { return image_menu(app, view); });
   next_menu();
   menu_button("Save", view, font, [&](const TextStyle&) { return false; });
   next_menu();

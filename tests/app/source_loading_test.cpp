@@ -133,6 +133,17 @@ TEST_F(SourceLoading, DroppedFilesThatAreNoImagesAreNamed) {
   EXPECT_FALSE(app.source_loaded());
 }
 
+TEST_F(SourceLoading, OpenDialogsStartInTheLastFolderUsed) {
+  EXPECT_FALSE(app.open_dialog_dir());
+  app.load_source_path(png("a.png", 1, 1), "Loaded");
+  app.last_open_dir.reset();
+  EXPECT_EQ(app.open_dialog_dir(), dir) << "the loaded image's folder";
+  app.last_save_dir = fs::path("/saves");
+  EXPECT_EQ(app.open_dialog_dir(), fs::path("/saves"));
+  app.last_open_dir = fs::path("/opens");
+  EXPECT_EQ(app.open_dialog_dir(), fs::path("/opens"));
+}
+
 TEST(DropOverlayText, NamesTheFirstFileWithAPath) {
   EXPECT_EQ(drop_overlay_text(std::vector<DroppedFile>{DroppedFile{}, DroppedFile{fs::path("/x/CAT.JPG")}}),
             "Drop to load CAT.JPG");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "imgui_harness.h"
@@ -206,6 +207,50 @@ TEST_F(AppFrames, TheViewMenusResetButtonRestoresTheZoom) {
   EXPECT_EQ(app.interface_zoom_factor, 1.0f);
   EXPECT_EQ(saved.back(), (UiState{1, 1.0f, 14.0f}));
   EXPECT_NE(testing::top_popup_window(), nullptr) << "Reset Interface Size leaves the menu open";
+}
+
+// Answers every dialog with a fixed path and remembers what it was asked.
+struct FakeDialogs final : FileDialogs {
+  std::optional<std::filesystem::path> answer;
+  std::vector<std::string> titles;
+  std::vector<std::optional<std::filesystem::path>> start_dirs;
+  std::vector<std::vector<std::string>> extensions;
+
+  std::optional<std::filesystem::path> pick_file(std::string_view title, std::span<const FileFilter> filters,
+                                                 const std::optional<std::filesystem::path>& start_dir) override {
+    titles.emplace_back(title);
+    start_dirs.push_back(start_dir);
+    extensions.push_back(filters.empty() ? std::vector<std::string>{} : filters[0].extensions);
+    return answer;
+  }
+  std::optional<std::filesystem::path> save_file(std::string_view, std::string_view, std::span<const FileFilter>,
+                                                 const std::optional<std::filesystem::path>&) override {
+    return answer;
+  }
+};
+
+TEST_F(AppFrames, LoadImageAsksForAnImageFromTheLastFolderAndLoadsIt) {
+  FakeDialogs dialogs;
+  dialogs.answer = std::filesystem::path("/nonexistent/picture.png");
+  ui.view.dialogs = &dialogs;
+  app.last_save_dir = std::filesystem::path("/saved/here");
+  ImGuiWindow* top = testing::find_window("top_bar");
+  ASSERT_NE(top, nullptr);
+  const std::optional<ImVec2> image = ui.find_item(app, ImGuiHarness::item_id(top, {"Image", "Image"}), top->Rect());
+  ASSERT_TRUE(image);
+  ui.click(app, *image);
+  ui.app_frame(app);
+  ImGuiWindow* menu = testing::top_popup_window();
+  ASSERT_NE(menu, nullptr);
+  const std::optional<ImVec2> load = ui.find_item(app, ImGuiHarness::item_id(menu, {"Load Image"}), menu->Rect());
+  ASSERT_TRUE(load);
+  ui.click(app, *load);
+  ASSERT_EQ(dialogs.titles.size(), 1u);
+  EXPECT_EQ(dialogs.start_dirs[0], std::filesystem::path("/saved/here"));
+  EXPECT_EQ(dialogs.extensions[0], (std::vector<std::string>{"png", "jpg", "jpeg", "bmp", "gif", "webp"}));
+  EXPECT_EQ(app.status.rfind("Failed to open image: ", 0), 0u) << app.status;
+  ui.app_frame(app);
+  EXPECT_EQ(testing::top_popup_window(), nullptr) << "the menu closes whatever the outcome";
 }
 
 }  // namespace

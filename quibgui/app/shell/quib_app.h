@@ -131,6 +131,10 @@ struct QuibApp {
   // Replaces the image shown in the Source Image pane.
   void set_source_texture_from_rgba(ImageSize size, SharedRgba pixels);
 
+  // Where an open dialog starts: the last open folder, else the last save folder, else the loaded
+  // image's folder; nothing lets the platform choose.
+  std::optional<std::filesystem::path> open_dialog_dir() const;
+
   std::optional<PixelRect> active_selection_px() const;
   std::optional<std::string> selection_status_text() const;
 

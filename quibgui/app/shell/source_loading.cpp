@@ -33,6 +33,13 @@ void QuibApp::load_source_path(const std::filesystem::path& path, std::string_vi
   queue_render_job(fmt::format("{} {} ({}x{})", reason, path.string(), size.width, size.height));
 }
 
+std::optional<std::filesystem::path> QuibApp::open_dialog_dir() const {
+  if (last_open_dir) return last_open_dir;
+  if (last_save_dir) return last_save_dir;
+  if (source_loaded() && source_path && source_path->has_parent_path()) return source_path->parent_path();
+  return std::nullopt;
+}
+
 std::string drop_overlay_text(std::span<const DroppedFile> hovered) {
   for (const DroppedFile& file : hovered) {
     if (!file.path) continue;
