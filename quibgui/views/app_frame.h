@@ -64,6 +64,8 @@ void show_window_picker(QuibApp& app, ViewContext& view);
 void show_status_bar(QuibApp& app, ViewContext& view);
 void show_central_panel(QuibApp& app, ViewContext& view, float top_height);
 void show_source_pane(QuibApp& app, ViewContext& view);
+// The image of the source pane with its pointer handling and selection overlay; `area` in pixels.
+void show_source_image(QuibApp& app, ViewContext& view, ImVec2 area);
 void show_preview_pane(QuibApp& app, ViewContext& view);
 void show_window_buttons(QuibApp& app, ViewContext& view, bool& chosen);
 void show_drop_overlay(ViewContext& view);

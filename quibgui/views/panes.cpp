@@ -9,6 +9,7 @@
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/theme.h"
 #include "quibgui/views/widgets.h"
+#include "quibgui/views/windows_slider.h"
 
 namespace quib {
 
@@ -27,6 +28,19 @@ float footer_height() { return ImGui::GetTextLineHeightWithSpacing() + ImGui::Ge
 
 void show_source_pane(QuibApp& app, ViewContext& view) {
   ImGui::TextUnformatted("Source Image");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(pts(140.0f));
+  WindowsSlider<float>(app.source_zoom, 0.1f, 8.0f).text("Zoom").show();
+  ImGui::SameLine();
+  if (ImGui::Button("Fit")) app.fit_pending = true;
+  ImGui::SameLine();
+  if (ImGui::Button("Clear Selection")) app.clear_selection();
+  if (app.pick_target != PickTarget::None) {
+    footer_separator();
+    colored_text(fmt::format("Eyedropper: click for {}", pick_target_label(app.pick_target)), col(palette::CYAN));
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel Pick")) app.cancel_source_color_pick();
+  }
   ImGui::Separator();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const ImVec2 area(avail.x, std::max(avail.y - footer_height(), 1.0f));
@@ -35,15 +49,7 @@ void show_source_pane(QuibApp& app, ViewContext& view) {
   if (!app.source_texture || !app.source_size) {
     empty_pane_message("No source image loaded.", view.fonts.get({FontFamily::Monospace, EMPTY_PANE_POINTS}));
   } else {
-    const auto w = static_cast<float>(app.source_size->width);
-    const auto h = static_cast<float>(app.source_size->height);
-    if (app.fit_pending) {
-      app.source_zoom = std::clamp(std::min(area.x / pts(w), area.y / pts(h)), 0.1f, 8.0f);
-      app.fit_pending = false;
-    }
-    const ImVec2 size(pts(w * app.source_zoom), pts(h * app.source_zoom));
-    if (view.textures != nullptr) ImGui::Image(view.textures->texture_for(*app.source_texture), size);
-    else ImGui::Dummy(size);
+    show_source_image(app, view, area);
   }
   ImGui::EndChild();
   ImGui::Separator();

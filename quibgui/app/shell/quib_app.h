@@ -54,6 +54,9 @@ struct DroppedFile {
   std::optional<std::filesystem::path> path;
 };
 
+// "mask color", "replace source color", "replace target color"; empty for none.
+std::string_view pick_target_label(PickTarget target);
+
 // What the drop overlay says about the files being dragged over the window.
 std::string drop_overlay_text(std::span<const DroppedFile> hovered);
 
@@ -134,6 +137,11 @@ struct QuibApp {
   // Where an open dialog starts: the last open folder, else the last save folder, else the loaded
   // image's folder; nothing lets the platform choose.
   std::optional<std::filesystem::path> open_dialog_dir() const;
+
+  // The eyedropper: sets the armed target's hue from the pixel under `image_pos` and re-renders.
+  void sample_source_color(Vec2f image_pos);
+  void clear_selection();
+  void finish_selection_drag();
 
   std::optional<PixelRect> active_selection_px() const;
   std::optional<std::string> selection_status_text() const;
