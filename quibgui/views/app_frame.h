@@ -69,6 +69,8 @@ void show_source_image(QuibApp& app, ViewContext& view, ImVec2 area);
 void show_preview_pane(QuibApp& app, ViewContext& view);
 void show_window_buttons(QuibApp& app, ViewContext& view, bool& chosen);
 void show_drop_overlay(ViewContext& view);
+// The four save buttons; true when one was used.
+bool save_menu_contents(QuibApp& app, ViewContext& view);
 
 inline constexpr float STATUS_BAR_POINTS = 34.0f;
 

@@ -48,12 +48,14 @@ void show_save_popup(QuibApp& app, ViewContext& view) {
   if (!begin_flag_popup("save_shortcut_popup", app.save_popup_open, view.save_popup_shown,
                         ImVec2(origin.x + pts(126.0f), origin.y + pts(42.0f)), 180.0f))
     return;
+  bool used = false;
   {
     FloatingTextScope text(view.fonts, app.floating_panel_font_size);
     colored_text("Save", col(palette::TEXT), text.style().heading);
     ImGui::Separator();
+    used = save_menu_contents(app, view);
   }
-  end_flag_popup(app.save_popup_open, view.save_popup_shown, false);
+  end_flag_popup(app.save_popup_open, view.save_popup_shown, used);
 }
 
 void show_window_picker(QuibApp& app, ViewContext& view) {

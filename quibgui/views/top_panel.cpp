@@ -116,7 +116,7 @@ float show_top_panel(QuibApp& app, ViewContext& view) {
   centred(ImGui::GetFrameHeight());
   menu_button("Image", view, font, [&](const TextStyle&) { return image_menu(app, view); });
   next_menu();
-  menu_button("Save", view, font, [&](const TextStyle&) { return false; });
+  menu_button("Save", view, font, [&](const TextStyle&) { return save_menu_contents(app, view); });
   next_menu();
   menu_button("Profile", view, font, [&](const TextStyle&) { return profile_menu(app); });
   next_menu();

@@ -137,6 +137,8 @@ struct QuibApp {
   // Where an open dialog starts: the last open folder, else the last save folder, else the loaded
   // image's folder; nothing lets the platform choose.
   std::optional<std::filesystem::path> open_dialog_dir() const;
+  // Where a save dialog starts: the last save folder, else the last open folder, else the image's.
+  std::optional<std::filesystem::path> save_dialog_dir() const;
 
   // The eyedropper: sets the armed target's hue from the pixel under `image_pos` and re-renders.
   void sample_source_color(Vec2f image_pos);

@@ -40,6 +40,13 @@ std::optional<std::filesystem::path> QuibApp::open_dialog_dir() const {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> QuibApp::save_dialog_dir() const {
+  if (last_save_dir) return last_save_dir;
+  if (last_open_dir) return last_open_dir;
+  if (source_loaded() && source_path && source_path->has_parent_path()) return source_path->parent_path();
+  return std::nullopt;
+}
+
 std::string drop_overlay_text(std::span<const DroppedFile> hovered) {
   for (const DroppedFile& file : hovered) {
     if (!file.path) continue;
