@@ -9,28 +9,14 @@
 
 #include "quibcore/model/output_target.h"
 #include "quibgui/app/shell/quib_app.h"
+#include "shell_test_support.h"
 
 namespace quib {
 namespace {
 
-RenderJob instant_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) { return *r.source_rgba; };
-  job.build = [](const RenderRequest&, std::uint64_t w, std::uint64_t h, std::span<const std::uint8_t>) {
-    RenderedPreview preview;
-    preview.grid.width = w;
-    preview.grid.height = h;
-    preview.preview_image.width = static_cast<std::uint32_t>(w * 8);
-    preview.preview_image.height = static_cast<std::uint32_t>(h * 16);
-    preview.preview_image.rgba.assign(std::size_t{w} * 8 * h * 16 * 4, 0);
-    return preview;
-  };
-  return job;
-}
-
 // An app whose worker the test plays itself: requests land in `requests`, events go out on `events`.
 struct AppWithoutWorker : ::testing::Test {
-  AppWithoutWorker() : app(QuibAppStartup{{}, std::nullopt, instant_job()}) {
+  AppWithoutWorker() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {
     auto [req_tx, req_rx] = make_channel<RenderRequest>();
     auto [ev_tx, ev_rx] = make_channel<RenderEvent>();
     app.render_tx = std::move(req_tx);
@@ -274,7 +260,7 @@ TEST(InterfaceZoomLabel, IsAWholePercentage) {
 }
 
 TEST(QuibAppWithWorker, ShowsOnlyTheSecondOfTwoJobsQueuedTogether) {
-  QuibApp app(QuibAppStartup{{}, std::nullopt, instant_job()});
+  QuibApp app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()});
   app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(16 * 8 * 4, 50);
   app.source_size = ImageSize{16, 8};
   app.queue_render_job("One");

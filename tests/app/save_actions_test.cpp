@@ -1,56 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "quibcore/model/output_target.h"
 #include "quibgui/app/shell/save_actions.h"
+#include "image_test_fixtures.h"
+#include "shell_test_support.h"
 
 namespace quib {
 namespace {
 
 namespace fs = std::filesystem;
 
-RenderJob no_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) { return *r.source_rgba; };
-  job.build = [](const RenderRequest&, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) {
-    return RenderedPreview{};
-  };
-  return job;
-}
-
-// Answers save dialogs with a file in a folder of its own and remembers the questions.
-struct SaveDialogs final : FileDialogs {
-  std::optional<fs::path> answer;
-  std::vector<std::string> proposed;
-  std::vector<std::optional<fs::path>> start_dirs;
-
-  std::optional<fs::path> pick_file(std::string_view, std::span<const FileFilter>, const std::optional<fs::path>&) override {
-    return std::nullopt;
-  }
-  std::optional<fs::path> save_file(std::string_view, std::string_view name, std::span<const FileFilter>,
-                                    const std::optional<fs::path>& start_dir) override {
-    proposed.emplace_back(name);
-    start_dirs.push_back(start_dir);
-    return answer;
-  }
-};
-
 struct SaveMenu : ::testing::Test {
-  SaveMenu() : app(QuibAppStartup{{}, std::nullopt, no_job()}) {
-    dir = fs::path(::testing::TempDir()) / ("quib_save_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~SaveMenu() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  SaveMenu() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}), dir(scratch.path()) {}
 
   void load(const fs::path& source = "/pictures/cat.png") {
     app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(4, 0);
@@ -64,8 +29,9 @@ struct SaveMenu : ::testing::Test {
     return out;
   }
 
+  test::ScratchDir scratch;
   QuibApp app;
-  SaveDialogs dialogs;
+  test::RecordingDialogs dialogs;
   fs::path dir;
 };
 
@@ -73,7 +39,7 @@ TEST_F(SaveMenu, NothingIsEnabledWithoutASource) {
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
   run_export(app, ExportKind::Png, dialogs);
   EXPECT_EQ(app.status, "No ANSI data to save yet.");
-  EXPECT_TRUE(dialogs.proposed.empty());
+  EXPECT_TRUE(dialogs.proposed_names.empty());
 }
 
 TEST_F(SaveMenu, Mode4GridsSaveOnlyAsXbinOrPng) {
@@ -108,7 +74,7 @@ TEST_F(SaveMenu, ProposesTheSourceStemForEachExport) {
   load("/pictures/photo.final.jpg");
   for (ExportKind kind : {ExportKind::Ansi, ExportKind::Bin, ExportKind::Xbin, ExportKind::Png})
     run_export(app, kind, dialogs);
-  EXPECT_EQ(dialogs.proposed,
+  EXPECT_EQ(dialogs.proposed_names,
             (std::vector<std::string>{"photo.final.ans", "photo.final.bin", "photo.final.xb", "photo.final.png"}));
   EXPECT_EQ(default_export_stem(std::nullopt), "output");
   EXPECT_EQ(default_export_stem(fs::path("/")), "output");

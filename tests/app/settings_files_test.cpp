@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +7,8 @@
 
 #include "quibgui/app/shell/quib_app.h"
 #include "quibgui/app/shell/settings_files.h"
+#include "image_test_fixtures.h"
+#include "shell_test_support.h"
 
 namespace quib {
 namespace {
@@ -16,15 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct SettingsFolder : ::testing::Test {
-  SettingsFolder() {
-    root = fs::path(::testing::TempDir()) / ("quib_settings_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-  }
-  ~SettingsFolder() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  SettingsFolder() : root(scratch.path()) {}
 
   fs::path folder() const { return settings_folder(root); }
   fs::path file() const { return folder() / UI_STATE_FILE_NAME; }
@@ -38,6 +30,7 @@ struct SettingsFolder : ::testing::Test {
     std::ofstream(file(), std::ios::binary) << text;
   }
 
+  test::ScratchDir scratch;
   fs::path root;
 };
 

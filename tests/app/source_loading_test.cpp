@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "image_test_fixtures.h"
+#include "shell_test_support.h"
 #include "quibgui/app/shell/quib_app.h"
 
 namespace quib {
@@ -18,27 +17,8 @@ using test::Bytes;
 using test::PngSpec;
 using test::encode_png;
 
-// A worker that never answers: the tests look at what loading does before any result.
-RenderJob idle_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) { return *r.source_rgba; };
-  job.build = [](const RenderRequest&, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) {
-    return RenderedPreview{};
-  };
-  return job;
-}
-
 struct SourceLoading : ::testing::Test {
-  SourceLoading() : app(QuibAppStartup{{}, std::nullopt, idle_job()}) {
-    dir = fs::path(::testing::TempDir()) / ("quib_loading_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~SourceLoading() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  SourceLoading() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}), dir(scratch.path()) {}
 
   // A w x h RGBA PNG whose first pixel is (r, 0, 0, 255).
   fs::path png(const std::string& name, std::uint32_t w, std::uint32_t h, std::uint8_t r = 10) {
@@ -64,6 +44,7 @@ struct SourceLoading : ::testing::Test {
     return path;
   }
 
+  test::ScratchDir scratch;
   QuibApp app;
   fs::path dir;
 };

@@ -2,6 +2,7 @@
 
 #include "quibgui/app/shell/quib_app.h"
 #include "quibgui/app/shell/source_pointer.h"
+#include "shell_test_support.h"
 
 namespace quib {
 namespace {
@@ -79,17 +80,8 @@ TEST(DragSelection, MovesResizesAndCreatesInsideTheImage) {
   EXPECT_EQ(drag_selection(create, {20, 70}, 100, 100), (RectF{{20, 50}, {50, 70}}));
 }
 
-RenderJob no_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) { return *r.source_rgba; };
-  job.build = [](const RenderRequest&, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) {
-    return RenderedPreview{};
-  };
-  return job;
-}
-
 struct Eyedropper : ::testing::Test {
-  Eyedropper() : app(QuibAppStartup{{}, std::nullopt, no_job()}) {
+  Eyedropper() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {
     // 2x1: a blue pixel and a yellow one.
     app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0, 0, 255, 255, 255, 255, 0, 255});
     app.source_size = ImageSize{2, 1};

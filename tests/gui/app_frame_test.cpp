@@ -4,6 +4,7 @@
 #include <string>
 
 #include "imgui_harness.h"
+#include "tests/app/shell_test_support.h"
 #include "quibcore/model/output_target.h"
 #include "quibgui/app/shell/quib_app.h"
 
@@ -13,17 +14,8 @@ namespace {
 using testing::ImGuiHarness;
 using testing::KEY_ESCAPE;
 
-RenderJob unused_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) { return *r.source_rgba; };
-  job.build = [](const RenderRequest&, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) {
-    return RenderedPreview{};
-  };
-  return job;
-}
-
 struct AppFrames : ::testing::Test {
-  AppFrames() : app(QuibAppStartup{{}, std::nullopt, unused_job()}) { ui.app_frame(app); }
+  AppFrames() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) { ui.app_frame(app); }
 
   ImGuiHarness ui;
   QuibApp app;
@@ -209,28 +201,8 @@ TEST_F(AppFrames, TheViewMenusResetButtonRestoresTheZoom) {
   EXPECT_NE(testing::top_popup_window(), nullptr) << "Reset Interface Size leaves the menu open";
 }
 
-// Answers every dialog with a fixed path and remembers what it was asked.
-struct FakeDialogs final : FileDialogs {
-  std::optional<std::filesystem::path> answer;
-  std::vector<std::string> titles;
-  std::vector<std::optional<std::filesystem::path>> start_dirs;
-  std::vector<std::vector<std::string>> extensions;
-
-  std::optional<std::filesystem::path> pick_file(std::string_view title, std::span<const FileFilter> filters,
-                                                 const std::optional<std::filesystem::path>& start_dir) override {
-    titles.emplace_back(title);
-    start_dirs.push_back(start_dir);
-    extensions.push_back(filters.empty() ? std::vector<std::string>{} : filters[0].extensions);
-    return answer;
-  }
-  std::optional<std::filesystem::path> save_file(std::string_view, std::string_view, std::span<const FileFilter>,
-                                                 const std::optional<std::filesystem::path>&) override {
-    return answer;
-  }
-};
-
 TEST_F(AppFrames, LoadImageAsksForAnImageFromTheLastFolderAndLoadsIt) {
-  FakeDialogs dialogs;
+  test::RecordingDialogs dialogs;
   dialogs.answer = std::filesystem::path("/nonexistent/picture.png");
   ui.view.dialogs = &dialogs;
   app.last_save_dir = std::filesystem::path("/saved/here");

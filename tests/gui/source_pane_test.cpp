@@ -3,6 +3,7 @@
 #include <string>
 
 #include "imgui_harness.h"
+#include "tests/app/shell_test_support.h"
 #include "quibgui/app/shell/quib_app.h"
 
 namespace quib {
@@ -10,18 +11,9 @@ namespace {
 
 using testing::ImGuiHarness;
 
-RenderJob no_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) { return *r.source_rgba; };
-  job.build = [](const RenderRequest&, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) {
-    return RenderedPreview{};
-  };
-  return job;
-}
-
 // A 100 x 100 image in the source pane, fitted on the first frame.
 struct SourcePane : ::testing::Test {
-  SourcePane() : app(QuibAppStartup{{}, std::nullopt, no_job()}) {
+  SourcePane() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {
     auto pixels = std::make_shared<const std::vector<std::uint8_t>>(100 * 100 * 4, 200);
     app.source_rgba = pixels;
     app.source_size = ImageSize{100, 100};
