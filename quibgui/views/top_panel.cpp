@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "quibgui/app/shell/profile_commands.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/panel.h"
 #include "quibgui/views/text_style.h"
@@ -75,7 +76,15 @@ bool image_menu(QuibApp& app, ViewContext& view) {
   return true;
 }
 
-bool profile_menu(QuibApp& app) {
+bool profile_menu(QuibApp& app, ViewContext& view) {
+  if (ImGui::Button("Load Profile")) {
+    if (view.dialogs != nullptr) load_profile_command(app, *view.dialogs);
+    return true;
+  }
+  if (ImGui::Button("Save Profile")) {
+    if (view.dialogs != nullptr) save_profile_command(app, *view.dialogs);
+    return true;
+  }
   if (ImGui::Button("Reset To Defaults  Alt+R")) {
     app.reset_to_defaults();
     return true;
@@ -118,7 +127,7 @@ float show_top_panel(QuibApp& app, ViewContext& view) {
   next_menu();
   menu_button("Save", view, font, [&](const TextStyle&) { return save_menu_contents(app, view); });
   next_menu();
-  menu_button("Profile", view, font, [&](const TextStyle&) { return profile_menu(app); });
+  menu_button("Profile", view, font, [&](const TextStyle&) { return profile_menu(app, view); });
   next_menu();
   menu_button("View", view, font, [&](const TextStyle& text) { return view_menu(app, text); });
   next_menu();

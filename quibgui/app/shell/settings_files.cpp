@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include <fmt/format.h>
+
 namespace quib {
 
 namespace {
@@ -74,26 +76,36 @@ std::filesystem::path settings_folder(const std::filesystem::path& workspace_roo
 Status replace_file_text(const std::filesystem::path& path, std::string_view text) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return Status::fail(ec.message());
+  if (ec) return Status::fail(fmt::format("Failed to create {}: {}", path.parent_path().string(), ec.message()));
+  const auto failed_write = [&](const std::string& why) {
+    return Status::fail(fmt::format("Failed to write {}: {}", path.string(), why));
+  };
   TempFile temp(path);
-  if (!temp.ok()) return Status::fail(os_error());
-  if (Status written = temp.write_all(text); !written) return written;
-  return temp.rename_to(path);
+  if (!temp.ok()) return failed_write(os_error());
+  if (Status written = temp.write_all(text); !written) return failed_write(written.error());
+  if (Status renamed = temp.rename_to(path); !renamed) return failed_write(renamed.error());
+  return Status::ok({});
 }
 
 std::optional<UiState> read_ui_state_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  Result<UiState> state = ui_state_from_json(text);
+  const Result<std::string> text = read_text_file(path);
+  if (!text) return std::nullopt;
+  Result<UiState> state = ui_state_from_json(text.value());
   if (!state) return std::nullopt;
   return std::move(state).value();
 }
 
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result<std::string>::fail(fmt::format("Failed to read {}: {}", path.string(), os_error()));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Result<std::string>::fail(fmt::format("Failed to read {}: {}", path.string(), os_error()));
+  return Result<std::string>::ok(std::move(text));
+}
+
 Status write_ui_state_file(const std::filesystem::path& path, const UiState& state) {
   Result<std::string> text = ui_state_to_json(state);
-  if (!text) return Status::fail(text.error());
+  if (!text) return Status::fail(fmt::format("Failed to encode UI state: {}", text.error()));
   return replace_file_text(path, text.value());
 }
 

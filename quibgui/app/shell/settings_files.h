@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "quibcore/util/result.h"
@@ -17,7 +18,11 @@ inline constexpr std::string_view UI_STATE_FILE_NAME = "ui_state.json";
 std::filesystem::path settings_folder(const std::filesystem::path& workspace_root);
 
 // Creates the folder if needed, writes `text` to a temporary file in it and renames that over `path`.
+// Errors read "Failed to create <folder>: <why>" or "Failed to write <path>: <why>".
 Status replace_file_text(const std::filesystem::path& path, std::string_view text);
+
+// The whole file, or "Failed to read <path>: <why>".
+Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // The file's record, whatever its version; nothing when it is missing, unreadable or malformed.
 std::optional<UiState> read_ui_state_file(const std::filesystem::path& path);
