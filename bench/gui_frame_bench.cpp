@@ -1,4 +1,4 @@
-// The UI thread while the worker converts a 5120x2880 photo: a slider dragged across frames queues
+// The UI thread while the worker converts a 5120x2880 image: a slider dragged across frames queues
 // one job per frame, and every frame still costs only drawing, never the conversion.
 
 #include <benchmark/benchmark.h>
@@ -9,31 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "quibcore/model/preview_grid.h"
-#include "quibcore/prerender/preprocess.h"
-#include "quibgui/app/export/preview_raster.h"
 #include "quibgui/app/shell/quib_app.h"
 #include "tests/gui/imgui_harness.h"
 
 namespace quib {
 namespace {
-
-// The pre-render stage is the real one; conversion gives the placeholder grid until the converter is
-// wired in.
-RenderJob prerender_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) {
-    return preprocess_source_rgba(static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height),
-                                  *r.source_rgba, r.settings);
-  };
-  job.build = [](const RenderRequest& r, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) {
-    RenderedPreview preview;
-    preview.grid = mock_preview(r.profile);
-    preview.preview_image = preview_to_color_image(preview.grid);
-    return preview;
-  };
-  return job;
-}
 
 SharedRgba photo_like(std::uint64_t w, std::uint64_t h) {
   std::vector<std::uint8_t> px(w * h * 4);
@@ -58,7 +38,7 @@ long resident_kib() {
 
 void BM_FrameWhileWorkerConverts5120x2880(benchmark::State& state) {
   testing::ImGuiHarness ui;
-  QuibApp app(QuibAppStartup{{}, std::nullopt, prerender_job()});
+  QuibApp app(QuibAppStartup{{}, std::nullopt, default_render_job()});
   app.source_rgba = photo_like(5120, 2880);
   app.source_size = ImageSize{5120, 2880};
   // The first frames build the font atlas; that happens once per run, not per frame.
@@ -85,7 +65,7 @@ BENCHMARK(BM_FrameWhileWorkerConverts5120x2880)->Iterations(60)->Unit(benchmark:
 // Memory after 100 jobs, one at a time, against memory after the first few.
 void BM_HundredJobsMemory(benchmark::State& state) {
   testing::ImGuiHarness ui;
-  QuibApp app(QuibAppStartup{{}, std::nullopt, prerender_job()});
+  QuibApp app(QuibAppStartup{{}, std::nullopt, default_render_job()});
   app.source_rgba = photo_like(640, 360);
   app.source_size = ImageSize{640, 360};
   const auto run_job = [&] {

@@ -8,12 +8,13 @@ std::optional<PreviewCell> PreviewGrid::cell(std::uint64_t x, std::uint64_t y) c
   if (x >= width || y >= height) {
     return std::nullopt;
   }
-  // Both below 500 in practice, but a hand-built grid may be inconsistent: check the product too.
-  const std::uint64_t index = y * width + x;
-  if (index >= cells.size()) {
+  // A hand-built grid may hold fewer cells than its size claims. Compare by rows so that
+  // y * width + x is only formed once it is known to be inside the vector.
+  const std::uint64_t full_rows = cells.size() / width;  // width > x >= 0
+  if (y > full_rows || (y == full_rows && x >= cells.size() % width)) {
     return std::nullopt;
   }
-  return cells[index];
+  return cells[y * width + x];
 }
 
 std::optional<PreviewCell> grid_cell(const PreviewGrid& grid, std::int64_t x, std::int64_t y) {

@@ -11,9 +11,6 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
-#include "quibcore/model/preview_grid.h"
-#include "quibcore/prerender/preprocess.h"
-#include "quibgui/app/export/preview_raster.h"
 #include "quibgui/app/shell/quib_app.h"
 #include "quibgui/app/shell/settings_files.h"
 #include "quibgui/platform/frame_pacing.h"
@@ -58,23 +55,6 @@ struct ImGuiSession {
     ImGui::DestroyContext();
   }
 };
-
-// The work of one render job. The converter is wired in when it lands; until then the pre-render
-// stage is real and the grid is the placeholder the converter gives for unusable input.
-RenderJob make_render_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& request) {
-    return preprocess_source_rgba(static_cast<std::uint32_t>(request.width), static_cast<std::uint32_t>(request.height),
-                                  *request.source_rgba, request.settings);
-  };
-  job.build = [](const RenderRequest& request, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) {
-    RenderedPreview preview;
-    preview.grid = mock_preview(request.profile);
-    preview.preview_image = preview_to_color_image(preview.grid);
-    return preview;
-  };
-  return job;
-}
 
 // GLFW hands over dropped paths between frames; the next frame loads them.
 void collect_dropped_paths(GLFWwindow* window, int count, const char** paths) {
@@ -130,7 +110,7 @@ int main() {
   const std::filesystem::path ui_state_path = settings_folder(workspace_root) / UI_STATE_FILE_NAME;
   QuibAppStartup startup;
   startup.ui_state = read_ui_state_file(ui_state_path);
-  startup.render_job = make_render_job();
+  startup.render_job = default_render_job();
   QuibApp app(std::move(startup));
   // A size that cannot be saved is simply not remembered.
   app.save_ui_state = [ui_state_path](const UiState& state) { (void)write_ui_state_file(ui_state_path, state); };

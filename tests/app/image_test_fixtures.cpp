@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <unistd.h>
 #include <webp/encode.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace quib::test {
 
@@ -202,7 +202,8 @@ Bytes encode_jpeg_with_scans(std::uint32_t width, std::uint32_t height, int scan
       script.push_back(scan);
     }
   }
-  if (scans < 1 || scans > static_cast<int>(script.size())) throw std::runtime_error("scan count out of range");
+  if (scans < 1 || scans > static_cast<int>(script.size()))
+    throw std::runtime_error("scan count out of range");
   script.resize(static_cast<std::size_t>(scans));
 
   JpegWriter w;
@@ -294,7 +295,8 @@ Bytes encode_gif(int screen_width, int screen_height, const Bytes& global_palett
 Bytes encode_webp(const RgbaImage& image, bool lossless, float quality) {
   WebPConfig config;
   WebPPicture picture;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) throw std::runtime_error("libwebp version mismatch");
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+    throw std::runtime_error("libwebp version mismatch");
   config.lossless = lossless ? 1 : 0;
   config.quality = quality;
   config.exact = 1;  // keep the colour of fully transparent pixels, so lossless means byte-exact
@@ -312,6 +314,50 @@ Bytes encode_webp(const RgbaImage& image, bool lossless, float quality) {
   WebPMemoryWriterClear(&writer);
   if (!ok) throw std::runtime_error("libwebp could not encode the test image");
   return out;
+}
+
+namespace {
+
+void put24(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 3; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put_chunk(Bytes& b, const char* fourcc, const Bytes& payload) {
+  b.insert(b.end(), fourcc, fourcc + 4);
+  put32(b, static_cast<std::uint32_t>(payload.size()));
+  b.insert(b.end(), payload.begin(), payload.end());
+  if (payload.size() % 2) b.push_back(0);
+}
+
+}  // namespace
+
+Bytes encode_animated_webp(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                           const std::vector<WebpFrame>& frames) {
+  Bytes body{'W', 'E', 'B', 'P'};
+  Bytes vp8x{0x12, 0, 0, 0};  // animation and alpha flags, reserved bytes
+  put24(vp8x, canvas_width - 1);
+  put24(vp8x, canvas_height - 1);
+  put_chunk(body, "VP8X", vp8x);
+  put_chunk(body, "ANIM", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0});  // white background (unused), loop forever
+  for (const WebpFrame& f : frames) {
+    if (f.left % 2 || f.top % 2) throw std::runtime_error("animated WebP offsets must be even");
+    Bytes anmf;
+    put24(anmf, f.left / 2);
+    put24(anmf, f.top / 2);
+    put24(anmf, f.image.width - 1);
+    put24(anmf, f.image.height - 1);
+    put24(anmf, 100);                       // duration in ms
+    anmf.push_back(f.blend ? 0x00 : 0x02);  // blend bit set = do not blend; no disposal
+    const Bytes still = encode_webp(f.image, true);
+    anmf.insert(anmf.end(), still.begin() + 12, still.end());  // the VP8L chunk after the RIFF header
+    put_chunk(body, "ANMF", anmf);
+  }
+  Bytes file{'R', 'I', 'F', 'F'};
+  put32(file, static_cast<std::uint32_t>(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
 }
 
 ImageDifference difference(const RgbaImage& a, const RgbaImage& b) {

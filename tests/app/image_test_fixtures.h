@@ -82,6 +82,16 @@ Bytes encode_gif(int screen_width, int screen_height, const Bytes& global_palett
 
 Bytes encode_webp(const RgbaImage& image, bool lossless, float quality = 90.0f);
 
+// An animated WebP assembled chunk by chunk from lossless frames; offsets must be even.
+struct WebpFrame {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  RgbaImage image;
+  bool blend = true;
+};
+Bytes encode_animated_webp(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                           const std::vector<WebpFrame>& frames);
+
 // Largest difference between corresponding bytes of two equally sized images, and the mean one.
 struct ImageDifference {
   int max = 0;

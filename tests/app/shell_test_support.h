@@ -12,21 +12,29 @@
 
 namespace quib::test {
 
-// Prepares by copying the source and converts to a blank grid as large as the pixels it is given,
-// with a raster of 8x16 pixels per cell.
+// A job without the engine: reports the two progress messages of a real job, "pre-renders" by copying
+// the source and "converts" to a blank grid of one cell per pixel of the selection (or image), with
+// a raster of 8x16 pixels per cell.
 inline RenderJob passthrough_render_job() {
-  RenderJob job;
-  job.prepare = [](const RenderRequest& r) { return *r.source_rgba; };
-  job.build = [](const RenderRequest&, std::uint64_t w, std::uint64_t h, std::span<const std::uint8_t>) {
-    RenderedPreview preview;
-    preview.grid.width = w;
-    preview.grid.height = h;
-    preview.preview_image.width = static_cast<std::uint32_t>(w * 8);
-    preview.preview_image.height = static_cast<std::uint32_t>(h * 16);
-    preview.preview_image.rgba.assign(std::size_t{w} * 8 * h * 16 * 4, 0);
-    return preview;
+  return [](RenderRequest r, const RenderProgressCallback& progress) -> std::optional<RenderJobResult> {
+    if (!progress(r.label + ": applying pre-render colors and effects...")) return std::nullopt;
+    if (!progress(r.label + ": building ANSI preview...")) return std::nullopt;
+    const PixelRect area = r.selection.value_or(PixelRect{0, 0, r.width, r.height});
+    RenderJobResult result;
+    result.grid.width = area.x1 - area.x0;
+    result.grid.height = area.y1 - area.y0;
+    result.grid.cells.resize(result.grid.width * result.grid.height);
+    result.preview_image.width = static_cast<std::uint32_t>(result.grid.width * 8);
+    result.preview_image.height = static_cast<std::uint32_t>(result.grid.height * 16);
+    result.preview_image.rgba.assign(std::size_t{result.preview_image.width} * result.preview_image.height * 4, 0);
+    result.prepared_rgba = r.source_rgba;
+    result.selection = r.selection;
+    result.label = std::move(r.label);
+    result.job_id = r.job_id;
+    result.width = r.width;
+    result.height = r.height;
+    return result;
   };
-  return job;
 }
 
 // Answers every dialog with `answer` and remembers what it was asked.

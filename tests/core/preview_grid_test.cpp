@@ -48,6 +48,13 @@ TEST(PreviewGridTest, CellMissesWhenFewerCellsAreStoredThanTheSizeClaims) {
   EXPECT_TRUE(grid.cell(1, 2).has_value());   // index 9
   EXPECT_FALSE(grid.cell(2, 2).has_value());  // index 10
   EXPECT_FALSE(grid.cell(3, 3).has_value());
+
+  // A size whose cell count does not fit in 64 bits must not wrap around to a stored cell.
+  PreviewGrid huge = grid_of(2, 2);
+  huge.width = std::uint64_t{1} << 33;
+  huge.height = std::uint64_t{1} << 33;
+  EXPECT_TRUE(huge.cell(3, 0).has_value());
+  EXPECT_FALSE(huge.cell(0, std::uint64_t{1} << 31).has_value());  // y * width wraps to 0
 }
 
 TEST(PreviewGridTest, CopyDuplicatesCellsAndSharesTheFont) {

@@ -29,7 +29,9 @@ std::uint32_t u32_at(ImageBytes d, std::size_t at) {
          (std::uint32_t{d[at + 3]} << 24);
 }
 
-Result<RgbaImage> bmp_failure(const std::string& reason) { return Result<RgbaImage>::fail("BMP: " + reason); }
+Result<RgbaImage> bmp_failure(const std::string& reason) {
+  return Result<RgbaImage>::fail("BMP: " + reason);
+}
 
 // One channel of a bit-field pixel: where it sits and how to widen it to 8 bits.
 struct Channel {
@@ -107,17 +109,16 @@ Result<BmpLayout> read_layout(ImageBytes d) {
                    std::to_string(c) + ")");
   }
 
-  // Bit masks sit inside headers of 52 bytes and more, otherwise right after the 40-byte header.
+  // Bit masks sit inside headers that have room for them, otherwise right after the header.
   std::size_t after_header = kFileHeaderSize + header_size;
   std::array<std::uint32_t, 4> masks{};
   if (bit_fields) {
     const std::size_t mask_count = header_size >= 56 || c == kAlphaBitFields ? 4 : 3;
-    std::size_t at = kFileHeaderSize + 40;
-    if (header_size == 40) {
-      after_header += mask_count * 4;
-      if (d.size() < after_header) return R::fail("BMP: the file ends early");
-    }
-    for (std::size_t i = 0; i < mask_count; ++i) masks[i] = u32_at(d, at + i * 4);
+    const std::size_t masks_start = kFileHeaderSize + 40;
+    const std::size_t masks_end = masks_start + mask_count * 4;
+    if (masks_end > after_header) after_header = masks_end;
+    if (d.size() < after_header) return R::fail("BMP: the file ends early");
+    for (std::size_t i = 0; i < mask_count; ++i) masks[i] = u32_at(d, masks_start + i * 4);
   } else if (b == 16) {
     masks = {0x7C00, 0x03E0, 0x001F, 0};
   } else if (b == 32) {
@@ -192,8 +193,8 @@ RgbaImage read_uncompressed(ImageBytes d, const BmpLayout& layout, RgbaImage ima
         dst[2] = p[0];
         dst[3] = 255;
       } else {
-        const std::uint32_t pixel = bits == 16 ? u16_at(d, src - d.data() + x * 2)
-                                               : u32_at(d, src - d.data() + x * 4);
+        const std::uint32_t pixel =
+            bits == 16 ? u16_at(d, src - d.data() + x * 2) : u32_at(d, src - d.data() + x * 4);
         dst[0] = ch[0].value(pixel, 0);
         dst[1] = ch[1].value(pixel, 0);
         dst[2] = ch[2].value(pixel, 0);
@@ -254,7 +255,8 @@ Result<RgbaImage> decode_bmp(ImageBytes data) {
   auto layout = read_layout(data);
   if (!layout) return Result<RgbaImage>::fail(layout.error());
   const BmpLayout& l = layout.value();
-  if (auto fits = check_rgba_size(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height)); !fits) {
+  if (auto fits = check_rgba_size(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height));
+      !fits) {
     return Result<RgbaImage>::fail(fits.error());
   }
   const bool run_length = l.compression == kRle8 || l.compression == kRle4;

@@ -49,7 +49,9 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::string errno_text(int err) { return std::generic_category().message(err); }
+std::string errno_text(int err) {
+  return std::generic_category().message(err);
+}
 
 // Reads the whole file. Anything but a regular file is refused so that a device or a pipe can
 // neither block the caller nor stream without end.
@@ -61,19 +63,23 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& p
   if (std::filesystem::is_directory(status)) return Result<Bytes>::fail("the path is a folder, not a file");
   if (!std::filesystem::is_regular_file(status)) return Result<Bytes>::fail("not a regular file");
 
+  constexpr const char* kTooLarge = "the file is larger than the 512 MiB memory limit";
+  const std::uintmax_t size_hint = std::filesystem::file_size(path, ec);
+  if (!ec && size_hint > kImageAllocationLimit) return Result<Bytes>::fail(kTooLarge);
+
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return Result<Bytes>::fail(errno_text(errno));
 
   Bytes bytes;
   std::array<std::uint8_t, 1 << 16> chunk;
   try {
-    const std::uintmax_t size_hint = std::filesystem::file_size(path, ec);
-    if (!ec && size_hint <= kImageAllocationLimit) bytes.reserve(static_cast<std::size_t>(size_hint));
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size_hint));
+    // The size is checked again while reading: the file may grow after it was measured.
     for (;;) {
       const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
       if (n > 0) {
         if (bytes.size() + n > kImageAllocationLimit) {
-          return Result<Bytes>::fail("the file is larger than the 512 MiB memory limit");
+          return Result<Bytes>::fail(kTooLarge);
         }
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
       }
@@ -126,8 +132,8 @@ Status check_rgba_size(std::uint64_t width, std::uint64_t height) {
   // Dividing first keeps the product from overflowing for any pair of 64-bit sizes.
   const std::uint64_t max_pixels = kImageAllocationLimit / 4;
   if (width > max_pixels || height > max_pixels / width) {
-    return Status::fail(fmt::format("the image is {}x{} pixels, more than the 512 MiB memory limit allows",
-                                    width, height));
+    return Status::fail(
+        fmt::format("the image is {}x{} pixels, more than the 512 MiB memory limit allows", width, height));
   }
   return Status::ok({});
 }

@@ -26,16 +26,23 @@ struct JpegJob {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   ImageBytes input;
-  RgbaImage* image;        // owned by the caller
-  std::string* failure;    // owned by the caller; set when our own checks refuse the image
+  RgbaImage* image;      // owned by the caller
+  std::string* failure;  // owned by the caller; set when our own checks refuse the image
   bool created;
 };
 
-JpegJob* job_of(j_common_ptr cinfo) { return static_cast<JpegJob*>(cinfo->client_data); }
+JpegJob* job_of(j_common_ptr cinfo) {
+  return static_cast<JpegJob*>(cinfo->client_data);
+}
 
 [[noreturn]] void on_jpeg_error(j_common_ptr cinfo) {
   JpegJob* job = job_of(cinfo);
-  (*cinfo->err->format_message)(cinfo, job->message);
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+    // libjpeg asks for a temporary file when its working memory would pass max_memory_to_use.
+    std::snprintf(job->message, sizeof job->message, "the image needs more than the 512 MiB memory limit");
+  } else {
+    (*cinfo->err->format_message)(cinfo, job->message);
+  }
   std::longjmp(job->jump, 1);
 }
 
@@ -65,9 +72,10 @@ bool allocate_output(JpegJob* job, JDIMENSION width, JDIMENSION height) {
     return false;
   }
   *job->image = std::move(image).value();
-  // libjpeg's own working memory (whole-image coefficient buffers of progressive files) gets what
-  // the pixel buffer leaves of the limit.
-  job->cinfo.mem->max_memory_to_use = static_cast<long>(kImageAllocationLimit - job->image->rgba.size());
+  // libjpeg's whole-image buffers (the coefficients of a progressive file) get what the pixel buffer
+  // leaves of the limit; at least one byte, as 0 would mean no limit at all.
+  const std::size_t left = kImageAllocationLimit - job->image->rgba.size();
+  job->cinfo.mem->max_memory_to_use = static_cast<long>(left > 0 ? left : 1);
   return true;
 }
 
@@ -135,7 +143,8 @@ bool read_jpeg_pixels(JpegJob* job) {
     for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + (first + i) * stride;
     const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, count);
     if (cmyk) {
-      for (JDIMENSION i = 0; i < got; ++i) cmyk_to_rgba(rows[i], cinfo->output_width, cinfo->saw_Adobe_marker);
+      for (JDIMENSION i = 0; i < got; ++i)
+        cmyk_to_rgba(rows[i], cinfo->output_width, cinfo->saw_Adobe_marker);
     }
   }
   // Markers after the last scan carry nothing we use, so jpeg_finish_decompress is not needed.

@@ -18,6 +18,9 @@ std::string json_type_name(const nlohmann::json& node) {
 }
 
 std::string json_invalid_type(std::string_view path, std::string_view expected, const nlohmann::json& node) {
+  if (path.empty()) {
+    return fmt::format("invalid type: {}, expected {}", json_type_name(node), expected);
+  }
   return fmt::format("invalid type for `{}`: {}, expected {}", path, json_type_name(node), expected);
 }
 
@@ -44,6 +47,14 @@ Status read_json_value(const nlohmann::json& node, float& out, std::string_view 
                                     node.dump()));
   }
   out = value;
+  return Status::ok({});
+}
+
+Status read_json_value(const nlohmann::json& node, std::string& out, std::string_view path) {
+  if (!node.is_string()) {
+    return Status::fail(json_invalid_type(path, "a string", node));
+  }
+  out = node.get<std::string>();
   return Status::ok({});
 }
 

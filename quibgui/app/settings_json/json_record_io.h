@@ -28,6 +28,7 @@ namespace quib {
 
 inline void write_json_value(JsonWriter& out, bool b) { out.value(b); }
 inline void write_json_value(JsonWriter& out, float f) { out.value(f); }
+inline void write_json_value(JsonWriter& out, const std::string& text) { out.value(std::string_view(text)); }
 
 template <class U>
   requires(std::is_unsigned_v<U> && !std::is_same_v<U, bool>)
@@ -74,7 +75,7 @@ void write_json_value(JsonWriter& out, const std::vector<T>& values) {
   write_json_elements(out, values);
 }
 
-template <JsonRecordType T>
+template <class T>
 Result<std::string> record_to_json(const T& record) {
   JsonWriter out;
   write_json_value(out, record);
@@ -90,6 +91,7 @@ std::string json_child_path(std::string_view path, std::string_view key);
 
 Status read_json_value(const nlohmann::json& node, bool& out, std::string_view path);
 Status read_json_value(const nlohmann::json& node, float& out, std::string_view path);
+Status read_json_value(const nlohmann::json& node, std::string& out, std::string_view path);
 // The unsigned value of an integer node no larger than `max`.
 Result<std::uint64_t> read_json_unsigned(const nlohmann::json& node, std::uint64_t max, std::string_view path);
 
@@ -190,8 +192,8 @@ Status read_json_value(const nlohmann::json& node, std::vector<T>& out, std::str
   return Status::ok({});
 }
 
-// Parses `text` under the shared document rules and reads one record from it.
-template <JsonRecordType T>
+// Parses `text` under the shared document rules and reads one value (a record or a list) from it.
+template <class T>
 Result<T> record_from_json(std::string_view text) {
   Result<nlohmann::json> document = parse_json_document(text);
   if (!document) {

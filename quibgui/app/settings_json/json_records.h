@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "quibcore/model/conversion_settings.h"
+#include "quibcore/prerender/effect_presets.h"
 #include "quibgui/app/settings_json/app_profile.h"
 #include "quibgui/app/settings_json/ui_state.h"
 
@@ -214,6 +215,16 @@ struct JsonRecord<UiState> {
     QUIB_JSON_FIELD(version);
     QUIB_JSON_FIELD(interface_zoom_factor);
     QUIB_JSON_FIELD(floating_panel_font_size);
+  }
+};
+
+template <>
+struct JsonRecord<SavedEffectsPreset> {
+  static constexpr bool required(std::string_view) { return true; }
+  template <class R, class V>
+  static void fields(R& record, V&& visit) {
+    QUIB_JSON_FIELD(name);
+    QUIB_JSON_FIELD(settings);
   }
 };
 

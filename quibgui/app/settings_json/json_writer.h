@@ -31,7 +31,7 @@ class JsonWriter {
   void value(float f);
   void value(std::string_view text);
 
-  // The document, or the first encoding failure (`what` names the value).
+  // The document, or the first encoding failure (naming the key of the value).
   Result<std::string> finish() &&;
 
  private:

@@ -1,0 +1,31 @@
+#pragma once
+// The per-cell branch of each conversion mode: glyph, foreground and background of cell (x, y).
+
+#include <cstddef>
+#include <optional>
+
+#include "quibcore/convert/block_sampling.h"
+#include "quibcore/convert/color_pair.h"
+#include "quibcore/convert/conversion_context.h"
+#include "quibcore/model/enums.h"
+
+namespace quib {
+
+// The assignment of a cell from its samples: Mode 1, and Modes 2 and 3 (which differ only in how
+// they sample).
+CellAssignment geometric_scan_assignment(const ConversionContext& context, const CellSamples& samples);
+CellAssignment coverage_ramp_assignment(const ConversionContext& context, const CellSamples& samples);
+
+// Mode 1: half blocks from a clean split, otherwise a shade.
+CellAssignment geometric_scan_cell(const ConversionContext& context, std::size_t x, std::size_t y);
+// Mode 2: the best-fitting ramp glyph.
+CellAssignment coverage_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y);
+// Mode 3: Mode 2 on the interlaced pixels.
+CellAssignment interlaced_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y);
+
+using CellConverter = CellAssignment (*)(const ConversionContext&, std::size_t, std::size_t);
+
+// The branch of `mode`, or nothing for a mode this converter does not draw.
+std::optional<CellConverter> cell_converter_for(ConversionMode mode);
+
+}  // namespace quib
