@@ -1,15 +1,13 @@
-#include "quibgui/app/io/atomic_file.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "quibgui/app/io/atomic_file.h"
 #include "quibgui/app/io/bounded_read.h"
 #include "quibgui/app/io/os_error.h"
 #include "tests/app/settings_files_test_support.h"
@@ -68,8 +66,8 @@ TEST(AtomicFileTest, NextSuccessfulWriteRemovesTemporariesAKilledWriterLeft) {
   const auto path = dir / "ui_state.json";
   // What a writer killed mid-way leaves, a temporary of another file, and files that only look alike.
   const std::vector<std::string> stale{".ui_state.json.tmp-0123456789ab", ".ui_state.json.tmp-ffffffffffff"};
-  const std::vector<std::string> kept{".other.json.tmp-0123456789ab", ".ui_state.json.tmp-0123", "ui_state.json.tmp-0123456789ab",
-                                      ".ui_state.json.tmp-0123456789AB"};
+  const std::vector<std::string> kept{".other.json.tmp-0123456789ab", ".ui_state.json.tmp-0123",
+                                      "ui_state.json.tmp-0123456789ab", ".ui_state.json.tmp-0123456789AB"};
   for (const auto& name : stale) write_file(dir / name, "{\"version\": 1, \"interface_zo");
   for (const auto& name : kept) write_file(dir / name, "unrelated");
 
@@ -86,8 +84,9 @@ TEST(AtomicFileTest, RecognisesOnlyItsOwnTemporaryNames) {
     bool temporary;
   };
   const Case cases[] = {
-      {".a.json.tmp-00000000abcd", true},   {".a.json.tmp-00000000abc", false}, {".a.json.tmp-00000000abcde", false},
-      {"a.json.tmp-00000000abcd", false},   {".b.json.tmp-00000000abcd", false}, {".a.json.tmp-00000000abcg", false},
+      {".a.json.tmp-00000000abcd", true},   {".a.json.tmp-00000000abc", false},
+      {".a.json.tmp-00000000abcde", false}, {"a.json.tmp-00000000abcd", false},
+      {".b.json.tmp-00000000abcd", false},  {".a.json.tmp-00000000abcg", false},
       {".a.json.TMP-00000000abcd", false},  {".a.json", false},
   };
   for (const Case& c : cases) {

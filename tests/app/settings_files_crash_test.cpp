@@ -3,14 +3,14 @@
 // read, and go with the next successful save of the same file.
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cerrno>
@@ -22,8 +22,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quibgui/app/io/atomic_file.h"
 #include "quibgui/app/io/file_descriptor.h"
@@ -73,16 +71,20 @@ const std::array<SettingsFile, 3>& settings_files() {
          return error_of(save_saved_effect_presets(v.presets[i], folder));
        },
        [](const FileVersions& v, const fs::path& folder) {
-         return version_of(saved_effect_presets_from_json(read_text(saved_effect_presets_path(folder))), v.presets);
+         return version_of(saved_effect_presets_from_json(read_text(saved_effect_presets_path(folder))),
+                           v.presets);
        }},
       {UI_STATE_FILE_NAME,
-       [](const FileVersions& v, const fs::path& folder, int i) { return error_of(save_ui_state(v.ui[i], folder)); },
+       [](const FileVersions& v, const fs::path& folder, int i) {
+         return error_of(save_ui_state(v.ui[i], folder));
+       },
        [](const FileVersions& v, const fs::path& folder) {
          return version_of(ui_state_from_json(read_text(ui_state_path(folder))), v.ui);
        }},
       {PROFILE_FILE_NAME,
        [](const FileVersions& v, const fs::path& folder, int i) -> std::optional<std::string> {
-         Result<std::string> saved = save_profile_file(folder / PROFILE_FILE_NAME, v.settings[i], v.profile_index[i]);
+         Result<std::string> saved =
+             save_profile_file(folder / PROFILE_FILE_NAME, v.settings[i], v.profile_index[i]);
          return saved ? std::nullopt : std::optional<std::string>(saved.error());
        },
        [](const FileVersions& v, const fs::path& folder) {
@@ -114,8 +116,9 @@ int count_temporaries(const fs::path& folder) {
   const std::vector<std::string> ours = settings_file_names();
   for (const std::string& entry : folder_entries(folder)) {
     if (std::find(ours.begin(), ours.end(), entry) != ours.end()) continue;
-    const bool temporary = std::any_of(settings_files().begin(), settings_files().end(),
-                                       [&](const SettingsFile& f) { return is_atomic_write_temporary(entry, f.name); });
+    const bool temporary =
+        std::any_of(settings_files().begin(), settings_files().end(),
+                    [&](const SettingsFile& f) { return is_atomic_write_temporary(entry, f.name); });
     EXPECT_TRUE(temporary) << "unexpected entry " << entry;
     temporaries += temporary ? 1 : 0;
   }
@@ -138,7 +141,8 @@ TEST(SettingsFilesCrashTest, WriterKilledAtRandomMomentsLeavesWholeFiles) {
   // Kills spread over about three rounds of saving, however fast this disk syncs.
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(save_all(v, dir.path(), 0), std::nullopt);
-  const auto round_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const auto round_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 rng(20261216);
   std::uniform_int_distribution<long> delay_us(0, std::max<long>(3 * round_us.count(), 300));
 
@@ -220,7 +224,8 @@ TEST(SettingsFilesCrashTest, WriterKilledAtEachStepLeavesOldOrNewFile) {
 
 // The message each file's save gives when the disk refuses the write with `err`.
 std::string write_failure(const SettingsFile& file, const fs::path& folder, int err) {
-  const std::string inner = fmt::format("Failed to write {}: {}", (folder / file.name).string(), os_error_text(err));
+  const std::string inner =
+      fmt::format("Failed to write {}: {}", (folder / file.name).string(), os_error_text(err));
   return file.name == PROFILE_FILE_NAME ? "Failed to save profile: " + inner : inner;
 }
 
@@ -301,7 +306,8 @@ TEST(SettingsFilesFullDiskTest, FullFileSystemKeepsTheOldFiles) {
   const fs::path folder = dir / "disk" / "presets";
   fs::create_directory(folder);
 
-  const FileDescriptor filler(::open((dir / "disk" / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  const FileDescriptor filler(
+      ::open((dir / "disk" / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   ASSERT_TRUE(filler.is_open());
   expect_refused_saves_keep_old_files(
       folder, ENOSPC,

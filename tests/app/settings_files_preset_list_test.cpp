@@ -1,9 +1,9 @@
-#include "quibgui/app/settings_files/saved_preset_list.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "quibgui/app/settings_files/saved_preset_list.h"
 
 namespace quib {
 namespace {
@@ -57,7 +57,7 @@ TEST(SavedPresetNamesTest, MatchingIgnoresOnlyAsciiLetterCase) {
   EXPECT_TRUE(preset_names_match("Toon Ink", "tOON iNK"));
   EXPECT_FALSE(preset_names_match("Toon Ink", "Toon Ink "));
   EXPECT_FALSE(preset_names_match("\u00c4rger", "\u00e4rger"));  // Ä and ä are not ASCII
-  EXPECT_FALSE(preset_names_match("[", "{"));                      // 0x5B and 0x7B differ by the case bit
+  EXPECT_FALSE(preset_names_match("[", "{"));                    // 0x5B and 0x7B differ by the case bit
 
   const std::vector<SavedEffectsPreset> list{preset("Glow"), preset("Ink")};
   EXPECT_TRUE(saved_preset_name_exists(list, "  INK "));
@@ -66,8 +66,9 @@ TEST(SavedPresetNamesTest, MatchingIgnoresOnlyAsciiLetterCase) {
 }
 
 TEST(SavedPresetNamesTest, SortsByUnicodeLowerCaseInCodePointOrder) {
-  std::vector<SavedEffectsPreset> list{preset("beta"), preset("\u00c4B"), preset("Zed"), preset("Alpha"),
-                                       preset("\u00e4a"),  preset("alpha", 1.0f), preset("al")};
+  std::vector<SavedEffectsPreset> list{preset("beta"),  preset("\u00c4B"), preset("Zed"),
+                                       preset("Alpha"), preset("\u00e4a"), preset("alpha", 1.0f),
+                                       preset("al")};
   sort_saved_effect_presets(list);
   // "äa" < "äb" only when Ä is lower-cased too; é-like letters come after z by code point.
   EXPECT_EQ(names_of(list),
@@ -102,13 +103,15 @@ TEST(SavePresetTest, ReplacesInPlaceOrAddsAndSortsThenWritesTheList) {
 TEST(SavePresetTest, BlankNameChangesNothingAndFailedWriteKeepsTheChange) {
   RecordingWriter file;
   std::vector<SavedEffectsPreset> list{preset("Ink")};
-  const PresetCommandOutcome blank = save_effect_preset(list, " \t ", PreRenderEffectsSettings{}, file.writer());
+  const PresetCommandOutcome blank =
+      save_effect_preset(list, " \t ", PreRenderEffectsSettings{}, file.writer());
   EXPECT_EQ(blank.status, "Enter a preset name first.");
   EXPECT_EQ(list.size(), 1u);
   EXPECT_TRUE(file.written.empty());
 
   file.fail = true;
-  const PresetCommandOutcome failed = save_effect_preset(list, "Glow", PreRenderEffectsSettings{}, file.writer());
+  const PresetCommandOutcome failed =
+      save_effect_preset(list, "Glow", PreRenderEffectsSettings{}, file.writer());
   EXPECT_EQ(failed.status, "Failed to write /x/pre_render_effects.json: No space left on device");
   EXPECT_EQ(names_of(list), (std::vector<std::string>{"Glow", "Ink"}));
 }

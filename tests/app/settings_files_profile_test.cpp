@@ -1,15 +1,13 @@
-#include "quibgui/app/settings_files/profile_file.h"
-
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <limits>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "quibcore/model/output_profile.h"
 #include "quibgui/app/io/bounded_read.h"
+#include "quibgui/app/settings_files/profile_file.h"
 #include "tests/app/settings_files_test_support.h"
 
 namespace quib {
@@ -54,8 +52,8 @@ TEST(ProfileFileTest, LoadingAppliesTheProfileAndModeFourLock) {
   const Case cases[] = {
       {"index above the last", R"({"version": 1, "selected_profile": 9, "settings": {"use_ice": true}})",
        PROFILE_AVATAR, false, false, ConversionMode::GeometricScan},
-      {"ansi 256", R"({"version": 1, "selected_profile": 2, "settings": {"use_ice": true}})", PROFILE_ANSI_256,
-       false, true, ConversionMode::GeometricScan},
+      {"ansi 256", R"({"version": 1, "selected_profile": 2, "settings": {"use_ice": true}})",
+       PROFILE_ANSI_256, false, true, ConversionMode::GeometricScan},
       {"mode 4 forces xbin", R"({"version": 1, "selected_profile": 0, "settings": {"mode": "XbinFont"}})",
        PROFILE_XBIN, true, false, ConversionMode::XbinFont},
       {"extra top-level key", R"({"version": 1, "selected_profile": 1, "comment": [1, 2], "settings": {}})",
@@ -95,7 +93,8 @@ TEST(ProfileFileTest, LoadFailuresGiveTheStatusText) {
   std::string oversized = R"({"version": 1, "selected_profile": 1, "settings": {}})";
   oversized.append(SETTINGS_FILE_MAX_BYTES, '\n');
   const Case cases[] = {
-      {"missing file", std::nullopt, fmt::format("Failed to load profile: Failed to read {}: No such file or directory", path)},
+      {"missing file", std::nullopt,
+       fmt::format("Failed to load profile: Failed to read {}: No such file or directory", path)},
       {"no selected_profile", R"({"version": 1, "settings": {}})",
        fmt::format("Failed to load profile: Failed to parse {}: missing field `selected_profile`", path)},
       {"other version", R"({"version": 2, "selected_profile": 1, "settings": {}})",
@@ -116,7 +115,8 @@ TEST(ProfileFileTest, LoadFailuresGiveTheStatusText) {
   write_file(p, R"({"version": 1, "version": 1, "selected_profile": 1, "settings": {}})");
   const Result<LoadedProfile> twice = load_profile_file(p);
   ASSERT_FALSE(twice);
-  EXPECT_TRUE(twice.error().starts_with(fmt::format("Failed to load profile: Failed to parse {}: ", path))) << twice.error();
+  EXPECT_TRUE(twice.error().starts_with(fmt::format("Failed to load profile: Failed to parse {}: ", path)))
+      << twice.error();
 }
 
 TEST(ProfileFileTest, SaveFailuresGiveTheStatusTextAndKeepTheOldFile) {
@@ -124,8 +124,9 @@ TEST(ProfileFileTest, SaveFailuresGiveTheStatusTextAndKeepTheOldFile) {
   const auto missing = dir / "no such folder" / "p.json";
   const Result<std::string> no_folder = save_profile_file(missing, settings_for_profile(), 1);
   ASSERT_FALSE(no_folder);
-  EXPECT_EQ(no_folder.error(),
-            fmt::format("Failed to save profile: Failed to write {}: No such file or directory", missing.string()));
+  EXPECT_EQ(
+      no_folder.error(),
+      fmt::format("Failed to save profile: Failed to write {}: No such file or directory", missing.string()));
 
   const auto path = dir / "p.json";
   ASSERT_TRUE(save_profile_file(path, settings_for_profile(), 1));
@@ -134,7 +135,8 @@ TEST(ProfileFileTest, SaveFailuresGiveTheStatusTextAndKeepTheOldFile) {
   broken.geometric_scan.palette_boost = std::numeric_limits<float>::infinity();
   const Result<std::string> unencodable = save_profile_file(path, broken, 1);
   ASSERT_FALSE(unencodable);
-  EXPECT_TRUE(unencodable.error().starts_with("Failed to save profile: Failed to encode profile: ")) << unencodable.error();
+  EXPECT_TRUE(unencodable.error().starts_with("Failed to save profile: Failed to encode profile: "))
+      << unencodable.error();
   EXPECT_EQ(read_text(path), before);
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"p.json"});
 }

@@ -1,11 +1,10 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "quibgui/app/io/bounded_read.h"
 #include "quibgui/app/settings_files/saved_presets_file.h"
@@ -23,7 +22,8 @@ using testing::ScratchDir;
 using testing::write_file;
 
 TEST(SettingsFolderTest, LivesInPresetsAtTheRootOfTheSourceTree) {
-  EXPECT_EQ(std::filesystem::weakly_canonical(workspace_root()), std::filesystem::weakly_canonical(QUIB_SOURCE_DIR));
+  EXPECT_EQ(std::filesystem::weakly_canonical(workspace_root()),
+            std::filesystem::weakly_canonical(QUIB_SOURCE_DIR));
   EXPECT_EQ(default_settings_folder(), workspace_root() / "presets");
   EXPECT_EQ(ui_state_path("/s"), std::filesystem::path("/s/ui_state.json"));
   EXPECT_EQ(saved_effect_presets_path("/s"), std::filesystem::path("/s/pre_render_effects.json"));
@@ -67,8 +67,9 @@ TEST(UiStateFileTest, SavesTheDocumentedTextCreatingTheFolder) {
   ScratchDir dir;
   const auto folder = dir / "a" / "b" / "presets";
   ASSERT_TRUE(save_ui_state(UiState{}, folder));
-  EXPECT_EQ(read_text(ui_state_path(folder)),
-            "{\n  \"version\": 1,\n  \"interface_zoom_factor\": 1.0,\n  \"floating_panel_font_size\": 14.0\n}");
+  EXPECT_EQ(
+      read_text(ui_state_path(folder)),
+      "{\n  \"version\": 1,\n  \"interface_zoom_factor\": 1.0,\n  \"floating_panel_font_size\": 14.0\n}");
   ASSERT_TRUE(save_ui_state(UiState{1, 0.85f, 26.0f}, folder));
   EXPECT_EQ(load_ui_state(folder), (UiState{1, 0.85f, 26.0f}));
   EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"ui_state.json"});
@@ -84,7 +85,8 @@ TEST(SettingsFilesSaveTest, FailuresCarryTheirMessagesAndKeepTheOldFile) {
   EXPECT_EQ(ui_blocked.error(), fmt::format("Failed to create {}: Not a directory", blocked.string()));
   const Status presets_blocked = save_saved_effect_presets({}, blocked / "deeper");
   ASSERT_FALSE(presets_blocked);
-  EXPECT_EQ(presets_blocked.error(), fmt::format("Failed to create {}: Not a directory", (blocked / "deeper").string()));
+  EXPECT_EQ(presets_blocked.error(),
+            fmt::format("Failed to create {}: Not a directory", (blocked / "deeper").string()));
 
   // Values JSON cannot hold: nothing is written, the earlier file stays.
   const auto folder = dir / "settings";
@@ -96,7 +98,8 @@ TEST(SettingsFilesSaveTest, FailuresCarryTheirMessagesAndKeepTheOldFile) {
   EXPECT_NE(nan_ui.error().find("interface_zoom_factor"), std::string::npos) << nan_ui.error();
   EXPECT_EQ(read_text(ui_state_path(folder)), before);
 
-  std::vector<SavedEffectsPreset> infinite = testing::numbered_presets(1, std::numeric_limits<float>::infinity());
+  std::vector<SavedEffectsPreset> infinite =
+      testing::numbered_presets(1, std::numeric_limits<float>::infinity());
   const Status inf_presets = save_saved_effect_presets(infinite, folder);
   ASSERT_FALSE(inf_presets);
   EXPECT_TRUE(inf_presets.error().starts_with("Failed to encode effect presets: ")) << inf_presets.error();

@@ -2,6 +2,7 @@
 // Helpers shared by the settings file tests: two distinct versions of every file's contents, and
 // looks at a folder and a file as the next reader would see them.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/prerender/effect_presets.h"
@@ -22,7 +21,8 @@ namespace quib::testing {
 inline std::vector<SavedEffectsPreset> numbered_presets(int count, float strength) {
   std::vector<SavedEffectsPreset> presets;
   for (int i = 0; i < count; ++i) {
-    SavedEffectsPreset preset{fmt::format("preset {:04}", i), pre_render_effects_settings_from_preset("toon_ink")};
+    SavedEffectsPreset preset{fmt::format("preset {:04}", i),
+                              pre_render_effects_settings_from_preset("toon_ink")};
     preset.settings.glitch = strength;
     preset.settings.noise = static_cast<float>(i) / 1000.0f;
     presets.push_back(preset);
@@ -48,7 +48,8 @@ struct FileVersions {
 // The names in `folder`, sorted.
 inline std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,6 +1,7 @@
 #include "quibgui/app/io/atomic_file.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "quibgui/app/io/file_descriptor.h"
 #include "quibgui/app/io/os_error.h"
@@ -45,13 +44,16 @@ class TempFileGuard {
   std::filesystem::path path_;
 };
 
-Status os_failure(int err) { return Status::fail(os_error_text(err)); }
+Status os_failure(int err) {
+  return Status::fail(os_error_text(err));
+}
 
 // Unique enough between processes and threads; O_EXCL settles the rare collision.
 std::string temp_suffix() {
   static std::atomic<std::uint64_t> counter{0};
   const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  std::uint64_t mix = now ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  std::uint64_t mix =
+      now ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
   mix ^= mix >> 29;
   mix *= 0xBF58476D1CE4E5B9ull;
   mix ^= mix >> 32;
@@ -106,10 +108,13 @@ bool is_atomic_write_temporary(std::string_view candidate, std::string_view file
   return true;
 }
 
-void set_atomic_write_observer(AtomicWriteObserver observer) { g_observer = observer; }
+void set_atomic_write_observer(AtomicWriteObserver observer) {
+  g_observer = observer;
+}
 
 Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   const std::string file_name = path.filename().string();
   if (file_name.empty()) return os_failure(EISDIR);
 

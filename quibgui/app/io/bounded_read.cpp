@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "quibgui/app/io/file_descriptor.h"
@@ -14,7 +14,9 @@
 namespace quib {
 namespace {
 
-Result<BoundedRead> os_failure(int err) { return Result<BoundedRead>::fail(os_error_text(err)); }
+Result<BoundedRead> os_failure(int err) {
+  return Result<BoundedRead>::fail(os_error_text(err));
+}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "quibgui/app/settings_files/profile_file.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
@@ -32,13 +32,15 @@ Result<std::string> save_profile_file(const std::filesystem::path& path, const C
 
 Result<AppProfile> read_profile_file(const std::filesystem::path& path) {
   Result<BoundedRead> read = read_file_bounded(path, SETTINGS_FILE_MAX_BYTES);
-  if (!read) return Result<AppProfile>::fail(fmt::format("Failed to read {}: {}", path.string(), read.error()));
+  if (!read)
+    return Result<AppProfile>::fail(fmt::format("Failed to read {}: {}", path.string(), read.error()));
   if (read.value().over_limit) {
     return Result<AppProfile>::fail(fmt::format("Failed to parse {}: the file is larger than {} MiB",
                                                 path.string(), SETTINGS_FILE_MAX_BYTES / (1024 * 1024)));
   }
   Result<AppProfile> profile = app_profile_from_json(read.value().bytes);
-  if (!profile) return Result<AppProfile>::fail(fmt::format("Failed to parse {}: {}", path.string(), profile.error()));
+  if (!profile)
+    return Result<AppProfile>::fail(fmt::format("Failed to parse {}: {}", path.string(), profile.error()));
   if (profile.value().version != APP_PROFILE_VERSION) {
     return Result<AppProfile>::fail(
         fmt::format("Unsupported profile version {} in {}", profile.value().version, path.string()));
@@ -49,7 +51,8 @@ Result<AppProfile> read_profile_file(const std::filesystem::path& path) {
 AppliedProfile apply_profile(const AppProfile& profile) {
   AppliedProfile applied;
   applied.settings = profile.settings;
-  const auto stored = static_cast<std::size_t>(std::min<std::uint64_t>(profile.selected_profile, PROFILE_AVATAR));
+  const auto stored =
+      static_cast<std::size_t>(std::min<std::uint64_t>(profile.selected_profile, PROFILE_AVATAR));
   set_output_profile(applied.settings, applied.profile_index, stored);
   sync_output_profile_for_mode(applied.settings, applied.profile_index);
   return applied;
@@ -57,8 +60,10 @@ AppliedProfile apply_profile(const AppProfile& profile) {
 
 Result<LoadedProfile> load_profile_file(const std::filesystem::path& path) {
   Result<AppProfile> profile = read_profile_file(path);
-  if (!profile) return Result<LoadedProfile>::fail(fmt::format("Failed to load profile: {}", profile.error()));
-  return Result<LoadedProfile>::ok({apply_profile(profile.value()), fmt::format("Loaded profile: {}", path.string())});
+  if (!profile)
+    return Result<LoadedProfile>::fail(fmt::format("Failed to load profile: {}", profile.error()));
+  return Result<LoadedProfile>::ok(
+      {apply_profile(profile.value()), fmt::format("Loaded profile: {}", path.string())});
 }
 
 }  // namespace quib

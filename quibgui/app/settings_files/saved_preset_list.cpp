@@ -1,5 +1,6 @@
 #include "quibgui/app/settings_files/saved_preset_list.h"
 
+#include <fmt/format.h>
 #include <locale.h>
 #include <wctype.h>
 
@@ -7,8 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-
-#include <fmt/format.h>
 
 namespace quib {
 namespace {
@@ -18,7 +17,9 @@ constexpr std::array<char32_t, 25> WHITE_SPACE{
     0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
     0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
 
-bool is_white_space(char32_t c) { return std::find(WHITE_SPACE.begin(), WHITE_SPACE.end(), c) != WHITE_SPACE.end(); }
+bool is_white_space(char32_t c) {
+  return std::find(WHITE_SPACE.begin(), WHITE_SPACE.end(), c) != WHITE_SPACE.end();
+}
 
 struct DecodedChar {
   char32_t code = 0;
@@ -26,30 +27,33 @@ struct DecodedChar {
   bool valid = false;
 };
 
+// Lead bytes of multi-byte UTF-8 sequences: which bits identify them, which carry the code point,
+// and the smallest code point each length may encode (anything smaller is an overlong form).
+struct Utf8Lead {
+  unsigned char mask;
+  unsigned char tag;
+  std::size_t length;
+  char32_t min;
+};
+constexpr std::array<Utf8Lead, 3> UTF8_LEADS{
+    {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}}};
+
 // The UTF-8 character starting at `pos`; a malformed byte decodes as itself, invalid, length 1.
 DecodedChar decode_at(std::string_view s, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(pos);
   if (lead < 0x80) return {lead, 1, true};
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return {lead, 1, false};
-  }
-  if (pos + length > s.size()) return {lead, 1, false};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return {lead, 1, false};
+  const DecodedChar malformed{lead, 1, false};
+  const auto form = std::find_if(UTF8_LEADS.begin(), UTF8_LEADS.end(),
+                                 [&](const Utf8Lead& l) { return (lead & l.mask) == l.tag; });
+  if (form == UTF8_LEADS.end() || pos + form->length > s.size()) return malformed;
+  char32_t code = lead & static_cast<unsigned char>(~form->mask);
+  for (std::size_t i = 1; i < form->length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return malformed;
     code = (code << 6) | (byte(pos + i) & 0x3F);
   }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {lead, 1, false};
-  return {code, length, true};
+  if (code < form->min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return malformed;
+  return {code, form->length, true};
 }
 
 // The start of the character that ends just before `end` (1 byte back when malformed).
@@ -92,7 +96,9 @@ char32_t to_lower(char32_t c) {
   return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), locale));
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 }  // namespace
 
@@ -114,8 +120,8 @@ std::string trim_preset_name(std::string_view name) {
 }
 
 bool preset_names_match(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 bool saved_preset_name_exists(std::span<const SavedEffectsPreset> presets, std::string_view typed_name) {
@@ -143,18 +149,22 @@ std::string preset_sort_key(std::string_view name) {
 void sort_saved_effect_presets(std::vector<SavedEffectsPreset>& presets) {
   std::vector<std::pair<std::string, SavedEffectsPreset>> keyed;
   keyed.reserve(presets.size());
-  for (SavedEffectsPreset& preset : presets) keyed.emplace_back(preset_sort_key(preset.name), std::move(preset));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (SavedEffectsPreset& preset : presets)
+    keyed.emplace_back(preset_sort_key(preset.name), std::move(preset));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < presets.size(); ++i) presets[i] = std::move(keyed[i].second);
 }
 
 PresetCommandOutcome save_effect_preset(std::vector<SavedEffectsPreset>& presets, std::string_view typed_name,
-                                        const PreRenderEffectsSettings& current, const SavedPresetsWriter& write) {
+                                        const PreRenderEffectsSettings& current,
+                                        const SavedPresetsWriter& write) {
   const std::string name = trim_preset_name(typed_name);
   if (name.empty()) return {std::string(PRESET_NAME_MISSING), false};
 
-  const auto existing = std::find_if(presets.begin(), presets.end(),
-                                     [&](const SavedEffectsPreset& p) { return preset_names_match(p.name, name); });
+  const auto existing = std::find_if(presets.begin(), presets.end(), [&](const SavedEffectsPreset& p) {
+    return preset_names_match(p.name, name);
+  });
   if (existing != presets.end()) {
     *existing = {name, current};
   } else {
@@ -166,8 +176,8 @@ PresetCommandOutcome save_effect_preset(std::vector<SavedEffectsPreset>& presets
   return {fmt::format("Saved pre-render effects preset '{}'.", name), false};
 }
 
-PresetCommandOutcome delete_effect_preset(std::vector<SavedEffectsPreset>& presets, std::string_view typed_name,
-                                          const SavedPresetsWriter& write) {
+PresetCommandOutcome delete_effect_preset(std::vector<SavedEffectsPreset>& presets,
+                                          std::string_view typed_name, const SavedPresetsWriter& write) {
   const std::string name = trim_preset_name(typed_name);
   if (!saved_preset_name_exists(presets, name)) return {std::string(PRESET_NAME_UNMATCHED), false};
 

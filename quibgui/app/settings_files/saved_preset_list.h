@@ -45,10 +45,11 @@ struct PresetCommandOutcome {
 // case) of an entry whose name matches in place, or adding an entry and re-sorting; then writes the
 // list. The list keeps the change when the write fails; the status is then the write's error.
 PresetCommandOutcome save_effect_preset(std::vector<SavedEffectsPreset>& presets, std::string_view typed_name,
-                                        const PreRenderEffectsSettings& current, const SavedPresetsWriter& write);
+                                        const PreRenderEffectsSettings& current,
+                                        const SavedPresetsWriter& write);
 
 // "Delete": removes every entry whose name matches the trimmed `typed_name`, then writes the list.
-PresetCommandOutcome delete_effect_preset(std::vector<SavedEffectsPreset>& presets, std::string_view typed_name,
-                                          const SavedPresetsWriter& write);
+PresetCommandOutcome delete_effect_preset(std::vector<SavedEffectsPreset>& presets,
+                                          std::string_view typed_name, const SavedPresetsWriter& write);
 
 }  // namespace quib

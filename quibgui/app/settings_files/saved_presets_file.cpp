@@ -16,7 +16,8 @@ Status save_saved_effect_presets(std::span<const SavedEffectsPreset> presets,
 }
 
 std::vector<SavedEffectsPreset> load_saved_effect_presets(const std::filesystem::path& settings_folder) {
-  const std::optional<std::string> text = read_startup_settings_file(saved_effect_presets_path(settings_folder));
+  const std::optional<std::string> text =
+      read_startup_settings_file(saved_effect_presets_path(settings_folder));
   if (!text) return {};
   Result<std::vector<SavedEffectsPreset>> presets = saved_effect_presets_from_json(*text);
   if (!presets) return {};

@@ -1,10 +1,10 @@
 #include "quibgui/app/settings_files/settings_folder.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "quibgui/app/io/atomic_file.h"
 #include "quibgui/app/io/bounded_read.h"
@@ -26,7 +26,9 @@ std::filesystem::path workspace_root() {
   return root;
 }
 
-std::filesystem::path default_settings_folder() { return workspace_root() / SETTINGS_FOLDER_NAME; }
+std::filesystem::path default_settings_folder() {
+  return workspace_root() / SETTINGS_FOLDER_NAME;
+}
 
 std::filesystem::path ui_state_path(const std::filesystem::path& settings_folder) {
   return settings_folder / UI_STATE_FILE_NAME;
