@@ -41,7 +41,6 @@ struct FileVersions {
     settings[1].columns = 132;
     settings[1].geometric_scan.edge_mode = EdgeMode::Sobel;
     settings[1].pre_render_effects = presets[1][7].settings;
-    settings[1].use_ice = true;  // profile 3 (BinaryText) is an iCE profile
   }
 };
 
