@@ -84,7 +84,7 @@ const std::array<SettingsFile, 3>& settings_files() {
       {PROFILE_FILE_NAME,
        [](const FileVersions& v, const fs::path& folder, int i) -> std::optional<std::string> {
          Result<std::string> saved =
-             save_profile_file(folder / PROFILE_FILE_NAME, v.settings[i], v.profile_index[i]);
+             run_save_profile(folder / PROFILE_FILE_NAME, v.settings[i], v.profile_index[i]);
          return saved ? std::nullopt : std::optional<std::string>(saved.error());
        },
        [](const FileVersions& v, const fs::path& folder) {

@@ -27,11 +27,11 @@ TEST(ProfileFileTest, SavedProfileLoadsBackWithItsSettingsAndIndex) {
   settings.use_ice = false;  // as profile 2 (ANSI 256) sets them
   settings.use_ansi_256 = true;
 
-  const Result<std::string> saved = save_profile_file(path, settings, PROFILE_ANSI_256);
+  const Result<std::string> saved = run_save_profile(path, settings, PROFILE_ANSI_256);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved.value(), fmt::format("Saved profile: {}", path.string()));
 
-  const Result<LoadedProfile> loaded = load_profile_file(path);
+  const Result<LoadedProfile> loaded = run_load_profile(path);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded.value().status, fmt::format("Loaded profile: {}", path.string()));
   EXPECT_EQ(loaded.value().applied.profile_index, PROFILE_ANSI_256);
@@ -63,7 +63,7 @@ TEST(ProfileFileTest, LoadingAppliesTheProfileAndModeFourLock) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     write_file(dir / "p.json", c.text);
-    const Result<LoadedProfile> loaded = load_profile_file(dir / "p.json");
+    const Result<LoadedProfile> loaded = run_load_profile(dir / "p.json");
     ASSERT_TRUE(loaded) << loaded.error();
     const AppliedProfile& applied = loaded.value().applied;
     EXPECT_EQ(applied.profile_index, c.index);
@@ -76,7 +76,7 @@ TEST(ProfileFileTest, LoadingAppliesTheProfileAndModeFourLock) {
 TEST(ProfileFileTest, EmptySettingsObjectLoadsTheDefaults) {
   ScratchDir dir;
   write_file(dir / "p.json", R"({"version": 1, "selected_profile": 1, "settings": {}})");
-  const Result<LoadedProfile> loaded = load_profile_file(dir / "p.json");
+  const Result<LoadedProfile> loaded = run_load_profile(dir / "p.json");
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded.value().applied.settings, settings_for_profile());
 }
@@ -106,14 +106,14 @@ TEST(ProfileFileTest, LoadFailuresGiveTheStatusText) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(p);
     if (c.text) write_file(p, *c.text);
-    const Result<LoadedProfile> loaded = load_profile_file(p);
+    const Result<LoadedProfile> loaded = run_load_profile(p);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error(), c.status);
   }
 
   // Parser messages vary in wording; the frame around them does not.
   write_file(p, R"({"version": 1, "version": 1, "selected_profile": 1, "settings": {}})");
-  const Result<LoadedProfile> twice = load_profile_file(p);
+  const Result<LoadedProfile> twice = run_load_profile(p);
   ASSERT_FALSE(twice);
   EXPECT_TRUE(twice.error().starts_with(fmt::format("Failed to load profile: Failed to parse {}: ", path)))
       << twice.error();
@@ -122,18 +122,18 @@ TEST(ProfileFileTest, LoadFailuresGiveTheStatusText) {
 TEST(ProfileFileTest, SaveFailuresGiveTheStatusTextAndKeepTheOldFile) {
   ScratchDir dir;
   const auto missing = dir / "no such folder" / "p.json";
-  const Result<std::string> no_folder = save_profile_file(missing, settings_for_profile(), 1);
+  const Result<std::string> no_folder = run_save_profile(missing, settings_for_profile(), 1);
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(
       no_folder.error(),
       fmt::format("Failed to save profile: Failed to write {}: No such file or directory", missing.string()));
 
   const auto path = dir / "p.json";
-  ASSERT_TRUE(save_profile_file(path, settings_for_profile(), 1));
+  ASSERT_TRUE(run_save_profile(path, settings_for_profile(), 1));
   const std::string before = read_text(path);
   ConversionSettings broken = settings_for_profile();
   broken.geometric_scan.palette_boost = std::numeric_limits<float>::infinity();
-  const Result<std::string> unencodable = save_profile_file(path, broken, 1);
+  const Result<std::string> unencodable = run_save_profile(path, broken, 1);
   ASSERT_FALSE(unencodable);
   EXPECT_TRUE(unencodable.error().starts_with("Failed to save profile: Failed to encode profile: "))
       << unencodable.error();

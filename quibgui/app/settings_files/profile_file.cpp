@@ -11,8 +11,8 @@
 
 namespace quib {
 
-Result<std::string> save_profile_file(const std::filesystem::path& path, const ConversionSettings& settings,
-                                      std::size_t profile_index) {
+Result<std::string> run_save_profile(const std::filesystem::path& path, const ConversionSettings& settings,
+                                     std::size_t profile_index) {
   AppProfile profile;
   profile.version = APP_PROFILE_VERSION;
   profile.selected_profile = profile_index;
@@ -58,7 +58,7 @@ AppliedProfile apply_profile(const AppProfile& profile) {
   return applied;
 }
 
-Result<LoadedProfile> load_profile_file(const std::filesystem::path& path) {
+Result<LoadedProfile> run_load_profile(const std::filesystem::path& path) {
   Result<AppProfile> profile = read_profile_file(path);
   if (!profile)
     return Result<LoadedProfile>::fail(fmt::format("Failed to load profile: {}", profile.error()));

@@ -12,12 +12,12 @@
 
 namespace quib {
 
-// Writes a version-1 profile of `settings` and `profile_index` to `path`, replacing any earlier file
-// whole (a failed write leaves it as it was). The value is "Saved profile: <path>"; the failure
-// "Failed to save profile: Failed to encode profile: {}" or "Failed to save profile: Failed to write
-// <path>: <reason>". On success the caller records the path's folder as the last save folder.
-Result<std::string> save_profile_file(const std::filesystem::path& path, const ConversionSettings& settings,
-                                      std::size_t profile_index);
+// "Save Profile" after the dialog: writes a version-1 profile of `settings` and `profile_index` to `path`,
+// replacing any earlier file whole (a failed write leaves it as it was). The value is "Saved profile:
+// <path>"; the failure "Failed to save profile: Failed to encode profile: {}" or "Failed to save profile:
+// Failed to write <path>: <reason>". On success the caller records the path's folder as the last save folder.
+Result<std::string> run_save_profile(const std::filesystem::path& path, const ConversionSettings& settings,
+                                     std::size_t profile_index);
 
 // Reads and checks the profile at `path`. Failures are "Failed to read {}: {}", "Failed to parse {}:
 // {}" (also for a file larger than any profile) and "Unsupported profile version {} in {}".
@@ -41,6 +41,6 @@ struct LoadedProfile {
   AppliedProfile applied;
   std::string status;
 };
-Result<LoadedProfile> load_profile_file(const std::filesystem::path& path);
+Result<LoadedProfile> run_load_profile(const std::filesystem::path& path);
 
 }  // namespace quib
