@@ -36,7 +36,9 @@ std::vector<std::uint8_t> photo_like_rgba() {
       const float fx = static_cast<float>(x) / kWidth, fy = static_cast<float>(y) / kHeight;
       const float wave = std::sin(fx * 9.0f) * std::cos(fy * 7.0f);
       std::uint8_t* p = &rgba[(std::size_t{y} * kWidth + x) * 4];
-      auto channel = [&](float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + noise, 0, 255)); };
+      auto channel = [&](float v) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + noise, 0, 255));
+      };
       p[0] = channel(30 + 200 * fx + 20 * wave);
       p[1] = channel(60 + 150 * fy + 30 * wave);
       p[2] = channel(128 + 90 * wave);
@@ -122,8 +124,12 @@ void decode_file(benchmark::State& state, const std::filesystem::path& path) {
   }
 }
 
-void BM_DecodePng5120x2880(benchmark::State& state) { decode_file(state, bench_files().png); }
-void BM_DecodeJpeg5120x2880(benchmark::State& state) { decode_file(state, bench_files().jpeg); }
+void BM_DecodePng5120x2880(benchmark::State& state) {
+  decode_file(state, bench_files().png);
+}
+void BM_DecodeJpeg5120x2880(benchmark::State& state) {
+  decode_file(state, bench_files().jpeg);
+}
 void BM_DecodeProgressiveJpeg5120x2880(benchmark::State& state) {
   decode_file(state, bench_files().progressive_jpeg);
 }

@@ -16,7 +16,9 @@ using test::Bytes;
 constexpr const char* kOverLimit =
     "Failed to open image: the image is 30000x30000 pixels, more than the 512 MiB memory limit allows";
 
-RgbaImage small_image() { return test::smooth_image(24, 16, false); }
+RgbaImage small_image() {
+  return test::smooth_image(24, 16, false);
+}
 Bytes small_png() {
   test::PngSpec spec;
   spec.width = 24;
@@ -24,13 +26,18 @@ Bytes small_png() {
   spec.color_type = 2;  // RGB
   for (std::uint32_t y = 0; y < spec.height; ++y) {
     Bytes row;
-    for (std::uint32_t x = 0; x < spec.width * 3; ++x) row.push_back(static_cast<std::uint8_t>(x * 5 + y * 11));
+    for (std::uint32_t x = 0; x < spec.width * 3; ++x)
+      row.push_back(static_cast<std::uint8_t>(x * 5 + y * 11));
     spec.rows.push_back(row);
   }
   return test::encode_png(spec);
 }
-Bytes small_jpeg() { return test::encode_jpeg(small_image(), test::JpegKind::Rgb); }
-Bytes small_webp() { return test::encode_webp(small_image(), false); }
+Bytes small_jpeg() {
+  return test::encode_jpeg(small_image(), test::JpegKind::Rgb);
+}
+Bytes small_webp() {
+  return test::encode_webp(small_image(), false);
+}
 Bytes small_gif() {
   test::GifFrame f;
   f.width = 24;
@@ -39,8 +46,8 @@ Bytes small_gif() {
   return test::encode_gif(24, 16, {0, 0, 0, 255, 255, 255}, {f});
 }
 // A 40-byte-header BMP with pixel data right after the header (and the palette, if any).
-Bytes bmp_header(std::int32_t width, std::int32_t height, std::uint16_t bits = 24, std::uint32_t compression = 0,
-                 std::uint32_t palette_entries = 0) {
+Bytes bmp_header(std::int32_t width, std::int32_t height, std::uint16_t bits = 24,
+                 std::uint32_t compression = 0, std::uint32_t palette_entries = 0) {
   Bytes b{'B', 'M'};
   auto put32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -79,8 +86,12 @@ std::size_t find(const Bytes& b, const Bytes& needle) {
   if (it == b.end()) throw std::runtime_error("marker not found in test file");
   return static_cast<std::size_t>(it - b.begin());
 }
-Bytes be16(unsigned v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
-Bytes le16(unsigned v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+Bytes be16(unsigned v) {
+  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+Bytes le16(unsigned v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+}
 
 // A PNG whose IHDR (with a valid CRC) claims 30000 x 30000 RGBA pixels: 3.4 GB decoded.
 Bytes huge_png() {
@@ -92,8 +103,9 @@ Bytes huge_png() {
   ihdr[13] = 6;  // colour type RGBA
   const auto crc = static_cast<std::uint32_t>(crc32(0, ihdr.data(), static_cast<uInt>(ihdr.size())));
   b = patched(b, 12, ihdr);
-  return patched(b, 29, {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
-                         static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
+  return patched(b, 29,
+                 {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
+                  static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
 }
 // SOF0: marker, length, precision, then height and width.
 Bytes huge_jpeg() {
@@ -102,7 +114,9 @@ Bytes huge_jpeg() {
   b = patched(b, sof + 5, be16(30000));
   return patched(b, sof + 7, be16(30000));
 }
-Bytes huge_gif() { return patched(patched(small_gif(), 6, le16(30000)), 8, le16(30000)); }
+Bytes huge_gif() {
+  return patched(patched(small_gif(), 6, le16(30000)), 8, le16(30000));
+}
 // A lossless bitstream header: 14 bits of width - 1 and of height - 1, 16384 x 16384 at most (1 GiB).
 Bytes huge_webp() {
   Bytes b = {'R', 'I', 'F', 'F', 20, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 8, 0, 0, 0, 0x2F};
@@ -122,19 +136,27 @@ struct BadFile {
 const BadFile kBadFiles[] = {
     {"empty_png", "empty.png", [] { return Bytes{}; }, "Failed to open image: the file is empty"},
     {"empty_bmp", "empty.bmp", [] { return Bytes{}; }, "Failed to open image: the file is empty"},
-    {"truncated_png", "cut.png", [] { return truncated(small_png()); }, "Failed to open image: PNG: the file ends early"},
+    {"truncated_png", "cut.png", [] { return truncated(small_png()); },
+     "Failed to open image: PNG: the file ends early"},
     {"truncated_jpeg", "cut.jpg", [] { return truncated(small_jpeg()); },
      "Failed to open image: JPEG: Premature end of JPEG file"},
-    {"truncated_gif", "cut.gif", [] { return truncated(small_gif()); }, "Failed to open image: GIF: the file ends early"},
+    {"truncated_gif", "cut.gif", [] { return truncated(small_gif()); },
+     "Failed to open image: GIF: the file ends early"},
     {"truncated_webp", "cut.webp", [] { return truncated(small_webp()); },
      "Failed to open image: WebP: the file ends early"},
     {"truncated_bmp", "cut.bmp", [] { return truncated(small_bmp()); },
      "Failed to open image: BMP: the file ends early"},
     {"png_bad_crc", "crc.png", [] { return patched(small_png(), 20, {0xFF}); },
      "Failed to open image: PNG: IHDR: CRC error"},
-    {"jpeg_bad_precision", "junk.jpg", [] { return patched(small_jpeg(), find(small_jpeg(), {0xFF, 0xC0}) + 4, {17}); },
+    {"jpeg_bad_precision", "junk.jpg",
+     [] {
+       return patched(small_jpeg(), find(small_jpeg(), {0xFF, 0xC0}) + 4, {17});
+     },
      "Failed to open image: JPEG: Unsupported JPEG data precision 17"},
-    {"gif_bad_signature", "sig.gif", [] { return patched(small_gif(), 0, {'X', 'X', 'X'}); },
+    {"gif_bad_signature", "sig.gif",
+     [] {
+       return patched(small_gif(), 0, {'X', 'X', 'X'});
+     },
      "Failed to open image: GIF: Data is not in GIF format"},
     {"webp_bad_chunk", "junk.webp", [] { return patched(small_webp(), 12, Bytes(12, 0x55)); },
      "Failed to open image: WebP: corrupt data"},
@@ -154,7 +176,8 @@ const BadFile kBadFiles[] = {
      "Failed to open image: BMP: the file ends early"},
     {"bmp_one_row_over_limit", "over.bmp", [] { return bmp_header(16384, 8193); },
      "Failed to open image: the image is 16384x8193 pixels, more than the 512 MiB memory limit allows"},
-    {"png_named_jpg", "png.jpg", small_png, "Failed to open image: JPEG: Not a JPEG file: starts with 0x89 0x50"},
+    {"png_named_jpg", "png.jpg", small_png,
+     "Failed to open image: JPEG: Not a JPEG file: starts with 0x89 0x50"},
     {"jpeg_named_png", "jpeg.png", small_jpeg, "Failed to open image: PNG: not a PNG file"},
     {"bmp_named_gif", "bmp.gif", small_bmp, "Failed to open image: GIF: Data is not in GIF format"},
     {"gif_named_webp", "gif.webp", small_gif, "Failed to open image: WebP: corrupt data"},
@@ -217,12 +240,16 @@ struct Sample {
   Bytes (*make)();
 };
 const Sample kSamples[] = {
-    {"png", decode_png, small_png},   {"jpeg", decode_jpeg, small_jpeg}, {"gif", decode_gif, small_gif},
-    {"webp", decode_webp, small_webp}, {"bmp", decode_bmp, small_bmp},
+    {"png", decode_png, small_png},
+    {"jpeg", decode_jpeg, small_jpeg},
+    {"gif", decode_gif, small_gif},
+    {"webp", decode_webp, small_webp},
+    {"bmp", decode_bmp, small_bmp},
     {"animated_webp", decode_webp,
      [] {
        return test::encode_animated_webp(
-           8, 6, {{2, 2, test::smooth_image(4, 3, true), true}, {0, 0, test::smooth_image(8, 6, false), false}});
+           8, 6,
+           {{2, 2, test::smooth_image(4, 3, true), true}, {0, 0, test::smooth_image(8, 6, false), false}});
      }},
 };
 
@@ -255,7 +282,8 @@ TEST(DamagedData, RandomByteDamageIsHandled) {
     for (int round = 0; round < 300; ++round) {
       Bytes damaged = full;
       const int flips = 1 + static_cast<int>(rng.next() % 4);
-      for (int i = 0; i < flips; ++i) damaged[rng.next() % damaged.size()] ^= static_cast<std::uint8_t>(1 + rng.next() % 255);
+      for (int i = 0; i < flips; ++i)
+        damaged[rng.next() % damaged.size()] ^= static_cast<std::uint8_t>(1 + rng.next() % 255);
       expect_sound(sample.decode(damaged));
     }
   }

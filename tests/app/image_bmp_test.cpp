@@ -209,7 +209,8 @@ BmpParts parts(std::uint32_t header_size, std::uint16_t bits, std::uint32_t comp
 // Grey levels 0..15 as a 16-entry palette, so run-length indices are easy to read back.
 Bytes grey_palette() {
   Bytes pal;
-  for (std::uint8_t i = 0; i < 16; ++i) pal.insert(pal.end(), {std::uint8_t(i * 16), std::uint8_t(i * 16), std::uint8_t(i * 16), 0});
+  for (std::uint8_t i = 0; i < 16; ++i)
+    pal.insert(pal.end(), {std::uint8_t(i * 16), std::uint8_t(i * 16), std::uint8_t(i * 16), 0});
   return pal;
 }
 
@@ -245,11 +246,11 @@ BmpSample rle4() {
   BmpParts p = parts(40, 4, 2, {}, 6, 3);
   p.palette = grey_palette();
   p.pixels = {
-      5, 0x12, 0, 0,                // run alternating 1 and 2; end of line
-      0, 5, 0x34, 0x56, 0x70, 0,    // literal 3 4 5 6 7 (three bytes, padded to four)
-      0, 2, 0, 1,                   // delta: same column, next row
-      1, 0x90,                      // one 9
-      0, 1,                         // end of bitmap
+      5, 0x12, 0,    0,              // run alternating 1 and 2; end of line
+      0, 5,    0x34, 0x56, 0x70, 0,  // literal 3 4 5 6 7 (three bytes, padded to four)
+      0, 2,    0,    1,              // delta: same column, next row
+      1, 0x90,                       // one 9
+      0, 1,                          // end of bitmap
   };
   return {bmp_file(p), from_indices({{1, 2, 1, 2, 1, -1}, {3, 4, 5, 6, 7, -1}, {-1, -1, -1, -1, -1, 9}})};
 }
@@ -270,27 +271,40 @@ const BmpCase kBmpCases[] = {
     {"rgb24_top_down", [] { return rgb24(40, 5, -3); }},
     {"rgb24_core_header", [] { return rgb24(12, 3, 2); }},
     {"rgb24_v5_header", [] { return rgb24(124, 5, 2); }},
-    {"rgb16_default_555", [] { return direct(parts(40, 16, 0, {}), {{{10, 5}, {5, 5}, {0, 5}, {0, 0}}}); }},
-    {"bitfields16_565", [] {
+    {"rgb16_default_555",
+     [] {
+       return direct(parts(40, 16, 0, {}), {{{10, 5}, {5, 5}, {0, 5}, {0, 0}}});
+     }},
+    {"bitfields16_565",
+     [] {
        return direct(parts(40, 16, 3, {0xF800, 0x07E0, 0x001F}), {{{11, 5}, {5, 6}, {0, 5}, {0, 0}}});
      }},
-    {"bitfields16_argb4444_v4", [] {
-       return direct(parts(108, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}), {{{8, 4}, {4, 4}, {0, 4}, {12, 4}}});
+    {"bitfields16_argb4444_v4",
+     [] {
+       return direct(parts(108, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}),
+                     {{{8, 4}, {4, 4}, {0, 4}, {12, 4}}});
      }},
-    {"rgb32_padding_byte_ignored", [] { return direct(parts(40, 32, 0, {}), {{{16, 8}, {8, 8}, {0, 8}, {0, 0}}}); }},
-    {"bitfields32_alpha_v5", [] {
+    {"rgb32_padding_byte_ignored",
+     [] {
+       return direct(parts(40, 32, 0, {}), {{{16, 8}, {8, 8}, {0, 8}, {0, 0}}});
+     }},
+    {"bitfields32_alpha_v5",
+     [] {
        return direct(parts(124, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
                      {{{16, 8}, {8, 8}, {0, 8}, {24, 8}}});
      }},
-    {"alphabitfields32_rgba_order", [] {
+    {"alphabitfields32_rgba_order",
+     [] {
        return direct(parts(40, 32, 6, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}),
                      {{{0, 8}, {8, 8}, {16, 8}, {24, 8}}});
      }},
-    {"alphabitfields32_v2_header_mask_after_it", [] {
+    {"alphabitfields32_v2_header_mask_after_it",
+     [] {
        return direct(parts(52, 32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
                      {{{16, 8}, {8, 8}, {0, 8}, {24, 8}}});
      }},
-    {"bitfields32_10bit_top_down", [] {
+    {"bitfields32_10bit_top_down",
+     [] {
        return direct(parts(56, 32, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}, 4, -3),
                      {{{20, 10}, {10, 10}, {0, 10}, {0, 0}}});
      }},

@@ -71,7 +71,8 @@ TEST_P(GifDecodeTest, DecodesTheFirstFrame) {
     frames.push_back(second);
   }
   test::ScratchDir dir;
-  const auto decoded = decode_image(dir.write("anim.gif", test::encode_gif(c.screen_w, c.screen_h, global, frames)));
+  const auto decoded =
+      decode_image(dir.write("anim.gif", test::encode_gif(c.screen_w, c.screen_h, global, frames)));
   ASSERT_TRUE(decoded) << decoded.error();
   const RgbaImage want = expected_canvas(c.screen_w, c.screen_h, c.first, colours);
   EXPECT_EQ(decoded.value().width, want.width);

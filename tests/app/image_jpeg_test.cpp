@@ -38,7 +38,8 @@ TEST_P(JpegDecodeTest, DecodesCloseToTheStoredImage) {
   RgbaImage stored = test::smooth_image(37, 29, false);
   if (c.kind == test::JpegKind::AdobeCmyk) {
     // The fourth byte becomes the (inverted) black ink; keep it well away from zero.
-    for (std::size_t i = 3; i < stored.rgba.size(); i += 4) stored.rgba[i] = static_cast<std::uint8_t>(200 + i % 50);
+    for (std::size_t i = 3; i < stored.rgba.size(); i += 4)
+      stored.rgba[i] = static_cast<std::uint8_t>(200 + i % 50);
   }
   test::ScratchDir dir;
   const auto decoded = decode_image(dir.write("photo.jpg", test::encode_jpeg(stored, c.kind)));

@@ -14,11 +14,11 @@ struct PathCase {
 };
 
 const PathCase kPathCases[] = {
-    {"a.png", true},           {"a.jpg", true},          {"a.jpeg", true},       {"a.bmp", true},
-    {"a.gif", true},           {"a.webp", true},         {"PHOTO.JPG", true},    {"/x/y/Mixed.WebP", true},
-    {"dir.png/a.PnG", true},   {"photo.jpe", false},     {"photo.tiff", false},  {"photo", false},
-    {"photo.", false},         {".png", false},          {"a.png.txt", false},   {"a.pngx", false},
-    {"a.p\xC3\xAEng", false},  {"a.\xFFpng", false},     {"a.\xC5\x8Ang", false},
+    {"a.png", true},          {"a.jpg", true},      {"a.jpeg", true},        {"a.bmp", true},
+    {"a.gif", true},          {"a.webp", true},     {"PHOTO.JPG", true},     {"/x/y/Mixed.WebP", true},
+    {"dir.png/a.PnG", true},  {"photo.jpe", false}, {"photo.tiff", false},   {"photo", false},
+    {"photo.", false},        {".png", false},      {"a.png.txt", false},    {"a.pngx", false},
+    {"a.p\xC3\xAEng", false}, {"a.\xFFpng", false}, {"a.\xC5\x8Ang", false},
 };
 
 TEST(ImagePath, SupportedExtensions) {
@@ -37,7 +37,8 @@ TEST(ImagePath, StatusLabelIsTheFileNameWhenItIsUtf8) {
 }
 
 TEST(ImagePath, UnsupportedTypeMessage) {
-  EXPECT_EQ(unsupported_image_message("Loaded", "/art/scan.tiff"), "Loaded: unsupported image type for scan.tiff");
+  EXPECT_EQ(unsupported_image_message("Loaded", "/art/scan.tiff"),
+            "Loaded: unsupported image type for scan.tiff");
   EXPECT_EQ(unsupported_image_message("Dropped", "/art/notes"), "Dropped: unsupported image type for notes");
 }
 

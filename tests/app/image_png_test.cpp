@@ -76,7 +76,8 @@ TEST_P(PngDecodeTest, DecodesToExpectedRgba) {
 
   const bool palette = c.color_type == PNG_COLOR_TYPE_PALETTE;
   const unsigned palette_size = palette ? std::min(max_sample + 1, 200u) : 0;
-  for (unsigned i = 0; i < palette_size * 3; ++i) spec.palette.push_back(static_cast<std::uint8_t>(rng.next()));
+  for (unsigned i = 0; i < palette_size * 3; ++i)
+    spec.palette.push_back(static_cast<std::uint8_t>(rng.next()));
 
   std::vector<std::vector<unsigned>> samples(kH);
   for (auto& row : samples) {
@@ -89,7 +90,8 @@ TEST_P(PngDecodeTest, DecodesToExpectedRgba) {
   Bytes palette_alpha;
   if (c.trns && palette) {
     // Shorter than the palette: later entries stay opaque.
-    for (unsigned i = 0; i < palette_size / 2; ++i) palette_alpha.push_back(static_cast<std::uint8_t>(i * 37));
+    for (unsigned i = 0; i < palette_size / 2; ++i)
+      palette_alpha.push_back(static_cast<std::uint8_t>(i * 37));
     spec.trns = palette_alpha;
   } else if (c.trns) {
     for (unsigned k : key) {

@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <unistd.h>
 #include <webp/encode.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace quib::test {
 
@@ -202,7 +202,8 @@ Bytes encode_jpeg_with_scans(std::uint32_t width, std::uint32_t height, int scan
       script.push_back(scan);
     }
   }
-  if (scans < 1 || scans > static_cast<int>(script.size())) throw std::runtime_error("scan count out of range");
+  if (scans < 1 || scans > static_cast<int>(script.size()))
+    throw std::runtime_error("scan count out of range");
   script.resize(static_cast<std::size_t>(scans));
 
   JpegWriter w;
@@ -294,7 +295,8 @@ Bytes encode_gif(int screen_width, int screen_height, const Bytes& global_palett
 Bytes encode_webp(const RgbaImage& image, bool lossless, float quality) {
   WebPConfig config;
   WebPPicture picture;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) throw std::runtime_error("libwebp version mismatch");
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+    throw std::runtime_error("libwebp version mismatch");
   config.lossless = lossless ? 1 : 0;
   config.quality = quality;
   config.exact = 1;  // keep the colour of fully transparent pixels, so lossless means byte-exact
@@ -346,8 +348,8 @@ Bytes encode_animated_webp(std::uint32_t canvas_width, std::uint32_t canvas_heig
     put24(anmf, f.top / 2);
     put24(anmf, f.image.width - 1);
     put24(anmf, f.image.height - 1);
-    put24(anmf, 100);                           // duration in ms
-    anmf.push_back(f.blend ? 0x00 : 0x02);      // blend bit set = do not blend; no disposal
+    put24(anmf, 100);                       // duration in ms
+    anmf.push_back(f.blend ? 0x00 : 0x02);  // blend bit set = do not blend; no disposal
     const Bytes still = encode_webp(f.image, true);
     anmf.insert(anmf.end(), still.begin() + 12, still.end());  // the VP8L chunk after the RIFF header
     put_chunk(body, "ANMF", anmf);

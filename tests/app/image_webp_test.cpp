@@ -32,7 +32,8 @@ TEST_P(WebpDecodeTest, DecodesCloseToTheStoredImage) {
     EXPECT_LT(diff.mean, 4.0);
   }
   // Alpha is never approximated: lossless files and lossy files' alpha planes keep it exactly.
-  for (std::size_t i = 3; i < stored.rgba.size(); i += 4) ASSERT_EQ(decoded.value().rgba[i], stored.rgba[i]) << i;
+  for (std::size_t i = 3; i < stored.rgba.size(); i += 4)
+    ASSERT_EQ(decoded.value().rgba[i], stored.rgba[i]) << i;
 }
 
 const WebpCase kWebpCases[] = {
@@ -65,8 +66,8 @@ TEST(WebpDecode, AnimationGivesTheFirstFrame) {
       }
     }
     test::ScratchDir dir;
-    const auto decoded = decode_image(
-        dir.write("anim.webp", test::encode_animated_webp(kCanvasW, kCanvasH, {first, second})));
+    const auto decoded =
+        decode_image(dir.write("anim.webp", test::encode_animated_webp(kCanvasW, kCanvasH, {first, second})));
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded.value().width, kCanvasW);
     EXPECT_EQ(decoded.value().height, kCanvasH);

@@ -29,7 +29,9 @@ std::uint32_t u32_at(ImageBytes d, std::size_t at) {
          (std::uint32_t{d[at + 3]} << 24);
 }
 
-Result<RgbaImage> bmp_failure(const std::string& reason) { return Result<RgbaImage>::fail("BMP: " + reason); }
+Result<RgbaImage> bmp_failure(const std::string& reason) {
+  return Result<RgbaImage>::fail("BMP: " + reason);
+}
 
 // One channel of a bit-field pixel: where it sits and how to widen it to 8 bits.
 struct Channel {
@@ -191,8 +193,8 @@ RgbaImage read_uncompressed(ImageBytes d, const BmpLayout& layout, RgbaImage ima
         dst[2] = p[0];
         dst[3] = 255;
       } else {
-        const std::uint32_t pixel = bits == 16 ? u16_at(d, src - d.data() + x * 2)
-                                               : u32_at(d, src - d.data() + x * 4);
+        const std::uint32_t pixel =
+            bits == 16 ? u16_at(d, src - d.data() + x * 2) : u32_at(d, src - d.data() + x * 4);
         dst[0] = ch[0].value(pixel, 0);
         dst[1] = ch[1].value(pixel, 0);
         dst[2] = ch[2].value(pixel, 0);
@@ -253,7 +255,8 @@ Result<RgbaImage> decode_bmp(ImageBytes data) {
   auto layout = read_layout(data);
   if (!layout) return Result<RgbaImage>::fail(layout.error());
   const BmpLayout& l = layout.value();
-  if (auto fits = check_rgba_size(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height)); !fits) {
+  if (auto fits = check_rgba_size(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height));
+      !fits) {
     return Result<RgbaImage>::fail(fits.error());
   }
   const bool run_length = l.compression == kRle8 || l.compression == kRle4;

@@ -111,8 +111,10 @@ Result<RgbaImage> decode_first_frame(GifFileType* gif) {
   const std::int64_t canvas_w = gif->SWidth > 0 ? gif->SWidth : std::int64_t{frame.Left} + frame.Width;
   const std::int64_t canvas_h = gif->SHeight > 0 ? gif->SHeight : std::int64_t{frame.Top} + frame.Height;
   // The frame is decoded in full even where it lies off the canvas, so it is held to the same limit.
-  if (auto fits = check_rgba_size(frame.Width, frame.Height); !fits) return Result<RgbaImage>::fail(fits.error());
-  auto image = allocate_rgba_image(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h));
+  if (auto fits = check_rgba_size(frame.Width, frame.Height); !fits)
+    return Result<RgbaImage>::fail(fits.error());
+  auto image =
+      allocate_rgba_image(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h));
   if (!image) return image;
   RgbaImage& out = image.value();
 

@@ -49,7 +49,9 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::string errno_text(int err) { return std::generic_category().message(err); }
+std::string errno_text(int err) {
+  return std::generic_category().message(err);
+}
 
 // Reads the whole file. Anything but a regular file is refused so that a device or a pipe can
 // neither block the caller nor stream without end.
@@ -130,8 +132,8 @@ Status check_rgba_size(std::uint64_t width, std::uint64_t height) {
   // Dividing first keeps the product from overflowing for any pair of 64-bit sizes.
   const std::uint64_t max_pixels = kImageAllocationLimit / 4;
   if (width > max_pixels || height > max_pixels / width) {
-    return Status::fail(fmt::format("the image is {}x{} pixels, more than the 512 MiB memory limit allows",
-                                    width, height));
+    return Status::fail(
+        fmt::format("the image is {}x{} pixels, more than the 512 MiB memory limit allows", width, height));
   }
   return Status::ok({});
 }

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "quibcore/util/rgba_image.h"
 #include "quibcore/util/result.h"
+#include "quibcore/util/rgba_image.h"
 
 namespace quib {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "quibcore/util/rgba_image.h"
 #include "quibcore/util/result.h"
+#include "quibcore/util/rgba_image.h"
 
 namespace quib {
 

@@ -26,12 +26,14 @@ struct JpegJob {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   ImageBytes input;
-  RgbaImage* image;        // owned by the caller
-  std::string* failure;    // owned by the caller; set when our own checks refuse the image
+  RgbaImage* image;      // owned by the caller
+  std::string* failure;  // owned by the caller; set when our own checks refuse the image
   bool created;
 };
 
-JpegJob* job_of(j_common_ptr cinfo) { return static_cast<JpegJob*>(cinfo->client_data); }
+JpegJob* job_of(j_common_ptr cinfo) {
+  return static_cast<JpegJob*>(cinfo->client_data);
+}
 
 [[noreturn]] void on_jpeg_error(j_common_ptr cinfo) {
   JpegJob* job = job_of(cinfo);
@@ -141,7 +143,8 @@ bool read_jpeg_pixels(JpegJob* job) {
     for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + (first + i) * stride;
     const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, count);
     if (cmyk) {
-      for (JDIMENSION i = 0; i < got; ++i) cmyk_to_rgba(rows[i], cinfo->output_width, cinfo->saw_Adobe_marker);
+      for (JDIMENSION i = 0; i < got; ++i)
+        cmyk_to_rgba(rows[i], cinfo->output_width, cinfo->saw_Adobe_marker);
     }
   }
   // Markers after the last scan carry nothing we use, so jpeg_finish_decompress is not needed.

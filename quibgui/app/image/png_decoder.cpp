@@ -23,7 +23,7 @@ constexpr png_uint_32 kMaxPngAncillaryChunks = 1000;
 struct PngJob {
   ImageBytes input;
   std::size_t read_offset = 0;
-  RgbaImage* image = nullptr;  // owned by the caller
+  RgbaImage* image = nullptr;      // owned by the caller
   std::string* failure = nullptr;  // owned by the caller; set when our own checks refuse the image
   char message[256] = {};
 };

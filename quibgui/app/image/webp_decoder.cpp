@@ -5,7 +5,6 @@
 #include <webp/demux.h>
 
 #include <memory>
-
 #include <string>
 
 #include "quibgui/app/image/image_decoders.h"
@@ -64,7 +63,8 @@ Result<RgbaImage> decode_first_frame(ImageBytes data, RgbaImage image) {
   std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&whole));
   if (!demux) return Result<RgbaImage>::fail("WebP: corrupt animation");
   WebPIterator frame;
-  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) return Result<RgbaImage>::fail("WebP: the animation has no frames");
+  if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+    return Result<RgbaImage>::fail("WebP: the animation has no frames");
   IteratorGuard guard{&frame};
   const auto left = static_cast<std::uint32_t>(frame.x_offset);
   const auto top = static_cast<std::uint32_t>(frame.y_offset);
@@ -95,12 +95,13 @@ Result<RgbaImage> decode_first_frame(ImageBytes data, RgbaImage image) {
 
 Result<RgbaImage> decode_webp(ImageBytes data) {
   WebPBitstreamFeatures features;
-  if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features); status != VP8_STATUS_OK) {
+  if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
+      status != VP8_STATUS_OK) {
     return webp_failure(status);
   }
   // For an animation these are the canvas size.
-  auto image =
-      allocate_rgba_image(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height));
+  auto image = allocate_rgba_image(static_cast<std::uint64_t>(features.width),
+                                   static_cast<std::uint64_t>(features.height));
   if (!image) return image;
   if (features.has_animation) return decode_first_frame(data, std::move(image).value());
   RgbaImage& out = image.value();
