@@ -1,16 +1,34 @@
 #include "quibcore/color/color_space.h"
 
+#include <array>
 #include <cmath>
 
 namespace quib {
+namespace {
 
-float srgb_u8_to_linear(std::uint8_t channel) {
+float decode_srgb(std::uint8_t channel) {
   const float x = static_cast<float>(channel) / 255.0f;
   if (x <= 0.04045f) {
     return x / 12.92f;
   }
   return std::pow((x + 0.055f) / 1.055f, 2.4f);
 }
+
+// There are only 256 inputs; the table holds exactly the values the curve gives.
+const std::array<float, 256>& linear_table() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      t[c] = decode_srgb(static_cast<std::uint8_t>(c));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+float srgb_u8_to_linear(std::uint8_t channel) { return linear_table()[channel]; }
 
 Xyz rgb_to_xyz(std::uint32_t packed) {
   const Rgb8 c = unpack_rgb(packed);

@@ -9,6 +9,8 @@ constexpr float kTwentyFiveToSeventh = 6103515625.0f;
 
 float chroma_of(const Lab& c) { return std::sqrt(c.a * c.a + c.b * c.b); }
 
+MetricColor make_lab_color(const Lab& c) { return MetricColor{c.l, c.a, c.b, chroma_of(c)}; }
+
 // Hue angle in degrees in [0, 360); 0 for a neutral colour.
 float hue_degrees(float b, float a) {
   if (b == 0.0f && a == 0.0f) {
@@ -28,43 +30,31 @@ float hue_degrees(float b, float a) {
 }  // namespace
 
 MetricColor make_metric_color(ColorMetric metric, std::uint32_t packed) {
-  MetricColor c;
-  c.packed = packed & 0x00FFFFFFu;
-  const Rgb8 rgb = unpack_rgb(packed);
-  c.r = rgb.r;
-  c.g = rgb.g;
-  c.b = rgb.b;
   switch (metric) {
     case ColorMetric::Cie76:
     case ColorMetric::Cie94:
-    case ColorMetric::Ciede2000:
-      c.lab = rgb_to_lab(packed);
-      c.chroma = chroma_of(c.lab);
-      break;
-    case ColorMetric::Oklab: c.oklab = rgb_to_oklab(packed); break;
-    case ColorMetric::YCbCr: c.ycbcr = rgb_to_ycbcr(packed); break;
-    case ColorMetric::Luma: c.luma = luma(packed); break;
-    default: break;
+    case ColorMetric::Ciede2000: {
+      const Lab lab = rgb_to_lab(packed);
+      return MetricColor{lab.l, lab.a, lab.b, chroma_of(lab)};
+    }
+    case ColorMetric::Oklab: {
+      const Oklab ok = rgb_to_oklab(packed);
+      return MetricColor{ok.l, ok.a, ok.b, 0.0f};
+    }
+    case ColorMetric::YCbCr: {
+      const YCbCr ycc = rgb_to_ycbcr(packed);
+      return MetricColor{ycc.y, ycc.cb, ycc.cr, 0.0f};
+    }
+    case ColorMetric::Luma: return MetricColor{luma(packed), 0.0f, 0.0f, 0.0f};
+    default: {
+      const Rgb8 c = unpack_rgb(packed);
+      return MetricColor{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 0.0f};
+    }
   }
-  return c;
-}
-
-float cie94_sq(const Lab& reference, float reference_chroma, const Lab& other, float other_chroma) {
-  const float dl = reference.l - other.l;
-  const float dc = reference_chroma - other_chroma;
-  const float da = reference.a - other.a;
-  const float db = reference.b - other.b;
-  float dh2 = da * da + db * db - dc * dc;
-  if (dh2 < 0.0f) {
-    dh2 = 0.0f;
-  }
-  const float sc = 1.0f + 0.045f * reference_chroma;
-  const float sh = 1.0f + 0.015f * reference_chroma;
-  return dl * dl + (dc / sc) * (dc / sc) + dh2 / (sh * sh);
 }
 
 float cie94_sq(const Lab& reference, const Lab& other) {
-  return cie94_sq(reference, chroma_of(reference), other, chroma_of(other));
+  return metric_distance<ColorMetric::Cie94>(make_lab_color(reference), make_lab_color(other));
 }
 
 float ciede2000_sq(const Lab& x1, float c1, const Lab& x2, float c2) {
@@ -113,9 +103,7 @@ float ciede2000_sq(const Lab& x1, float c1, const Lab& x2, float c2) {
   const float d_theta = 30.0f * std::exp(-(e * e));
   const float cp_mean7 = std::pow(cp_mean, 7.0f);
   const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
-  const float l50 = l_mean - 50.0f;
-  const float l50_sq = l50 * l50;
-  const float sl = 1.0f + 0.015f * l50_sq / std::sqrt(20.0f + l50_sq);
+  const float sl = ciede2000_sl(l_mean);
   const float sc = 1.0f + 0.045f * cp_mean;
   const float sh = 1.0f + 0.015f * cp_mean * t;
   const float rt = -std::sin((2.0f * d_theta) * kRadPerDeg) * rc;

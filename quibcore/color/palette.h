@@ -2,6 +2,8 @@
 // The two palettes of the output profiles: the 16-colour VGA text-mode palette and the 256-colour
 // terminal palette (VGA, 6x6x6 cube, grey ramp).
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,10 +20,16 @@ struct PaletteEntry {
   friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
+// rgba is written as R | G << 8 | B << 16 | A << 24 and read back as bytes R, G, B, A.
+static_assert(std::endian::native == std::endian::little, "palette colours are stored little-endian");
+
 using Palette = std::vector<PaletteEntry>;
 
 // Packed 8-bit RGB of the entry (the rgba value without its alpha byte).
 constexpr std::uint32_t entry_rgb(const PaletteEntry& e) { return e.rgba & 0x00FFFFFFu; }
+
+// The entry's colour as the four bytes R, G, B, A.
+constexpr std::array<std::uint8_t, 4> rgba_bytes(const PaletteEntry& e) { return {e.r, e.g, e.b, 0xFF}; }
 
 PaletteEntry make_palette_entry(std::uint64_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                 bool bright);

@@ -19,6 +19,9 @@ PixelBuffer blur_pixels_gaussian(const PixelBuffer& pixels, int w, int h, int r)
 
 // In-place forms of the same filters, for the pipeline's large buffers.
 void box_blur_in_place(FloatMap& map, int w, int h, int r);
+// box_blur of `in` into `out` (which may be `in`), with `scratch` as the intermediate; both are
+// resized to the map's size, so buffers can be reused from call to call.
+void box_blur_into(const FloatMap& in, FloatMap& out, FloatMap& scratch, int w, int h, int r);
 void blur_pixels_box_in_place(PixelBuffer& pixels, int w, int h, int r);
 void blur_pixels_gaussian_in_place(PixelBuffer& pixels, int w, int h, int r);
 

@@ -43,7 +43,8 @@ Rgbf load_working_pixel(const std::uint8_t* p, const PreRenderColorSettings& s) 
     }
     case PreRenderColorSpace::Lab: {
       const Lab lab = rgb_to_lab(packed);
-      return {clamp01(lab.l / 100.0f), clamp01((lab.a + 128.0f) / 255.0f), clamp01((lab.b + 128.0f) / 255.0f)};
+      return {clamp01(lab.l / 100.0f), clamp01((lab.a + 128.0f) / 255.0f),
+              clamp01((lab.b + 128.0f) / 255.0f)};
     }
     case PreRenderColorSpace::YCrCb: {
       const YCbCr y = rgb_to_ycbcr(packed);
@@ -103,7 +104,9 @@ Rgbf apply_tone(Rgbf src, const PreRenderColorSettings& s, const ToneParams& t) 
   return {level(c.r), level(c.g), level(c.b)};
 }
 
-int luma_bin(const Rgbf& c) { return static_cast<int>(std::round(clamp01(pixel_luma(c)) * 255.0f)); }
+int luma_bin(const Rgbf& c) {
+  return static_cast<int>(std::round(clamp01(pixel_luma(c)) * 255.0f));
+}
 
 // Cumulative mapping of a 256-bin histogram of `total` pixels onto 0..1.
 std::array<float, 256> equalization_map(const std::array<std::uint64_t, 256>& hist, std::uint64_t total) {
@@ -143,7 +146,9 @@ void equalize_histogram(PixelBuffer& px) {
 }
 
 // Start of tile `j` of `tiles` over `size`, and its exclusive end.
-int tile_begin(int j, int size, int tiles) { return static_cast<int>(static_cast<long long>(j) * size / tiles); }
+int tile_begin(int j, int size, int tiles) {
+  return static_cast<int>(static_cast<long long>(j) * size / tiles);
+}
 int tile_end(int j, int size, int tiles) {
   const int y0 = tile_begin(j, size, tiles);
   return std::min(size, std::max(tile_begin(j + 1, size, tiles), y0 + 1));
@@ -248,7 +253,8 @@ Rgbf apply_color_effects(Rgbf c, const PreRenderColorSettings& s) {
   }
   if (s.colorize_strength > 0.0f) {
     const Rgbf dark{s.colorize_dark[0] / 255.0f, s.colorize_dark[1] / 255.0f, s.colorize_dark[2] / 255.0f};
-    const Rgbf light{s.colorize_light[0] / 255.0f, s.colorize_light[1] / 255.0f, s.colorize_light[2] / 255.0f};
+    const Rgbf light{s.colorize_light[0] / 255.0f, s.colorize_light[1] / 255.0f,
+                     s.colorize_light[2] / 255.0f};
     const float l = pixel_luma(c);
     const Rgbf target{light.r * l + dark.r * (1.0f - l), light.g * l + dark.g * (1.0f - l),
                       light.b * l + dark.b * (1.0f - l)};
@@ -269,8 +275,8 @@ Rgbf apply_color_effects(Rgbf c, const PreRenderColorSettings& s) {
 Rgbf apply_hue_steps(Rgbf c, const PreRenderColorSettings& s, const HueParams& p) {
   if (p.hsv_adjust) {
     const Hsv hsv = rgb_to_hsv(c);
-    c = hsv_to_rgb(wrap_unit(hsv.h + s.hue_rotate_deg / 360.0f), clamp01(hsv.s * std::max(s.saturation, 0.0f)),
-                   clamp01(hsv.v * std::max(s.value, 0.0f)));
+    c = hsv_to_rgb(wrap_unit(hsv.h + s.hue_rotate_deg / 360.0f),
+                   clamp01(hsv.s * std::max(s.saturation, 0.0f)), clamp01(hsv.v * std::max(s.value, 0.0f)));
   }
   if (s.color_mask_enabled && hue_distance_deg(rgb_to_hsv(c).h, s.color_mask_hue_deg) > p.mask_width) {
     const float l = pixel_luma(c);
@@ -350,10 +356,11 @@ bool color_stage_is_identity(const PreRenderColorSettings& s) {
          s.out_g_source == ChannelSource::Green && s.out_b_source == ChannelSource::Blue && !s.zero_red &&
          !s.zero_green && !s.zero_blue && t.gain_r == 1.0f && t.gain_g == 1.0f && t.gain_b == 1.0f &&
          !t.white_balance && t.black == 0.0f && t.level_span == 1.0f && t.brightness == 0.0f &&
-         t.contrast == 1.0f && t.inverse_gamma == 1.0f && !s.histogram_equalization && !(s.clahe_strength > 0.0f) &&
-         !p.hsv_adjust && !s.color_mask_enabled && !s.color_replace_enabled && !s.invert && !(s.sepia > 0.0f) &&
-         !(s.grayscale_tint_strength > 0.0f) && !(s.colorize_strength > 0.0f) && s.posterize_levels <= 1 &&
-         !(s.solarize_threshold > 0.0f) && !p.grading && s.quantize_colors < 2;
+         t.contrast == 1.0f && t.inverse_gamma == 1.0f && !s.histogram_equalization &&
+         !(s.clahe_strength > 0.0f) && !p.hsv_adjust && !s.color_mask_enabled && !s.color_replace_enabled &&
+         !s.invert && !(s.sepia > 0.0f) && !(s.grayscale_tint_strength > 0.0f) &&
+         !(s.colorize_strength > 0.0f) && s.posterize_levels <= 1 && !(s.solarize_threshold > 0.0f) &&
+         !p.grading && s.quantize_colors < 2;
 }
 
 void apply_color_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRenderColorSettings& s) {

@@ -18,6 +18,8 @@ FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mo
   return edge_map_rgba(w, h, bytes, mode);
 }
 
+}  // namespace
+
 // Step 5 of the outline pass: a strong pixel survives only with at least two strong neighbours.
 FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
   FloatMap kept(strong.size(), 0.0f);
@@ -57,8 +59,6 @@ FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   }
   return out;
 }
-
-}  // namespace
 
 void apply_edge_detect(PixelBuffer& pixels, int w, int h, EdgeMode mode, float strength) {
   const float s = std::min(strength, 1.0f);
@@ -127,7 +127,8 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       a = std::pow(a, 0.95f);
       std::uint8_t* p = &rgba[i * 4];
       for (int c = 0; c < 3; ++c) {
-        p[c] = static_cast<std::uint8_t>(clampf(std::round(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+        p[c] = static_cast<std::uint8_t>(
+            clampf(std::round(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
       }
     }
   });

@@ -16,6 +16,12 @@ void apply_edge_detect(PixelBuffer& pixels, int w, int h, EdgeMode mode, float s
 // Posterises the HSV value to max(levels, 2) − 1 steps, then inks the XDoG edges by edge_strength.
 void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_strength);
 
+// Outline steps: a strong pixel survives only with at least two strong neighbours (clamped
+// sampling), and every kept pixel raises its 3x3 neighbourhood to k (centre), 0.74·k (edge
+// neighbours) and 0.48·k (diagonals) by maximum.
+FloatMap drop_isolated(const FloatMap& strong, int w, int h);
+FloatMap spread_outline(const FloatMap& kept, int w, int h);
+
 // Darkens the strongest, non-isolated contours of the RGBA image in place (alpha untouched).
 void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
@@ -34,7 +35,9 @@ Gradient sobel_at(const FloatMap& s, int w, int h, int x, int y) {
   return {gx, gy};
 }
 
-float magnitude(Gradient g) { return std::sqrt(g.gx * g.gx + g.gy * g.gy); }
+float magnitude(Gradient g) {
+  return std::sqrt(g.gx * g.gx + g.gy * g.gy);
+}
 
 std::uint8_t direction(Gradient g) {
   const float a = std::fabs(std::atan2(g.gy, g.gx) * 57.29578f);
@@ -71,15 +74,25 @@ FloatMap sobel_edges(const FloatMap& blurred, int w, int h) {
   return e;
 }
 
-FloatMap xdog_edges(const FloatMap& blurred, int w, int h) {
-  FloatMap fine = box_blur(blurred, w, h, 2);
-  const FloatMap coarse = box_blur(blurred, w, h, 7);
-  for_each_pixel_range(fine.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      fine[i] = clamp01(4.0f * std::fabs(fine[i] - 0.95f * coarse[i]));
-    }
+// XDoG of the blurred luma `b`, into `e`; `b` is used up.
+void xdog_edges(FloatMap& b, FloatMap& e, FloatMap& scratch, int w, int h) {
+  box_blur_into(b, e, scratch, w, h, 2);
+  box_blur_into(b, b, scratch, w, h, 7);
+  for_each_pixel_range(e.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) e[i] = clamp01(4.0f * std::fabs(e[i] - 0.95f * b[i]));
   });
-  return fine;
+}
+
+// outline_emphasis of `map` in place, with two buffers to reuse.
+void emphasize_outline(FloatMap& map, FloatMap& spare, FloatMap& scratch, int w, int h) {
+  box_blur_into(map, map, scratch, w, h, 2);
+  box_blur_into(map, spare, scratch, w, h, 6);
+  for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) map[i] = std::max(map[i] - 0.78f * spare[i], 0.0f);
+  });
+  normalize_map(map);
+  box_blur_into(map, map, scratch, w, h, 1);
+  normalize_map(map);
 }
 
 FloatMap laplacian_edges(const FloatMap& b, int w, int h) {
@@ -108,9 +121,33 @@ SobelResult sobel_mag_dir(const FloatMap& map, int w, int h) {
   return result;
 }
 
-void normalize_map(FloatMap& map) {
+namespace {
+
+// Largest value of map[begin, end), at least 0. The maximum does not depend on the order, so it is
+// taken in independent lanes.
+float max_of(const FloatMap& map, std::size_t begin, std::size_t end) {
+  constexpr std::size_t LANES = 8;
+  float lane[LANES] = {};
+  std::size_t i = begin;
+  for (; i + LANES <= end; i += LANES) {
+    for (std::size_t k = 0; k < LANES; ++k) lane[k] = std::max(lane[k], map[i + k]);
+  }
   float m = 0.0f;
-  for (float v : map) m = std::max(m, v);
+  for (; i < end; ++i) m = std::max(m, map[i]);
+  for (float v : lane) m = std::max(m, v);
+  return m;
+}
+
+}  // namespace
+
+void normalize_map(FloatMap& map) {
+  std::mutex guard;
+  float m = 0.0f;
+  for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
+    const float band_max = max_of(map, begin, end);
+    const std::lock_guard lock(guard);
+    m = std::max(m, band_max);
+  });
   if (m > 0.00001f) {
     for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) map[i] = clampf(map[i] / m, 0.0f, 1.0f);
@@ -119,37 +156,29 @@ void normalize_map(FloatMap& map) {
 }
 
 FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
-  FloatMap a = box_blur(map, w, h, 2);
-  FloatMap d = box_blur(a, w, h, 6);
-  for_each_pixel_range(d.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) d[i] = std::max(a[i] - 0.78f * d[i], 0.0f);
-  });
-  a = {};
-  normalize_map(d);
-  box_blur_in_place(d, w, h, 1);
-  normalize_map(d);
-  return d;
+  FloatMap out = map, spare, scratch;
+  emphasize_outline(out, spare, scratch, w, h);
+  return out;
 }
 
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  FloatMap b(count);
+  FloatMap b(count), e, scratch;
   for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const std::uint8_t* p = &rgba[i * 4];
       b[i] = luma(pack_rgb(p[0], p[1], p[2])) / 255.0f;
     }
   });
-  box_blur_in_place(b, w, h, 2);
-  FloatMap e;
+  box_blur_into(b, b, scratch, w, h, 2);
   switch (mode) {
     case EdgeMode::Sobel: e = sobel_edges(b, w, h); break;
-    case EdgeMode::XDoG: e = xdog_edges(b, w, h); break;
+    case EdgeMode::XDoG: xdog_edges(b, e, scratch, w, h); break;
     default: e = laplacian_edges(b, w, h); break;
   }
-  b = {};
   normalize_map(e);
-  return outline_emphasis(e, w, h);
+  emphasize_outline(e, b, scratch, w, h);
+  return e;
 }
 
 }  // namespace quib

@@ -14,7 +14,9 @@
 namespace quib {
 namespace {
 
-Rgbf clamp_rgb(Rgbf c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
+Rgbf clamp_rgb(Rgbf c) {
+  return {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+}
 
 // Calls fn(pixel, x, y) for every pixel, rows split across workers.
 void for_each_pixel_xy(PixelBuffer& pixels, int w, int h, const std::function<void(Rgbf&, int, int)>& fn) {
@@ -51,6 +53,27 @@ void for_each_cell(int w, int h, int cell, const std::function<void(int, int, in
   });
 }
 
+struct CellMean {
+  Rgbf color;
+  float luma;
+};
+
+// Mean colour and mean luma of the cell [x0, x1) x [y0, y1), summed in row-major order.
+CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int y1) {
+  float sr = 0.0f, sg = 0.0f, sb = 0.0f, sl = 0.0f;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
+      sr += p.r;
+      sg += p.g;
+      sb += p.b;
+      sl += pixel_luma(p);
+    }
+  }
+  const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+  return {{sr / n, sg / n, sb / n}, sl / n};
+}
+
 }  // namespace
 
 void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
@@ -71,17 +94,7 @@ void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
 void apply_pixelate(PixelBuffer& pixels, int w, int h, int size) {
   const int block = std::min(size, 64);
   for_each_cell(w, h, block, [&](int x0, int y0, int x1, int y1) {
-    float sr = 0.0f, sg = 0.0f, sb = 0.0f;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
-        sr += p.r;
-        sg += p.g;
-        sb += p.b;
-      }
-    }
-    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
-    const Rgbf mean{sr / n, sg / n, sb / n};
+    const Rgbf mean = cell_mean(pixels, w, x0, y0, x1, y1).color;
     for (int y = y0; y < y1; ++y) {
       std::fill_n(&pixels[static_cast<std::size_t>(y) * w + x0], x1 - x0, mean);
     }
@@ -123,7 +136,8 @@ void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
     for (std::size_t i = begin; i < end; ++i) {
       const Rgbf c = pixels[i];
       const Rgbf b = bright[i];
-      pixels[i] = clamp_rgb({c.r + b.r * amount * 0.55f, c.g + b.g * amount * 0.55f, c.b + b.b * amount * 0.55f});
+      pixels[i] =
+          clamp_rgb({c.r + b.r * amount * 0.55f, c.g + b.g * amount * 0.55f, c.b + b.b * amount * 0.55f});
     }
   });
 }
@@ -170,19 +184,9 @@ void apply_halftone(PixelBuffer& pixels, int w, int h, float strength) {
   const float weight = s * 0.85f;
   // Each cell reads and writes only its own pixels, so the means are taken before any is written.
   for_each_cell(w, h, cell, [&](int x0, int y0, int x1, int y1) {
-    float sr = 0.0f, sg = 0.0f, sb = 0.0f, sl = 0.0f;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const Rgbf& p = pixels[static_cast<std::size_t>(y) * w + x];
-        sr += p.r;
-        sg += p.g;
-        sb += p.b;
-        sl += pixel_luma(p);
-      }
-    }
-    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
-    const Rgbf ink{sr / n * 0.15f, sg / n * 0.15f, sb / n * 0.15f};
-    const float radius = clamp01(1.0f - sl / n) * static_cast<float>(cell) * 0.5f;
+    const CellMean mean = cell_mean(pixels, w, x0, y0, x1, y1);
+    const Rgbf ink{mean.color.r * 0.15f, mean.color.g * 0.15f, mean.color.b * 0.15f};
+    const float radius = clamp01(1.0f - mean.luma) * static_cast<float>(cell) * 0.5f;
     const float cx = static_cast<float>(x0) + static_cast<float>(x1 - x0) * 0.5f;
     const float cy = static_cast<float>(y0) + static_cast<float>(y1 - y0) * 0.5f;
     for (int y = y0; y < y1; ++y) {

@@ -10,8 +10,10 @@ constexpr std::array<EffectPresetInfo, BUILTIN_EFFECT_PRESET_COUNT> BUILTIN_PRES
     {"toon_ink", "Toon Ink", "Flatten colors, tighten edges, and push a comic-style outlined render."},
     {"soft_watercolor", "Soft Watercolor",
      "Smooth detail and blend color transitions into a paint-like source image."},
-    {"halftone_print", "Halftone Print", "Print-style dots with a little grain and vignette for poster textures."},
-    {"glitch_scanline", "Glitch Scanline", "RGB split, grain, and scanline distortion for noisy terminal energy."},
+    {"halftone_print", "Halftone Print",
+     "Print-style dots with a little grain and vignette for poster textures."},
+    {"glitch_scanline", "Glitch Scanline",
+     "RGB split, grain, and scanline distortion for noisy terminal energy."},
 }};
 
 const SavedEffectsPreset* first_matching_saved(const PreRenderEffectsSettings& settings,
@@ -26,7 +28,9 @@ const SavedEffectsPreset* first_matching_saved(const PreRenderEffectsSettings& s
 
 }  // namespace
 
-std::span<const EffectPresetInfo, BUILTIN_EFFECT_PRESET_COUNT> builtin_effect_presets() { return BUILTIN_PRESETS; }
+std::span<const EffectPresetInfo, BUILTIN_EFFECT_PRESET_COUNT> builtin_effect_presets() {
+  return BUILTIN_PRESETS;
+}
 
 PreRenderEffectsSettings pre_render_effects_settings_from_preset(std::string_view key) {
   PreRenderEffectsSettings s;  // "clean"; morphology_radius stays 1 in every preset
@@ -61,7 +65,8 @@ PreRenderEffectsSettings pre_render_effects_settings_from_preset(std::string_vie
   return s;
 }
 
-std::optional<EffectPresetInfo> pre_render_effects_preset_for_settings(const PreRenderEffectsSettings& settings) {
+std::optional<EffectPresetInfo> pre_render_effects_preset_for_settings(
+    const PreRenderEffectsSettings& settings) {
   for (const EffectPresetInfo& info : BUILTIN_PRESETS) {
     if (pre_render_effects_settings_from_preset(info.key) == settings) {
       return info;

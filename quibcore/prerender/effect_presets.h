@@ -26,7 +26,8 @@ std::span<const EffectPresetInfo, BUILTIN_EFFECT_PRESET_COUNT> builtin_effect_pr
 PreRenderEffectsSettings pre_render_effects_settings_from_preset(std::string_view key);
 
 // The first built-in preset whose record equals `settings` in every field, if any.
-std::optional<EffectPresetInfo> pre_render_effects_preset_for_settings(const PreRenderEffectsSettings& settings);
+std::optional<EffectPresetInfo> pre_render_effects_preset_for_settings(
+    const PreRenderEffectsSettings& settings);
 
 struct SavedEffectsPreset {
   std::string name;  // stored trimmed

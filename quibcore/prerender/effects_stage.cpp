@@ -12,8 +12,8 @@
 namespace quib {
 
 bool effects_stage_enabled(const PreRenderEffectsSettings& s) {
-  return s.box_blur > 0.0f || s.gaussian_blur > 0.0f || s.median_blur_radius != 0 || s.bilateral_strength > 0.0f ||
-         s.motion_blur > 0.0f || s.sharpen > 0.0f || s.unsharp_amount > 0.0f ||
+  return s.box_blur > 0.0f || s.gaussian_blur > 0.0f || s.median_blur_radius != 0 ||
+         s.bilateral_strength > 0.0f || s.motion_blur > 0.0f || s.sharpen > 0.0f || s.unsharp_amount > 0.0f ||
          (s.edge_detect_mode != EdgeMode::None && s.edge_detect_strength > 0.0f) || s.emboss > 0.0f ||
          s.toon_levels >= 2 || s.toon_edge_strength > 0.0f || s.watercolor > 0.0f || s.pixelate_size >= 2 ||
          s.stipple > 0.0f || s.halftone > 0.0f || s.noise > 0.0f || s.film_grain > 0.0f || s.glitch > 0.0f ||
@@ -40,7 +40,8 @@ void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRe
                                std::min(s.bilateral_strength, 1.0f));
   }
   if (s.motion_blur > 0.0f) {
-    px = motion_blur(px, w, h, std::clamp(strength_to_radius(10, s.motion_blur), 1, 16), s.motion_blur_angle_deg);
+    px = motion_blur(px, w, h, std::clamp(strength_to_radius(10, s.motion_blur), 1, 16),
+                     s.motion_blur_angle_deg);
   }
   if (s.watercolor > 0.0f) {
     apply_watercolor(px, w, h, s.watercolor);
@@ -92,8 +93,12 @@ void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRe
     switch (s.morphology) {
       case MorphologyMode::Dilation: px = morphology_pass(px, w, h, r, true); break;
       case MorphologyMode::Erosion: px = morphology_pass(px, w, h, r, false); break;
-      case MorphologyMode::Opening: px = morphology_pass(morphology_pass(px, w, h, r, false), w, h, r, true); break;
-      case MorphologyMode::Closing: px = morphology_pass(morphology_pass(px, w, h, r, true), w, h, r, false); break;
+      case MorphologyMode::Opening:
+        px = morphology_pass(morphology_pass(px, w, h, r, false), w, h, r, true);
+        break;
+      case MorphologyMode::Closing:
+        px = morphology_pass(morphology_pass(px, w, h, r, true), w, h, r, false);
+        break;
       case MorphologyMode::None: break;
     }
   }

@@ -13,6 +13,7 @@ namespace quib {
 bool effects_stage_enabled(const PreRenderEffectsSettings& settings);
 
 // `rgba` holds exactly w·h pixels of 4 bytes; w and h are positive.
-void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRenderEffectsSettings& settings);
+void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h,
+                         const PreRenderEffectsSettings& settings);
 
 }  // namespace quib

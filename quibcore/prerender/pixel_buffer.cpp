@@ -21,7 +21,9 @@ const std::array<float, 256>& byte_table() {
 
 }  // namespace
 
-float unit_from_byte(std::uint8_t byte) { return byte_table()[byte]; }
+float unit_from_byte(std::uint8_t byte) {
+  return byte_table()[byte];
+}
 
 PixelBuffer pixels_from_rgba(std::span<const std::uint8_t> rgba, int w, int h) {
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);

@@ -16,10 +16,16 @@ using PixelBuffer = std::vector<Rgbf>;
 using FloatMap = std::vector<float>;
 
 // Clamp that sends NaN to the lower bound, so a bad value can never reach an integer conversion.
-inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
-inline float clamp01(float v) { return clampf(v, 0.0f, 1.0f); }
+inline float clampf(float v, float lo, float hi) {
+  return v > lo ? (v < hi ? v : hi) : lo;
+}
+inline float clamp01(float v) {
+  return clampf(v, 0.0f, 1.0f);
+}
 
-inline int clamp_coord(int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
+inline int clamp_coord(int v, int size) {
+  return v < 0 ? 0 : (v >= size ? size - 1 : v);
+}
 
 // Index of (x, y) with the coordinates clamped into the image (replicated edges).
 inline std::size_t pixel_index(int w, int h, int x, int y) {
@@ -27,7 +33,9 @@ inline std::size_t pixel_index(int w, int h, int x, int y) {
          static_cast<std::size_t>(clamp_coord(x, w));
 }
 
-inline float sample_map(const FloatMap& map, int w, int h, int x, int y) { return map[pixel_index(w, h, x, y)]; }
+inline float sample_map(const FloatMap& map, int w, int h, int x, int y) {
+  return map[pixel_index(w, h, x, y)];
+}
 
 // byte / 255 for the three colour bytes of every pixel.
 PixelBuffer pixels_from_rgba(std::span<const std::uint8_t> rgba, int w, int h);

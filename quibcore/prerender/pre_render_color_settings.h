@@ -29,7 +29,6 @@ inline constexpr int CHANNEL_SOURCE_COUNT = 3;
 std::string_view pre_render_color_space_label(PreRenderColorSpace space);
 std::string_view channel_source_label(ChannelSource source);
 
-
 struct PreRenderColorSettings {
   PreRenderColorSpace color_space = PreRenderColorSpace::Rgb;
   float bw_threshold = 0.5f;

@@ -1,6 +1,7 @@
 #include "quibcore/prerender/preprocess.h"
 
 #include <limits>
+#include <new>
 
 #include "quibcore/prerender/color_stage.h"
 #include "quibcore/prerender/edge_effects.h"
@@ -34,22 +35,29 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
   if (count == 0) {
     return {rgba.begin(), rgba.end()};
   }
-  std::vector<std::uint8_t> out(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(count * 4));
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-  if (!color_stage_is_identity(colors)) {
-    apply_color_stage(out, w, h, colors);
+  try {
+    std::vector<std::uint8_t> out(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(count * 4));
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    if (!color_stage_is_identity(colors)) {
+      apply_color_stage(out, w, h, colors);
+    }
+    apply_effects_stage(out, w, h, effects);
+    apply_edge_outline(out, w, h, edge_mode, edge_outline_strength);
+    return out;
+  } catch (const std::bad_alloc&) {
+    // A very large image with a heavy effect stack may not fit in memory: give the source back
+    // unchanged rather than fail the render. The working buffers are gone by now.
+    return {rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(count * 4)};
   }
-  apply_effects_stage(out, w, h, effects);
-  apply_edge_outline(out, w, h, edge_mode, edge_outline_strength);
-  return out;
 }
 
 std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
                                                  std::span<const std::uint8_t> rgba,
                                                  const ConversionSettings& settings) {
   return preprocess_source_rgba(width, height, rgba, settings.pre_render_colors, settings.pre_render_effects,
-                                settings.geometric_scan.edge_mode, settings.geometric_scan.edge_outline_strength);
+                                settings.geometric_scan.edge_mode,
+                                settings.geometric_scan.edge_outline_strength);
 }
 
 }  // namespace quib

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,7 +15,9 @@ std::atomic<int> configured_workers{0};
 
 }  // namespace
 
-void set_prerender_worker_count(int workers) { configured_workers.store(std::max(workers, 0)); }
+void set_prerender_worker_count(int workers) {
+  configured_workers.store(std::max(workers, 0));
+}
 
 int prerender_worker_count() {
   const int configured = configured_workers.load();
@@ -32,22 +36,37 @@ void for_each_band(int count, int min_band, const std::function<void(int, int)>&
     fn(0, count);
     return;
   }
-  std::vector<std::jthread> threads;
-  threads.reserve(static_cast<std::size_t>(bands - 1));
-  int begin = 0;
-  for (int band = 0; band < bands; ++band) {
-    const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);
-    if (band == bands - 1) {
+  // A failure inside a worker (out of memory) is handed back to the caller instead of ending the
+  // process.
+  std::mutex guard;
+  std::exception_ptr failure;
+  auto run = [&](int begin, int end) {
+    try {
       fn(begin, end);
-    } else {
-      try {
-        threads.emplace_back(fn, begin, end);
-      } catch (const std::system_error&) {
-        fn(begin, end);  // no thread to spare: do the band here
-      }
+    } catch (...) {
+      const std::lock_guard lock(guard);
+      if (!failure) failure = std::current_exception();
     }
-    begin = end;
+  };
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(static_cast<std::size_t>(bands - 1));
+    int begin = 0;
+    for (int band = 0; band < bands; ++band) {
+      const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);
+      if (band == bands - 1) {
+        run(begin, end);
+      } else {
+        try {
+          threads.emplace_back(run, begin, end);
+        } catch (const std::system_error&) {
+          run(begin, end);  // no thread to spare: do the band here
+        }
+      }
+      begin = end;
+    }
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void for_each_pixel_range(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fn) {

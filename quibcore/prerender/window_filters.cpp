@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -27,11 +28,151 @@ std::vector<int> clamped_columns(int w, int r, int scale) {
   return columns;
 }
 
+void sort2(float& a, float& b) {
+  const float lo = std::min(a, b);
+  b = std::max(a, b);
+  a = lo;
+}
+
+// Median of nine values by a fixed exchange network; it returns one of the inputs, as a sort would.
+float median9(float p[9]) {
+  sort2(p[1], p[2]);
+  sort2(p[4], p[5]);
+  sort2(p[7], p[8]);
+  sort2(p[0], p[1]);
+  sort2(p[3], p[4]);
+  sort2(p[6], p[7]);
+  sort2(p[1], p[2]);
+  sort2(p[4], p[5]);
+  sort2(p[7], p[8]);
+  sort2(p[0], p[3]);
+  sort2(p[5], p[8]);
+  sort2(p[4], p[7]);
+  sort2(p[3], p[6]);
+  sort2(p[1], p[4]);
+  sort2(p[2], p[5]);
+  sort2(p[4], p[7]);
+  sort2(p[4], p[2]);
+  sort2(p[6], p[4]);
+  sort2(p[4], p[2]);
+  return p[4];
+}
+
+// Order-preserving bin of a value in [+0, 1]: the top bits of its IEEE pattern.
+constexpr std::uint32_t KEY_SHIFT = 12;
+constexpr std::uint32_t ONE_BITS = 0x3F800000u;
+constexpr std::size_t KEY_BINS = (ONE_BITS >> KEY_SHIFT) + 1;
+
+std::uint32_t float_bits(float v) {
+  return std::bit_cast<std::uint32_t>(v);
+}
+
+bool all_in_unit_range(const PixelBuffer& pixels) {
+  for (const Rgbf& p : pixels) {
+    if (float_bits(p.r) > ONE_BITS || float_bits(p.g) > ONE_BITS || float_bits(p.b) > ONE_BITS) return false;
+  }
+  return true;
+}
+
+// Sliding-window median of one channel over rows [y0, y1), for values in [+0, 1]. A histogram of
+// coarse bins follows the window column by column; the bin holding the middle rank is tracked
+// as the window moves, and the exact value is then picked among the few window values in it.
+void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int r, int channel,
+                              int y0, int y1) {
+  const int side = 2 * r + 1;
+  const int middle = side * side / 2;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  std::vector<std::uint8_t> hist(KEY_BINS, 0);
+  // XOR of the bit patterns in each bin: a bin holding one value names it without a search.
+  std::vector<std::uint32_t> pattern(KEY_BINS, 0);
+  std::vector<const float*> rows(static_cast<std::size_t>(side));
+  std::vector<float> candidates(static_cast<std::size_t>(side * side) + 1);
+  const std::vector<int> columns = clamped_columns(w, r, 3);
+  auto value = [&](int row, int x) {
+    return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(clamp_coord(x, w)) * 3];
+  };
+  for (int y = y0; y < y1; ++y) {
+    for (int d = -r; d <= r; ++d) {
+      rows[static_cast<std::size_t>(d + r)] =
+          &pixels[static_cast<std::size_t>(clamp_coord(y + d, h)) * uw].r + channel;
+    }
+    // First window; the tracked bin starts at the centre value's bin.
+    std::uint32_t bin = float_bits(value(r, 0)) >> KEY_SHIFT;
+    int below = 0;
+    for (int j = 0; j < side; ++j) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const std::uint32_t bits = float_bits(value(j, dx));
+        const std::uint32_t key = bits >> KEY_SHIFT;
+        ++hist[key];
+        pattern[key] ^= bits;
+        below += key < bin ? 1 : 0;
+      }
+    }
+    for (int x = 0; x < w; ++x) {
+      if (x > 0) {
+        for (int j = 0; j < side; ++j) {
+          const std::uint32_t leave_bits = float_bits(value(j, x - r - 1));
+          const std::uint32_t enter_bits = float_bits(value(j, x + r));
+          const std::uint32_t leave = leave_bits >> KEY_SHIFT;
+          const std::uint32_t enter = enter_bits >> KEY_SHIFT;
+          --hist[leave];
+          pattern[leave] ^= leave_bits;
+          ++hist[enter];
+          pattern[enter] ^= enter_bits;
+          below += (enter < bin ? 1 : 0) - (leave < bin ? 1 : 0);
+        }
+      }
+      while (below > middle) {
+        --bin;
+        below -= hist[bin];
+      }
+      while (below + hist[bin] <= middle) {
+        below += hist[bin];
+        ++bin;
+      }
+      float& result = (&out[static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(x)].r)[channel];
+      if (hist[bin] == 1) {
+        result = std::bit_cast<float>(pattern[bin]);
+        continue;
+      }
+      // Branch-free gathering of the window values that fall in the bin.
+      const int* cols = &columns[static_cast<std::size_t>(x) * static_cast<std::size_t>(side)];
+      std::size_t count = 0;
+      for (int j = 0; j < side; ++j) {
+        const float* row = rows[static_cast<std::size_t>(j)];
+        for (int i = 0; i < side; ++i) {
+          const float v = row[cols[i]];
+          candidates[count] = v;
+          count += (float_bits(v) >> KEY_SHIFT) == bin ? 1 : 0;
+        }
+      }
+      const auto rank = static_cast<std::ptrdiff_t>(middle - below);
+      std::nth_element(candidates.begin(), candidates.begin() + rank,
+                       candidates.begin() + static_cast<std::ptrdiff_t>(count));
+      result = candidates[static_cast<std::size_t>(rank)];
+    }
+    // Empty the histogram for the next row.
+    for (int j = 0; j < side; ++j) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const std::uint32_t bits = float_bits(value(j, w - 1 + dx));
+        --hist[bits >> KEY_SHIFT];
+        pattern[bits >> KEY_SHIFT] ^= bits;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
   r = std::clamp(r, 0, 4);
   PixelBuffer out(pixels.size());
+  if (r >= 2 && all_in_unit_range(pixels)) {
+    for_each_band(h, 4, [&](int y0, int y1) {
+      for (int c = 0; c < 3; ++c) median_rows_by_histogram(pixels, out, w, h, r, c, y0, y1);
+    });
+    return out;
+  }
   const int side = 2 * r + 1;
   const std::vector<int> columns = clamped_columns(w, r, 3);
   for_each_band(h, 4, [&](int y0, int y1) {
@@ -39,7 +180,8 @@ PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
     std::array<float, 81> window{};
     const std::size_t middle = static_cast<std::size_t>(side * side / 2);
     for (int y = y0; y < y1; ++y) {
-      for (int d = -r; d <= r; ++d) rows[static_cast<std::size_t>(d + r)] = row_floats(pixels, w, clamp_coord(y + d, h));
+      for (int d = -r; d <= r; ++d)
+        rows[static_cast<std::size_t>(d + r)] = row_floats(pixels, w, clamp_coord(y + d, h));
       float* o = &out[static_cast<std::size_t>(y) * w].r;
       for (int x = 0; x < w; ++x) {
         const int* cols = &columns[static_cast<std::size_t>(x) * side];
@@ -49,9 +191,13 @@ PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
             const float* row = rows[static_cast<std::size_t>(j)] + c;
             for (int i = 0; i < side; ++i) window[n++] = row[cols[i]];
           }
-          std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
-                           window.begin() + static_cast<std::ptrdiff_t>(n));
-          o[x * 3 + c] = window[middle];
+          if (r == 1) {
+            o[x * 3 + c] = median9(window.data());
+          } else {
+            std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
+                             window.begin() + static_cast<std::ptrdiff_t>(n));
+            o[x * 3 + c] = window[middle];
+          }
         }
       }
     }
@@ -66,6 +212,10 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
   const float spatial_den = 2.0f * (sigma_s * sigma_s);
   const float range_den = 2.0f * (sigma_r * sigma_r);
   const int side = 2 * r + 1;
+  auto range_weight = [range_den](const Rgbf& a, const Rgbf& b) {
+    const float d = rgb_distance(a, b);
+    return std::exp(-(d * d) / range_den);
+  };
   // The spatial factor depends only on the offset.
   std::array<float, 49> spatial{};
   for (int dy = -r; dy <= r; ++dy) {
@@ -74,31 +224,90 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
           std::exp(-static_cast<float>(dx * dx + dy * dy) / spatial_den);
     }
   }
-  const std::vector<int> columns = clamped_columns(w, r, 1);
+  // The range factor of a pair is symmetric, so it is computed once per pair: for the offsets
+  // that point forward (down, or right on the same row), and looked up from the partner pixel's
+  // row for the backward ones. Pairs that involve a clamped coordinate are computed directly.
+  struct Offset {
+    int dx, dy;
+  };
+  std::vector<Offset> forward;
+  std::array<int, 49> forward_index{};
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (dy > 0 || (dy == 0 && dx > 0)) {
+        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] =
+            static_cast<int>(forward.size());
+        forward.push_back({dx, dy});
+      }
+    }
+  }
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (dy < 0 || (dy == 0 && dx < 0)) {
+        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] =
+            forward_index[static_cast<std::size_t>((-dy + r) * side + (-dx + r))];
+      }
+    }
+  }
+  const std::size_t per_row = forward.size() * static_cast<std::size_t>(w);
+  const std::size_t uw = static_cast<std::size_t>(w);
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
-    std::array<const Rgbf*, 7> rows{};
-    for (int y = y0; y < y1; ++y) {
-      for (int d = -r; d <= r; ++d) {
-        rows[static_cast<std::size_t>(d + r)] = &pixels[static_cast<std::size_t>(clamp_coord(y + d, h)) * w];
+    // Ring of the last r + 1 rows of forward range factors.
+    std::vector<float> ring(static_cast<std::size_t>(r + 1) * per_row);
+    auto row_factors = [&](int y) { return &ring[static_cast<std::size_t>(y % (r + 1)) * per_row]; };
+    auto fill = [&](int y) {
+      float* f = row_factors(y);
+      const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
+      for (const Offset& o : forward) {
+        const Rgbf* other = &pixels[static_cast<std::size_t>(clamp_coord(y + o.dy, h)) * uw];
+        for (int x = 0; x < w; ++x) *f++ = range_weight(row[x], other[clamp_coord(x + o.dx, w)]);
       }
-      for (int x = 0; x < w; ++x) {
-        const Rgbf p = pixels[static_cast<std::size_t>(y) * w + x];
-        const int* cols = &columns[static_cast<std::size_t>(x) * side];
-        float sr = 0.0f, sg = 0.0f, sb = 0.0f, total = 0.0f;
-        for (int j = 0; j < side; ++j) {
-          const Rgbf* row = rows[static_cast<std::size_t>(j)];
-          for (int i = 0; i < side; ++i) {
-            const Rgbf n = row[cols[i]];
-            const float d = rgb_distance(p, n);
-            const float weight = spatial[static_cast<std::size_t>(j * side + i)] * std::exp(-(d * d) / range_den);
-            sr += weight * n.r;
-            sg += weight * n.g;
-            sb += weight * n.b;
-            total += weight;
+    };
+    for (int y = std::max(0, y0 - r); y < y0; ++y) fill(y);
+    std::vector<float> sr(uw), sg(uw), sb(uw), total(uw), range(uw);
+    for (int y = y0; y < y1; ++y) {
+      fill(y);
+      const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
+      std::fill(sr.begin(), sr.end(), 0.0f);
+      std::fill(sg.begin(), sg.end(), 0.0f);
+      std::fill(sb.begin(), sb.end(), 0.0f);
+      std::fill(total.begin(), total.end(), 0.0f);
+      for (int dy = -r; dy <= r; ++dy) {
+        const int sy = y + dy;
+        const Rgbf* nrow = &pixels[static_cast<std::size_t>(clamp_coord(sy, h)) * uw];
+        for (int dx = -r; dx <= r; ++dx) {
+          const std::size_t tap = static_cast<std::size_t>((dy + r) * side + (dx + r));
+          const std::size_t k = static_cast<std::size_t>(forward_index[tap]);
+          if (dx == 0 && dy == 0) {
+            std::fill(range.begin(), range.end(), 1.0f);  // exp(-0)
+          } else if (dy > 0 || (dy == 0 && dx > 0)) {
+            std::copy_n(row_factors(y) + k * uw, uw, range.begin());
+          } else {
+            const bool row_inside = sy >= 0;
+            const float* partner = row_inside ? row_factors(sy) + k * uw : nullptr;
+            for (int x = 0; x < w; ++x) {
+              const int sx = x + dx;
+              range[static_cast<std::size_t>(x)] = row_inside && sx >= 0 && sx < w
+                                                       ? partner[sx]
+                                                       : range_weight(row[x], nrow[clamp_coord(sx, w)]);
+            }
+          }
+          const float sp = spatial[tap];
+          for (int x = 0; x < w; ++x) {
+            const std::size_t ux = static_cast<std::size_t>(x);
+            const Rgbf& n = nrow[clamp_coord(x + dx, w)];
+            const float weight = sp * range[ux];
+            sr[ux] += weight * n.r;
+            sg[ux] += weight * n.g;
+            sb[ux] += weight * n.b;
+            total[ux] += weight;
           }
         }
-        out[static_cast<std::size_t>(y) * w + x] = total > 0.0f ? Rgbf{sr / total, sg / total, sb / total} : p;
+      }
+      Rgbf* o = &out[static_cast<std::size_t>(y) * uw];
+      for (std::size_t x = 0; x < uw; ++x) {
+        o[x] = total[x] > 0.0f ? Rgbf{sr[x] / total[x], sg[x] / total[x], sb[x] / total[x]} : row[x];
       }
     }
   });
@@ -126,13 +335,15 @@ PixelBuffer motion_blur(const PixelBuffer& pixels, int w, int h, int r, float an
     for (int y = y0; y < y1; ++y) {
       for (int t = -r; t <= r; ++t) {
         // Clamping before rounding picks the same pixel and keeps a NaN angle in range.
-        const float sy = std::round(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
+        const float sy =
+            std::round(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
         tap_rows[static_cast<std::size_t>(t + r)] = &pixels[static_cast<std::size_t>(sy) * w];
       }
       for (int x = 0; x < w; ++x) {
         float sr = 0.0f, sg = 0.0f, sb = 0.0f;
         for (int t = -r; t <= r; ++t) {
-          const float sx = std::round(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x));
+          const float sx =
+              std::round(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x));
           const Rgbf n = tap_rows[static_cast<std::size_t>(t + r)][static_cast<std::size_t>(sx)];
           const float weight = weights[static_cast<std::size_t>(t + r)];
           sr += n.r * weight;

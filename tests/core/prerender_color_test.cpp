@@ -13,9 +13,7 @@ namespace {
 using test::Bytes;
 
 Bytes colored(const Bytes& in, int w, int h, const PreRenderColorSettings& s) {
-  Bytes out = in;
-  apply_color_stage(out, w, h, s);
-  return out;
+  return test::applied(&apply_color_stage, in, w, h, s);
 }
 
 Bytes pixels_of(std::initializer_list<std::array<std::uint8_t, 3>> colors) {
@@ -36,10 +34,14 @@ TEST(PreRenderColorOps, HsvToRgbSectors) {
     Rgbf want;
   };
   const Case cases[] = {
-      {0.0f, 1.0f, 1.0f, {1, 0, 0}},          {1.0f / 3.0f, 1.0f, 1.0f, {0, 1, 0}},
-      {2.0f / 3.0f, 1.0f, 1.0f, {0, 0, 1}},   {0.5f, 1.0f, 1.0f, {0, 1, 1}},
-      {1.0f / 6.0f, 1.0f, 0.5f, {0.5f, 0.5f, 0}}, {5.0f / 6.0f, 1.0f, 1.0f, {1, 0, 1}},
-      {-0.5f, 1.0f, 1.0f, {0, 1, 1}},         {1.25f, 0.5f, 1.0f, {0.75f, 1.0f, 0.5f}},
+      {0.0f, 1.0f, 1.0f, {1, 0, 0}},
+      {1.0f / 3.0f, 1.0f, 1.0f, {0, 1, 0}},
+      {2.0f / 3.0f, 1.0f, 1.0f, {0, 0, 1}},
+      {0.5f, 1.0f, 1.0f, {0, 1, 1}},
+      {1.0f / 6.0f, 1.0f, 0.5f, {0.5f, 0.5f, 0}},
+      {5.0f / 6.0f, 1.0f, 1.0f, {1, 0, 1}},
+      {-0.5f, 1.0f, 1.0f, {0, 1, 1}},
+      {1.25f, 0.5f, 1.0f, {0.75f, 1.0f, 0.5f}},
       {0.3f, 0.000001f, 0.4f, {0.4f, 0.4f, 0.4f}},
       // wrap(-1e-9) + 1 rounds to 1: sector 6 takes the last branch, (v, p, q) with f = 0.
       {-1e-9f, 1.0f, 1.0f, {1, 0, 1}},
@@ -54,7 +56,8 @@ TEST(PreRenderColorOps, LumaScalingAndGrading) {
   expect_rgb(scale_pixel_to_luma({0, 0, 0}, 0.3f), {0.3f, 0.3f, 0.3f}, "black takes the target grey");
   expect_rgb(scale_pixel_to_luma({0.2f, 0.2f, 0.2f}, 0.5f), {0.5f, 0.5f, 0.5f}, "grey scales", 1e-5f);
   // Luma 0.5925: red clamps at 1, green scales to 0.5 / 0.5925.
-  expect_rgb(scale_pixel_to_luma({1.0f, 0.5f, 0.0f}, 1.0f), {1.0f, 0.84388f, 0.0f}, "clamped channels", 1e-5f);
+  expect_rgb(scale_pixel_to_luma({1.0f, 0.5f, 0.0f}, 1.0f), {1.0f, 0.84388f, 0.0f}, "clamped channels",
+             1e-5f);
   expect_rgb(grade_toward_hue({0.4f, 0.4f, 0.4f}, 0.0f, -1.0f), {0.3f, 0.3f, 0.3f}, "darken by 25%");
   // Positive amount: 35 % toward hsv(0, 0.6, 1) = (1, 0.4, 0.4).
   expect_rgb(grade_toward_hue({0.0f, 0.0f, 0.0f}, 360.0f, 2.0f), {0.35f, 0.14f, 0.14f}, "tint toward red");
@@ -67,8 +70,9 @@ TEST(PreRenderColorOps, LumaScalingAndGrading) {
 // The pipeline skips the stage when it is an identity; running it anyway must agree byte for byte.
 TEST(PreRenderColorStage, NeutralSettingsLeaveEveryByte) {
   Bytes all_levels;
-  for (int v = 0; v < 256; ++v) all_levels.insert(all_levels.end(), {std::uint8_t(v), std::uint8_t(255 - v),
-                                                                      std::uint8_t(v * 7), std::uint8_t(v)});
+  for (int v = 0; v < 256; ++v)
+    all_levels.insert(all_levels.end(),
+                      {std::uint8_t(v), std::uint8_t(255 - v), std::uint8_t(v * 7), std::uint8_t(v)});
   PreRenderColorSettings neutral;
   EXPECT_TRUE(color_stage_is_identity(neutral));
   EXPECT_EQ(colored(all_levels, 16, 16, neutral), all_levels);
@@ -209,8 +213,10 @@ TEST(PreRenderColorStage, HueSteps) {
        pixels_of({{250, 250, 250}, {20, 20, 20}}), pixels_of({{5, 5, 5}, {20, 20, 20}})},
       // Luma 40/255 gives the shadow weight −0.651, a 16.3 % darkening; white is no shadow.
       {"negative shadows darken dark pixels", [](PreRenderColorSettings& s) { s.shadows_amount = -1.0f; },
-       pixels_of({{0, 0, 0}, {40, 40, 40}, {255, 255, 255}}), pixels_of({{0, 0, 0}, {33, 33, 33}, {255, 255, 255}})},
-      {"positive shadows pull 35 % toward the hue", [](PreRenderColorSettings& s) {
+       pixels_of({{0, 0, 0}, {40, 40, 40}, {255, 255, 255}}),
+       pixels_of({{0, 0, 0}, {33, 33, 33}, {255, 255, 255}})},
+      {"positive shadows pull 35 % toward the hue",
+       [](PreRenderColorSettings& s) {
          s.shadows_amount = 1.0f;
          s.shadows_hue_deg = 0.0f;
        },

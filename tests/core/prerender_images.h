@@ -2,9 +2,11 @@
 // Small RGBA test images for the pre-render tests.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "quibcore/color/rgb.h"
+#include "quibcore/model/conversion_settings.h"
 #include "quibcore/prerender/pixel_buffer.h"
 
 namespace quib::test {
@@ -37,6 +39,55 @@ inline PixelBuffer noisy_pixels(int w, int h, std::uint32_t seed = 777) {
     }
   }
   return out;
+}
+
+// Runs one in-place stage on a copy of `in`.
+template <class Settings>
+Bytes applied(void (*stage)(std::span<std::uint8_t>, int, int, const Settings&), const Bytes& in, int w,
+              int h, const Settings& settings) {
+  Bytes out = in;
+  stage(out, w, h, settings);
+  return out;
+}
+
+// Every colour step and every filter at full strength (also used by the benchmarks).
+inline ConversionSettings everything_at_full_strength() {
+  ConversionSettings s;
+  auto& c = s.pre_render_colors;
+  c.color_space = PreRenderColorSpace::Hsv;
+  c.red_gain = 1.2f;
+  c.white_balance_temperature = 0.3f;
+  c.black_level = 0.05f;
+  c.brightness = 0.05f;
+  c.contrast = 1.2f;
+  c.gamma = 1.3f;
+  c.histogram_equalization = true;
+  c.clahe_strength = 1.0f;
+  c.hue_rotate_deg = 30.0f;
+  c.color_mask_enabled = true;
+  c.color_mask_width_deg = 90.0f;
+  c.color_replace_enabled = true;
+  c.invert = true;
+  c.sepia = 1.0f;
+  c.grayscale_tint_strength = 1.0f;
+  c.colorize_strength = 1.0f;
+  c.posterize_levels = 16;
+  c.solarize_threshold = 1.0f;
+  c.quantize_colors = 32;
+  c.shadows_amount = c.midtones_amount = c.highlights_amount = 1.0f;
+  auto& e = s.pre_render_effects;
+  e.box_blur = e.gaussian_blur = e.bilateral_strength = e.motion_blur = 1.0f;
+  e.median_blur_radius = 4;
+  e.motion_blur_angle_deg = 30.0f;
+  e.sharpen = e.unsharp_amount = e.edge_detect_strength = e.emboss = 1.0f;
+  e.edge_detect_mode = EdgeMode::Sobel;
+  e.toon_levels = 16;
+  e.toon_edge_strength = e.watercolor = e.stipple = e.halftone = 1.0f;
+  e.pixelate_size = 32;
+  e.noise = e.film_grain = e.glitch = e.vignette = e.bloom = e.shadow_recovery = e.highlight_recovery = 1.0f;
+  e.morphology = MorphologyMode::Closing;
+  e.morphology_radius = 4;
+  return s;
 }
 
 inline Rgbf pixel_at(const Bytes& rgba, std::size_t i) {

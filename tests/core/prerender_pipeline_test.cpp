@@ -32,8 +32,8 @@ TEST(Preprocess, MalformedInputComesBackUnchanged) {
       {"zero height", 3, 0, image.size()},
       {"one byte short", 3, 2, image.size() - 1},
       {"empty buffer", 3, 2, 0},
-      {"byte count overflows", std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max(),
-       image.size()},
+      {"byte count overflows", std::numeric_limits<std::uint32_t>::max(),
+       std::numeric_limits<std::uint32_t>::max(), image.size()},
       {"side beyond any image", std::numeric_limits<std::uint32_t>::max(), 1, image.size()},
   };
   for (const Case& c : cases) {
@@ -74,47 +74,11 @@ TEST(Preprocess, DefaultOutlineOnFlatImages) {
   EXPECT_EQ(run(9, 7, black, s), black);
 }
 
-// Every filter and colour step at once, so a split that leaks between threads shows up somewhere.
-ConversionSettings everything_on() {
-  ConversionSettings s;
-  auto& c = s.pre_render_colors;
-  c.color_space = PreRenderColorSpace::Hsv;
-  c.red_gain = 1.1f;
-  c.white_balance_temperature = 0.2f;
-  c.black_level = 0.05f;
-  c.gamma = 1.2f;
-  c.histogram_equalization = true;
-  c.clahe_strength = 0.5f;
-  c.hue_rotate_deg = 20.0f;
-  c.color_mask_enabled = true;
-  c.color_mask_width_deg = 120.0f;
-  c.color_replace_enabled = true;
-  c.sepia = 0.2f;
-  c.grayscale_tint_strength = 0.1f;
-  c.colorize_strength = 0.1f;
-  c.posterize_levels = 12;
-  c.solarize_threshold = 0.95f;
-  c.shadows_amount = 0.3f;
-  c.quantize_colors = 16;
-  auto& e = s.pre_render_effects;
-  e.box_blur = e.gaussian_blur = e.bilateral_strength = e.motion_blur = e.sharpen = e.unsharp_amount = 1.0f;
-  e.median_blur_radius = 4;
-  e.motion_blur_angle_deg = 30.0f;
-  e.edge_detect_mode = EdgeMode::Sobel;
-  e.edge_detect_strength = e.emboss = e.toon_edge_strength = e.watercolor = e.stipple = e.halftone = 1.0f;
-  e.toon_levels = 6;
-  e.pixelate_size = 3;
-  e.noise = e.film_grain = e.glitch = e.vignette = e.bloom = e.shadow_recovery = e.highlight_recovery = 1.0f;
-  e.morphology = MorphologyMode::Closing;
-  e.morphology_radius = 4;
-  return s;
-}
-
 TEST(Preprocess, SameBytesAtAnyThreadCount) {
   // Wide enough for the column passes and large enough for the pixel passes to be split.
   const int w = 2100, h = 34;
   const Bytes image = test::noisy_image(w, h);
-  std::vector<ConversionSettings> settings = {ConversionSettings{}, everything_on()};
+  std::vector<ConversionSettings> settings = {ConversionSettings{}, test::everything_at_full_strength()};
   for (const EffectPresetInfo& preset : builtin_effect_presets()) {
     ConversionSettings s;
     s.pre_render_effects = pre_render_effects_settings_from_preset(preset.key);

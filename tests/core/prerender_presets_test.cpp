@@ -9,7 +9,8 @@ namespace {
 
 TEST(EffectPresets, EachBuiltInIsRecognisedByItsOwnRecord) {
   for (const EffectPresetInfo& info : builtin_effect_presets()) {
-    const auto found = pre_render_effects_preset_for_settings(pre_render_effects_settings_from_preset(info.key));
+    const auto found =
+        pre_render_effects_preset_for_settings(pre_render_effects_settings_from_preset(info.key));
     ASSERT_TRUE(found.has_value()) << info.key;
     EXPECT_EQ(found->key, info.key);
     EXPECT_EQ(pre_render_effects_settings_from_preset(info.key).morphology_radius, 1) << info.key;
@@ -54,7 +55,11 @@ TEST(EffectPresets, NamesAndDescriptions) {
   };
   const Case cases[] = {
       {"fresh start", clean, {}, "Clean", "No image effects. Keep only the pre-render color operations."},
-      {"built-in", toon, {}, "Toon Ink", "Flatten colors, tighten edges, and push a comic-style outlined render."},
+      {"built-in",
+       toon,
+       {},
+       "Toon Ink",
+       "Flatten colors, tighten edges, and push a comic-style outlined render."},
       {"one slider moved", custom, {}, "Custom", "Custom effect stack."},
       {"first saved match wins", custom, saved, "Saved: Mine", "Saved preset: Mine"},
       {"saved before built-in", clean, saved, "Saved: Also clean", "Saved preset: Also clean"},

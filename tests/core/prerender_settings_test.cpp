@@ -7,8 +7,8 @@ namespace quib {
 namespace {
 
 TEST(PreRenderLabels, FollowOrdinals) {
-  const char* spaces[PRE_RENDER_COLOR_SPACE_COUNT] = {"RGB", "Grayscale", "Black & White", "HSV",
-                                                      "Lab", "YCrCb",     "XYZ"};
+  const char* spaces[PRE_RENDER_COLOR_SPACE_COUNT] = {"RGB",   "Grayscale", "Black & White", "HSV", "Lab",
+                                                      "YCrCb", "XYZ"};
   for (int i = 0; i < PRE_RENDER_COLOR_SPACE_COUNT; ++i) {
     EXPECT_EQ(pre_render_color_space_label(static_cast<PreRenderColorSpace>(i)), spaces[i]) << i;
   }

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string>
+
+#include "quibgui/app/io/os_error.h"
 
 namespace quib {
 namespace {
@@ -13,11 +13,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// A failed stdio call normally sets errno; a short write without one still has to say something.
-std::string os_error_text(int err) {
-  return err != 0 ? std::strerror(err) : "write error";
-}
 
 }  // namespace
 

@@ -1,0 +1,98 @@
+// Pre-render pipeline timings on synthetic images. Peak memory: run one benchmark alone
+// (--benchmark_filter) and read the peak_rss_MB counter, the process's getrusage maximum.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quibcore/model/conversion_settings.h"
+#include "quibcore/prerender/effect_presets.h"
+#include "quibcore/prerender/preprocess.h"
+#include "tests/core/prerender_images.h"
+
+namespace quib {
+namespace {
+
+// Gradients, a checker of bands and rings, so every filter and the edge maps have work to do.
+std::vector<std::uint8_t> synthetic_image(int w, int h) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &out[(static_cast<std::size_t>(y) * w + x) * 4];
+      const int dx = x - w / 2, dy = y - h / 2;
+      const long long ring = (static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy) / 4096;
+      p[0] = static_cast<std::uint8_t>(x * 255 / (w - 1));
+      p[1] = static_cast<std::uint8_t>(y * 255 / (h - 1));
+      p[2] = static_cast<std::uint8_t>(((x / 64 + y / 64) % 2) * 160 + (ring % 3) * 40);
+      p[3] = 255;
+    }
+  }
+  return out;
+}
+
+double peak_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void run_pipeline(benchmark::State& state, const ConversionSettings& settings) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  const std::vector<std::uint8_t> image = synthetic_image(w, h);
+  for (auto _ : state) {
+    std::vector<std::uint8_t> out =
+        preprocess_source_rgba(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), image, settings);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+  state.counters["input_MB"] = static_cast<double>(image.size()) / (1024.0 * 1024.0);
+}
+
+void BM_PrerenderDefaults(benchmark::State& state) {
+  run_pipeline(state, ConversionSettings{});
+}
+BENCHMARK(BM_PrerenderDefaults)
+    ->Args({1920, 1080})
+    ->Args({5120, 2880})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PrerenderPreset(benchmark::State& state, const char* key) {
+  ConversionSettings s;
+  s.pre_render_effects = pre_render_effects_settings_from_preset(key);
+  run_pipeline(state, s);
+}
+BENCHMARK_CAPTURE(BM_PrerenderPreset, toon_ink, "toon_ink")
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PrerenderPreset, soft_watercolor, "soft_watercolor")
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PrerenderPreset, halftone_print, "halftone_print")
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PrerenderPreset, glitch_scanline, "glitch_scanline")
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PrerenderEverything(benchmark::State& state) {
+  run_pipeline(state, test::everything_at_full_strength());
+}
+BENCHMARK(BM_PrerenderEverything)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Mainly for the memory peak; run it alone for a clean peak_rss_MB.
+BENCHMARK(BM_PrerenderEverything)
+    ->Args({5120, 2880})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace quib

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Whole-process timing of quibconvert against chafa on a 5120x2880 photo, at 80 columns and at
+# 500x500 cells, both drawing 16-colour CP437-style symbol art of the same size from the same file.
+#
+#   bench/quibconvert_vs_chafa.sh [path/to/quibconvert] [runs]
+#
+# The photo comes from Debian's plasma-workspace-wallpapers and chafa from Debian's chafa; either
+# is installed with apt-get when missing (as root, or through sudo). Each command runs `runs` times
+# (default 5) after one warm-up run; the best wall-clock time counts.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+quibconvert="${1:-$here/../build/quibcli/quibconvert}"
+runs="${2:-5}"
+
+if [[ ! -x "$quibconvert" ]]; then
+  echo "quibconvert not found at $quibconvert; build it first:" >&2
+  echo "  cmake --build build --target quibconvert" >&2
+  exit 2
+fi
+
+as_root() {
+  if [[ "$(id -u)" -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+need_package() {
+  local package="$1"
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    echo "Installing $package ..." >&2
+    as_root apt-get install -y --no-install-recommends "$package" >&2
+  fi
+}
+
+need_package chafa
+need_package plasma-workspace-wallpapers
+
+# The first 5120x2880 PNG any wallpaper ships, in a fixed order so runs compare.
+photo="$(find /usr/share/wallpapers -type f -name '5120x2880.png' | LC_ALL=C sort | head -n 1)"
+if [[ -z "$photo" ]]; then
+  echo "no 5120x2880 PNG found under /usr/share/wallpapers" >&2
+  exit 1
+fi
+
+scratch="$(mktemp -d)"
+trap 'rm -rf -- "$scratch"' EXIT
+
+# Best wall-clock seconds of `runs` runs of the command (after one warm-up), output discarded.
+best_time() {
+  if ! "$@" >/dev/null 2>"$scratch/stderr"; then
+    echo "failed: $*" >&2
+    cat "$scratch/stderr" >&2
+    exit 1
+  fi
+  local best="" start end
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
+  done
+  echo "$best"
+}
+
+# quibconvert's grid for 80 columns follows the picture's aspect (cells twice as tall as wide):
+# round(80 * 2880 / 5120 * 0.5) = 23 rows. chafa is given the same box and told to fill it.
+echo "photo: $photo"
+echo "quibconvert: $quibconvert ($("$quibconvert" --version))"
+echo "chafa: $(chafa --version | head -n 1)"
+echo "cores: $(nproc), best of $runs runs"
+printf '%-10s %14s %10s %8s\n' "cells" "quibconvert s" "chafa s" "ratio"
+
+compare() {
+  local columns="$1" rows="$2" format="$3"
+  local ours theirs
+  if [[ "$rows" == auto ]]; then
+    ours=$(best_time "$quibconvert" -q -c "$columns" -f "$format" -o "$scratch/out.$format" "$photo")
+    rows=23
+  else
+    ours=$(best_time "$quibconvert" -q -c "$columns" -r "$rows" -f "$format" -o "$scratch/out.$format" "$photo")
+  fi
+  theirs=$(best_time chafa -f symbols -c 16 --stretch --size "${columns}x${rows}" "$photo")
+  printf '%-10s %14s %10s %8s\n' "${columns}x${rows}" "$ours" "$theirs" \
+    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+}
+
+# 16-colour ANSI stops at 80 columns; the large grid is saved as 16-colour XBIN.
+compare 80 auto ans
+compare 500 500 xb
+echo "ratio = quibconvert time / chafa time (below 1: quibconvert is faster)"

@@ -1,0 +1,243 @@
+#include "quibcli/batch_run.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "quibcli/profile_file.h"
+#include "quibcore/prerender/row_bands.h"
+#include "quibgui/app/version.h"
+
+namespace quib {
+namespace {
+
+constexpr std::string_view PROGRAM = "quibconvert";
+
+bool is_existing_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// The name two paths to the same file share, as far as the file system can tell before it exists.
+std::filesystem::path identity_of(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return path.lexically_normal();
+  return canonical;
+}
+
+std::filesystem::path output_name_for(const std::filesystem::path& input, OutputFormat format) {
+  std::string stem = input.stem().string();
+  if (stem.empty()) stem = "output";
+  return std::filesystem::path(stem + std::string(output_extension(format)));
+}
+
+// Progress bar and message lines share the terminal; one lock keeps them from tearing.
+class Reporter {
+ public:
+  Reporter(const CliStreams& streams, std::size_t total, bool show_bar)
+      : streams_(streams), total_(total), show_bar_(show_bar) {
+    std::lock_guard lock(mutex_);
+    draw_bar();
+  }
+
+  void line(bool failed, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    clear_bar();
+    (failed ? streams_.err : streams_.out) << text << '\n';
+    streams_.out.flush();
+    draw_bar();
+  }
+
+  void input_done() {
+    std::lock_guard lock(mutex_);
+    ++done_;
+    draw_bar();
+  }
+
+  void finish() {
+    std::lock_guard lock(mutex_);
+    clear_bar();
+  }
+
+ private:
+  void draw_bar() {
+    if (!show_bar_) return;
+    constexpr std::size_t width = 30;
+    const std::size_t filled = total_ == 0 ? width : done_ * width / total_;
+    streams_.err << '\r' << '[' << std::string(filled, '#') << std::string(width - filled, '-') << "] "
+                 << done_ << '/' << total_ << std::flush;
+  }
+  void clear_bar() {
+    if (show_bar_) streams_.err << "\r\033[K" << std::flush;
+  }
+
+  const CliStreams& streams_;
+  std::mutex mutex_;
+  std::size_t total_ = 0;
+  std::size_t done_ = 0;
+  bool show_bar_ = false;
+};
+
+// The pre-render passes take their thread count from a process-wide setting; a run sets it for
+// its own conversions and puts the old value back.
+class PrerenderWorkers {
+ public:
+  explicit PrerenderWorkers(int workers) : previous_(prerender_worker_count()) {
+    set_prerender_worker_count(workers);
+  }
+  ~PrerenderWorkers() { set_prerender_worker_count(previous_); }
+  PrerenderWorkers(const PrerenderWorkers&) = delete;
+  PrerenderWorkers& operator=(const PrerenderWorkers&) = delete;
+
+ private:
+  int previous_;
+};
+
+int usage_error(const CliStreams& streams, const std::string& message) {
+  streams.err << PROGRAM << ": " << message << '\n'
+              << "Try '" << PROGRAM << " --help' for more information.\n";
+  return EXIT_USAGE;
+}
+
+// Converts every plan on `jobs` threads at once; true when every output was written.
+bool convert_all(const std::vector<InputPlan>& plans, const ConversionSetup& setup, const CliOptions& options,
+                 const CliStreams& streams) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs =
+      static_cast<unsigned>(std::min<std::size_t>(options.jobs.value_or(cores), plans.size()));
+  // Files converted at once share the cores; each conversion gets its part of them.
+  const unsigned threads_each = std::max(1u, cores / std::max(1u, jobs));
+  const PrerenderWorkers prerender_workers(static_cast<int>(threads_each));
+  const ConvertOptions convert_options{threads_each};
+
+  Reporter reporter(streams, plans.size(), streams.err_is_terminal && plans.size() > 1 && !options.quiet);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> all_written{true};
+  const auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < plans.size(); i = next.fetch_add(1)) {
+      const InputPlan& plan = plans[i];
+      auto outcome = convert_input(setup, options.selection, plan, convert_options);
+      if (outcome) {
+        reporter.line(false, outcome.value());
+      } else {
+        all_written = false;
+        reporter.line(true, fmt::format("{}: {}: {}", PROGRAM, plan.input.string(), outcome.error()));
+      }
+      reporter.input_done();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (unsigned i = 1; i < jobs; ++i) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the ones running take the rest.
+    }
+    work();
+  }
+  reporter.finish();
+  return all_written;
+}
+
+}  // namespace
+
+Status check_cli_usage(const CliOptions& options) {
+  if (options.inputs.empty() && !options.save_profile) {
+    return Status::fail("no input image given (INPUT... or --save-profile FILE)");
+  }
+  if (!options.output || options.inputs.empty() || is_existing_folder(*options.output))
+    return Status::ok(Done{});
+  if (options.inputs.size() > 1) {
+    return Status::fail(
+        fmt::format("--output must be an existing folder when there are several inputs (got '{}')",
+                    options.output->string()));
+  }
+  if (!options.format && !output_format_from_extension(*options.output)) {
+    return Status::fail(fmt::format("cannot tell the output format from '{}': use --format ans|xb|bin|png",
+                                    options.output->string()));
+  }
+  return Status::ok(Done{});
+}
+
+std::vector<InputPlan> plan_inputs(const CliOptions& options, const ConversionSetup& setup) {
+  const bool into_folder = options.output && is_existing_folder(*options.output);
+  const bool to_file = options.output && !into_folder;
+  OutputFormat format = default_output_format(setup.profile_index);
+  if (options.format) {
+    format = *options.format;
+  } else if (to_file) {
+    format = output_format_from_extension(*options.output).value_or(format);
+  }
+  const std::string_view label = output_format_label(format, current_profile(setup.profile_index).color_mode);
+
+  struct Claim {
+    std::filesystem::path by;  // the input that reads or writes the file
+    bool is_input = false;
+  };
+  std::vector<InputPlan> plans;
+  std::map<std::filesystem::path, Claim> claims;  // file identity -> who uses it
+  for (const std::filesystem::path& input : options.inputs) {
+    claims.emplace(identity_of(input), Claim{input, true});
+  }
+  for (const std::filesystem::path& input : options.inputs) {
+    InputPlan plan;
+    plan.input = input;
+    plan.format = format;
+    if (to_file) {
+      plan.output = *options.output;
+    } else {
+      const std::filesystem::path folder = into_folder ? *options.output : input.parent_path();
+      plan.output = folder / output_name_for(input, format);
+    }
+    const auto [claim, inserted] = claims.emplace(identity_of(plan.output), Claim{input, false});
+    if (!inserted) {
+      const Claim& other = claim->second;
+      plan.refusal =
+          fmt::format("Failed to save {}: {} is {} of {}", label, plan.output.string(),
+                      other.is_input ? "the input image" : "already the output", other.by.string());
+    }
+    plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
+int run_quibconvert(std::span<const std::string> args, const CliStreams& streams) {
+  auto parsed = parse_cli_arguments(args);
+  if (!parsed) return usage_error(streams, parsed.error());
+  const CliOptions& options = parsed.value();
+  if (options.help) {
+    streams.out << cli_usage_text();
+    return EXIT_ALL_WRITTEN;
+  }
+  if (options.version) {
+    streams.out << PROGRAM << ' ' << quib_version() << '\n';
+    return EXIT_ALL_WRITTEN;
+  }
+  if (Status usage = check_cli_usage(options); !usage) return usage_error(streams, usage.error());
+
+  auto setup = load_conversion_setup(options);
+  if (!setup) {
+    streams.err << PROGRAM << ": " << setup.error() << '\n';
+    return EXIT_SOME_FAILED;
+  }
+  bool all_written = true;
+  if (options.save_profile) {
+    auto saved = save_profile_file(app_profile_for_setup(setup.value()), *options.save_profile);
+    (saved ? streams.out : streams.err)
+        << (saved ? saved.value() : fmt::format("{}: {}", PROGRAM, saved.error())) << '\n';
+    all_written = saved.has_value();
+  }
+  if (!options.inputs.empty()) {
+    all_written =
+        convert_all(plan_inputs(options, setup.value()), setup.value(), options, streams) && all_written;
+  }
+  return all_written ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
+}
+
+}  // namespace quib

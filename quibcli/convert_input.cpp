@@ -1,0 +1,70 @@
+#include "quibcli/convert_input.h"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <utility>
+
+#include "quibcli/replace_file.h"
+#include "quibgui/app/image/image_decode.h"
+#include "quibgui/app/image/image_messages.h"
+#include "quibgui/app/render_job/render_job.h"
+
+namespace quib {
+namespace {
+
+// Load Image's reason word, so messages read as they do in the GUI.
+constexpr const char* LOAD_REASON = "Loaded";
+
+bool selection_fits(const PixelRect& rect, const RgbaImage& image) {
+  return rect.x0 < rect.x1 && rect.y0 < rect.y1 && rect.x1 <= image.width && rect.y1 <= image.height;
+}
+
+}  // namespace
+
+RenderRequest render_request_for_image(const ConversionSetup& setup, const std::filesystem::path& input,
+                                       RgbaImage image, const std::optional<PixelRect>& selection) {
+  RenderRequest request;
+  request.selection = selection;
+  request.label = fmt::format("{} {} ({}x{})", LOAD_REASON, input.string(), image.width, image.height);
+  request.settings = setup.settings;
+  request.profile = current_profile(setup.profile_index);
+  request.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.rgba));
+  request.job_id = 1;
+  request.custom_font = setup.custom_font;
+  request.width = image.width;
+  request.height = image.height;
+  return request;
+}
+
+Result<std::string> convert_input(const ConversionSetup& setup, const std::optional<PixelRect>& selection,
+                                  const InputPlan& plan, const ConvertOptions& convert_options) {
+  using Outcome = Result<std::string>;
+  if (plan.refusal) return Outcome::fail(*plan.refusal);
+  if (!is_supported_image_path(plan.input))
+    return Outcome::fail(unsupported_image_message(LOAD_REASON, plan.input));
+  auto image = decode_image(plan.input);
+  if (!image) return Outcome::fail(image.error());
+  if (selection && !selection_fits(*selection, image.value())) {
+    return Outcome::fail(fmt::format("Selection {},{},{},{} lies outside the {}x{} image", selection->x0,
+                                     selection->y0, selection->x1, selection->y1, image.value().width,
+                                     image.value().height));
+  }
+
+  RenderRequest request = render_request_for_image(setup, plan.input, std::move(image).value(), selection);
+  const std::uint8_t color_mode = request.profile.color_mode;
+  const auto ignore_progress = [](const std::string&) { return true; };
+  std::optional<RenderJobResult> rendered =
+      run_render_job(std::move(request), ignore_progress, convert_options);
+  if (!rendered) return Outcome::fail("the conversion was stopped");  // not with a callback that never stops
+
+  auto file = output_file_for_grid(plan.format, rendered->grid, color_mode, plan.output);
+  if (!file) return Outcome::fail(file.error());
+  if (Status written = replace_file_bytes(plan.output, file.value().bytes); !written) {
+    return Outcome::fail(
+        fmt::format("Failed to save {}: {}", output_format_label(plan.format, color_mode), written.error()));
+  }
+  return Outcome::ok(std::move(file).value().saved_message);
+}
+
+}  // namespace quib

@@ -1,0 +1,71 @@
+#pragma once
+// A cached nearest-palette search for one palette and one metric, built once per conversion and
+// then asked once per sample (millions of times) instead of nearest_palette_index.
+//
+// The answer depends only on the quantised 8-bit colour, so every answer is remembered in a table
+// keyed by the packed colour (16 MiB, or 32 MiB for palettes over 255 entries). The table is
+// allocated zeroed and untouched, so only the memory of colours actually met is committed; a miss
+// searches palette-side colour forms computed once here. Results are identical to the plain search.
+// Lookups may run on several threads at once: a table slot is written atomically with the one value
+// any thread would compute, so results never depend on timing.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "quibcore/color/metric_distance.h"
+#include "quibcore/color/palette.h"
+#include "quibcore/color/rgb.h"
+#include "quibcore/model/enums.h"
+
+namespace quib {
+
+class NearestPaletteLookup {
+ public:
+  NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric);
+  ~NearestPaletteLookup();
+  NearestPaletteLookup(NearestPaletteLookup&&) noexcept;
+  NearestPaletteLookup& operator=(NearestPaletteLookup&&) noexcept;
+
+  // Same result as nearest_palette_index(colour, palette, metric).
+  std::uint64_t nearest(Rgbf colour) const { return nearest_packed(pack_rgb(quantize_rgb(colour))); }
+  std::uint64_t nearest_packed(std::uint32_t packed) const;
+
+  ColorMetric metric() const { return metric_; }
+  std::size_t palette_size() const { return indices_.size(); }
+
+ private:
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
+
+  // Position of the nearest entry in the palette. CIEDE2000 walks the entries in lightness order
+  // and skips those whose lower bounds already exceed the best distance found; the other metrics
+  // are cheap enough to compute for every entry.
+  std::size_t search(std::uint32_t packed) const;
+  template <ColorMetric M>
+  std::size_t search_all(const MetricColor& sample) const;
+  std::size_t search_ciede2000(const MetricColor& sample) const;
+  MetricColor entry(std::size_t position) const;
+
+  ColorMetric metric_;
+  std::vector<std::uint64_t> indices_;
+  // The metric's coordinates of every entry as four columns, padded to whole vector blocks.
+  std::vector<float> xs_;
+  std::vector<float> ys_;
+  std::vector<float> zs_;
+  std::vector<float> ws_;
+  std::vector<std::uint32_t> by_lightness_;  // CIEDE2000 only: positions sorted by L*
+  // Position + 1 of the nearest entry per packed colour, 0 while not yet known: one byte per
+  // colour for palettes of up to 255 entries, two bytes up to 65534. Absent when the palette is
+  // empty or longer, or when the allocation failed; every call then searches.
+  std::unique_ptr<void, FreeDeleter> table_;
+  bool wide_table_ = false;
+
+  template <class Slot>
+  std::size_t known_position(std::uint32_t packed) const;
+};
+
+}  // namespace quib

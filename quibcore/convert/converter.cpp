@@ -1,0 +1,143 @@
+#include "quibcore/convert/converter.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <thread>
+#include <vector>
+
+#include "quibcore/color/nearest_palette_lookup.h"
+#include "quibcore/convert/block_sampling.h"
+#include "quibcore/convert/conversion_context.h"
+#include "quibcore/convert/mode4_tables.h"
+#include "quibcore/convert/mode_cells.h"
+#include "quibcore/model/output_target.h"
+#include "quibcore/postrender/post_render.h"
+
+namespace quib {
+namespace {
+
+bool pixels_cover_image(std::size_t width, std::size_t height, std::size_t byte_count) {
+  if (width == 0 || height == 0) {
+    return false;
+  }
+  constexpr std::size_t max = std::numeric_limits<std::size_t>::max();
+  if (width > max / height || width * height > max / 4) {
+    return false;
+  }
+  return byte_count >= width * height * 4;
+}
+
+unsigned thread_count(const ConvertOptions& options, std::size_t rows) {
+  unsigned threads = options.threads;
+  if (threads == 0) {
+    threads = std::max(1u, std::thread::hardware_concurrency());
+  }
+  return static_cast<unsigned>(std::min<std::size_t>(threads, rows));
+}
+
+PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteEntry> palette) {
+  PreviewCell cell;
+  cell.code = assignment.code;
+  cell.fg_index = static_cast<std::uint8_t>(assignment.fg);
+  cell.bg_index = static_cast<std::uint8_t>(assignment.bg);
+  sync_preview_cell_colors(cell, palette);
+  return cell;
+}
+
+// Converts every cell into its slot of `cells`. Rows are handed out in small batches to the
+// threads; a cell depends only on its own pixels, so the grid never depends on who did what.
+void convert_cells(const ConversionContext& context, ModeBranch branch, unsigned threads,
+                   std::vector<PreviewCell>& cells) {
+  constexpr std::size_t ROWS_PER_BATCH = 2;
+  const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
+  std::atomic<std::size_t> next_batch{0};
+  const auto work = [&] {
+    // A few neighbouring cells at a time: their averages run side by side, and their pixels are
+    // still in cache when the cells are sampled.
+    constexpr std::size_t CELLS_PER_STEP = 4;
+    std::array<Rgbf, CELLS_PER_STEP> averages;
+    for (std::size_t batch = next_batch.fetch_add(1); batch < batches; batch = next_batch.fetch_add(1)) {
+      const std::size_t last_row = std::min(context.rows, (batch + 1) * ROWS_PER_BATCH);
+      for (std::size_t y = batch * ROWS_PER_BATCH; y < last_row; ++y) {
+        for (std::size_t x0 = 0; x0 < context.cols; x0 += CELLS_PER_STEP) {
+          const std::size_t n = std::min(CELLS_PER_STEP, context.cols - x0);
+          average_cells_of_row(context.image, *context.layout, y, x0, branch.averaging,
+                               std::span(averages).first(n));
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t x = x0 + i;
+            cells[y * context.cols + x] = make_cell(branch.convert(context, x, y, averages[i]), context.palette);
+          }
+        }
+      }
+    }
+  };
+  std::vector<std::jthread> helpers;
+  try {
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
+    for (unsigned i = 1; i < threads; ++i) {
+      helpers.emplace_back(work);
+    }
+  } catch (...) {
+    // Fewer helpers than asked for: the calling thread takes whatever they leave.
+  }
+  work();
+}
+
+}  // namespace
+
+PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const ConversionSettings& settings,
+                                     std::size_t width, std::size_t height, std::span<const std::uint8_t> pixels,
+                                     SharedFontBank custom_font, const ConvertOptions& options) {
+  // Only font matching keeps the job's font; every other grid lets it go here.
+  const bool font_matching = settings.mode == ConversionMode::XbinFont;
+  if (!font_matching) {
+    custom_font.reset();
+  }
+  if (!pixels_cover_image(width, height, pixels.size())) {
+    return mock_preview(profile);
+  }
+  const std::optional<ModeBranch> branch = mode_branch_for(settings.mode);
+  if (!branch) {
+    return mock_preview(profile);
+  }
+  const Palette& palette = palette_for_profile(profile.color_mode);
+  const GridSize size = output_grid_size(settings, width, height);
+  const NearestPaletteLookup lookup(palette, settings.geometric_scan.color_metric);
+  ConversionContext context = make_conversion_context(
+      profile, settings, RgbaView{pixels.first(width * height * 4), width, height}, palette, lookup);
+  context.cols = static_cast<std::size_t>(size.columns);
+  context.rows = static_cast<std::size_t>(size.rows);
+  const CellLayout layout(context.cols, context.rows, width, height);
+  context.layout = &layout;
+  std::optional<Mode4Tables> mode4_tables;
+  if (font_matching) {
+    mode4_tables.emplace(custom_font);
+    context.mode4 = &*mode4_tables;
+  }
+
+  PreviewGrid grid;
+  grid.width = size.columns;
+  grid.height = size.rows;
+  grid.cells.resize(context.cols * context.rows);
+  convert_cells(context, *branch, thread_count(options, context.rows), grid.cells);
+  if (font_matching) {
+    grid.custom_font = std::move(custom_font);
+    grid.mode4 = true;
+  }
+  finish_grid(grid, profile, settings, palette);
+  return grid;
+}
+
+void finish_grid(PreviewGrid& grid, const OutputProfile& profile, const ConversionSettings& settings,
+                 std::span<const PaletteEntry> palette) {
+  // The post-render cleanup runs once per conversion, on the whole grid in place; it takes the
+  // same palette from the profile's colour mode.
+  (void)palette;
+  apply_post_render(profile.color_mode, profile.background_mode, settings, grid);
+}
+
+}  // namespace quib

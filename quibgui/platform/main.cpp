@@ -1,0 +1,165 @@
+// quibSolvanta: the main window, its GL context and the frame loop around the application.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include "quibgui/app/shell/quib_app.h"
+#include "quibgui/app/shell/settings_files.h"
+#include "quibgui/platform/frame_pacing.h"
+#include "quibgui/platform/gl_textures.h"
+#include "quibgui/platform/gtk_file_dialogs.h"
+#include "quibgui/views/app_frame.h"
+#include "quibgui/views/font_library.h"
+
+namespace {
+
+using namespace quib;
+
+constexpr int WINDOW_WIDTH = 1560;
+constexpr int WINDOW_HEIGHT = 980;
+constexpr int MIN_WIDTH = 1200;
+constexpr int MIN_HEIGHT = 780;
+
+void report_glfw_error(int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
+
+struct GlfwSession {
+  bool ok = glfwInit() == GLFW_TRUE;
+  ~GlfwSession() {
+    if (ok) glfwTerminate();
+  }
+};
+
+struct WindowDeleter {
+  void operator()(GLFWwindow* window) const { glfwDestroyWindow(window); }
+};
+
+struct ImGuiSession {
+  explicit ImGuiSession(GLFWwindow* window) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // nothing is saved between runs but the two UI sizes
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+  }
+  ~ImGuiSession() {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+  }
+};
+
+// GLFW hands over dropped paths between frames; the next frame loads them.
+void collect_dropped_paths(GLFWwindow* window, int count, const char** paths) {
+  auto* view = static_cast<ViewContext*>(glfwGetWindowUserPointer(window));
+  if (view == nullptr) return;
+  for (int i = 0; i < count; ++i) view->dropped_files.push_back(DroppedFile{std::filesystem::path(paths[i])});
+}
+
+MainWindowGeometry main_window_geometry(GLFWwindow* window) {
+  MainWindowGeometry geometry;
+  int x = 0, y = 0, w = 0, h = 0;
+  glfwGetWindowPos(window, &x, &y);
+  glfwGetWindowSize(window, &w, &h);
+  geometry.inner = RectF{{static_cast<float>(x), static_cast<float>(y)},
+                         {static_cast<float>(x + w), static_cast<float>(y + h)}};
+  int left = 0, top = 0, right = 0, bottom = 0;
+  glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
+  geometry.outer = RectF{{static_cast<float>(x - left), static_cast<float>(y - top)},
+                         {static_cast<float>(x + w + right), static_cast<float>(y + h + bottom)}};
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+    if (const GLFWvidmode* mode = glfwGetVideoMode(monitor))
+      geometry.monitor_size = Vec2f{static_cast<float>(mode->width), static_cast<float>(mode->height)};
+  }
+  return geometry;
+}
+
+}  // namespace
+
+int main() {
+  glfwSetErrorCallback(report_glfw_error);
+  GlfwSession glfw;
+  if (!glfw.ok) return EXIT_FAILURE;
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  std::unique_ptr<GLFWwindow, WindowDeleter> window(
+      glfwCreateWindow(WINDOW_WIDTH, WINDOW_HEIGHT, "quibSolvanta", nullptr, nullptr));
+  if (!window) return EXIT_FAILURE;
+  glfwSetWindowSizeLimits(window.get(), MIN_WIDTH, MIN_HEIGHT, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwMakeContextCurrent(window.get());
+  glfwSwapInterval(1);
+
+  ImGuiSession imgui(window.get());
+  FontLibrary fonts(default_proportional_font_path(), default_monospace_font_path());
+  GlTextures textures;
+  GtkFileDialogs dialogs;
+  const std::filesystem::path workspace_root(QUIB_WORKSPACE_ROOT);
+  if (!std::filesystem::is_directory(workspace_root)) {
+    std::fputs("workspace root should exist\n", stderr);
+    return EXIT_FAILURE;
+  }
+  const std::filesystem::path ui_state_path = settings_folder(workspace_root) / UI_STATE_FILE_NAME;
+  QuibAppStartup startup;
+  startup.ui_state = read_ui_state_file(ui_state_path);
+  startup.render_job = default_render_job();
+  QuibApp app(std::move(startup));
+  // A size that cannot be saved is simply not remembered.
+  app.save_ui_state = [ui_state_path](const UiState& state) { (void)write_ui_state_file(ui_state_path, state); };
+  ViewContext view(fonts);
+  view.textures = &textures;
+  view.dialogs = &dialogs;
+  glfwSetWindowUserPointer(window.get(), &view);
+  glfwSetDropCallback(window.get(), collect_dropped_paths);
+  FramePacing pacing;
+
+  while (!glfwWindowShouldClose(window.get())) {
+    switch (pacing.next_wait(app.render_busy)) {
+      case FramePacing::Wait::Block:
+        glfwWaitEvents();
+        pacing.woke_up();
+        break;
+      case FramePacing::Wait::Timeout:
+        glfwWaitEventsTimeout(1.0 / 60.0);
+        break;
+      case FramePacing::Wait::Poll:
+        glfwPollEvents();
+        break;
+    }
+    // The atlas changes only here, between frames.
+    if (fonts.needs_rebuild(app.interface_zoom_factor, app.floating_panel_font_size)) {
+      fonts.rebuild(*ImGui::GetIO().Fonts, app.interface_zoom_factor, app.floating_panel_font_size);
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    view.main_geometry = main_window_geometry(window.get());
+    run_app_frame(app, view);
+    ImGui::Render();
+
+    int fb_width = 0, fb_height = 0;
+    glfwGetFramebufferSize(window.get(), &fb_width, &fb_height);
+    glViewport(0, 0, fb_width, fb_height);
+    glClearColor(13 / 255.0f, 18 / 255.0f, 35 / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window.get());
+    textures.collect_unused();
+    pacing.frame_drawn();
+    if (app.repaint_requested) {
+      app.repaint_requested = false;
+      pacing.woke_up();
+    }
+  }
+  return EXIT_SUCCESS;
+}

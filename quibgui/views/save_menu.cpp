@@ -1,0 +1,23 @@
+#include <imgui.h>
+
+#include "quibgui/app/shell/save_actions.h"
+#include "quibgui/views/app_frame.h"
+
+namespace quib {
+
+bool save_menu_contents(QuibApp& app, ViewContext& view) {
+  bool used = false;
+  for (const SaveButton& button : save_buttons(app)) {
+    ImGui::PushID(static_cast<int>(button.kind));
+    ImGui::BeginDisabled(!button.enabled);
+    if (ImGui::Button(button.label.c_str())) {
+      used = true;
+      if (view.dialogs != nullptr) run_export(app, button.kind, *view.dialogs);
+    }
+    ImGui::EndDisabled();
+    ImGui::PopID();
+  }
+  return used;
+}
+
+}  // namespace quib

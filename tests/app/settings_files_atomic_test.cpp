@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "quibgui/app/io/atomic_file.h"
+#include "quibgui/app/io/bounded_read.h"
+#include "quibgui/app/io/os_error.h"
+#include "tests/app/settings_files_test_support.h"
+
+namespace quib {
+namespace {
+
+using testing::folder_entries;
+using testing::read_text;
+using testing::ScratchDir;
+using testing::write_file;
+
+TEST(AtomicFileTest, CreatesAndReplacesWholeFilesLeavingNoTemporary) {
+  ScratchDir dir;
+  const auto path = dir / "settings.json";
+  ASSERT_TRUE(write_file_atomically(path, std::string_view("first version, the longer one")));
+  EXPECT_EQ(read_text(path), "first version, the longer one");
+  ASSERT_TRUE(write_file_atomically(path, std::string_view("second")));
+  EXPECT_EQ(read_text(path), "second");
+  ASSERT_TRUE(write_file_atomically(path, std::string_view("")));
+  EXPECT_EQ(read_text(path), "");
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(AtomicFileTest, KeepsThePermissionsOfTheFileItReplaces) {
+  ScratchDir dir;
+  const auto path = dir / "profile.json";
+  write_file(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(write_file_atomically(path, std::string_view("new")));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFileTest, FailuresNameTheSystemErrorAndLeaveNothingBehind) {
+  ScratchDir dir;
+  // A folder in the way: the temporary is written and synced, then the rename fails.
+  const auto blocked = dir / "blocked.json";
+  std::filesystem::create_directory(blocked);
+  write_file(blocked / "inside", "keep");
+  const Status into_folder = write_file_atomically(blocked, std::string_view("new"));
+  ASSERT_FALSE(into_folder);
+  EXPECT_EQ(into_folder.error(), os_error_text(EISDIR));
+  EXPECT_EQ(read_text(blocked / "inside"), "keep");
+
+  const Status no_folder = write_file_atomically(dir / "missing" / "x.json", std::string_view("new"));
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error(), "No such file or directory");
+
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"blocked.json"});
+}
+
+TEST(AtomicFileTest, NextSuccessfulWriteRemovesTemporariesAKilledWriterLeft) {
+  ScratchDir dir;
+  const auto path = dir / "ui_state.json";
+  // What a writer killed mid-way leaves, a temporary of another file, and files that only look alike.
+  const std::vector<std::string> stale{".ui_state.json.tmp-0123456789ab", ".ui_state.json.tmp-ffffffffffff"};
+  const std::vector<std::string> kept{".other.json.tmp-0123456789ab", ".ui_state.json.tmp-0123",
+                                      "ui_state.json.tmp-0123456789ab", ".ui_state.json.tmp-0123456789AB"};
+  for (const auto& name : stale) write_file(dir / name, "{\"version\": 1, \"interface_zo");
+  for (const auto& name : kept) write_file(dir / name, "unrelated");
+
+  ASSERT_TRUE(write_file_atomically(path, std::string_view("{}")));
+  std::vector<std::string> expected = kept;
+  expected.push_back("ui_state.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_entries(dir.path()), expected);
+}
+
+TEST(AtomicFileTest, RecognisesOnlyItsOwnTemporaryNames) {
+  struct Case {
+    const char* candidate;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {".a.json.tmp-00000000abcd", true},   {".a.json.tmp-00000000abc", false},
+      {".a.json.tmp-00000000abcde", false}, {"a.json.tmp-00000000abcd", false},
+      {".b.json.tmp-00000000abcd", false},  {".a.json.tmp-00000000abcg", false},
+      {".a.json.TMP-00000000abcd", false},  {".a.json", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_atomic_write_temporary(c.candidate, "a.json"), c.temporary) << c.candidate;
+  }
+}
+
+TEST(BoundedReadTest, ReadsUpToTheCapAndRefusesMoreUnread) {
+  ScratchDir dir;
+  write_file(dir / "exact", std::string(64, 'x'));
+  write_file(dir / "over", std::string(65, 'x'));
+  write_file(dir / "empty", "");
+
+  const Result<BoundedRead> exact = read_file_bounded(dir / "exact", 64);
+  ASSERT_TRUE(exact);
+  EXPECT_FALSE(exact.value().over_limit);
+  EXPECT_EQ(exact.value().bytes, std::string(64, 'x'));
+
+  const Result<BoundedRead> over = read_file_bounded(dir / "over", 64);
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(over.value().over_limit);
+  EXPECT_TRUE(over.value().bytes.empty());
+
+  const Result<BoundedRead> empty = read_file_bounded(dir / "empty", 64);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty.value().bytes, "");
+}
+
+TEST(BoundedReadTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // no writer: a blocking open would hang
+  const struct {
+    std::filesystem::path path;
+    std::string error;
+  } cases[] = {
+      {dir / "pipe", "not a regular file"},
+      {dir.path(), os_error_text(EISDIR)},
+      {dir / "missing", os_error_text(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    const Result<BoundedRead> read = read_file_bounded(c.path, 64);
+    ASSERT_FALSE(read) << c.path;
+    EXPECT_EQ(read.error(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace quib

@@ -1,0 +1,332 @@
+// A writer killed at any moment, or stopped by a full disk, leaves every settings file either as it
+// was or as it was meant to become, never torn; temporaries may remain only after a kill, are never
+// read, and go with the next successful save of the same file.
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quibgui/app/io/atomic_file.h"
+#include "quibgui/app/io/file_descriptor.h"
+#include "quibgui/app/io/os_error.h"
+#include "quibgui/app/settings_files/profile_file.h"
+#include "quibgui/app/settings_files/saved_presets_file.h"
+#include "quibgui/app/settings_files/settings_folder.h"
+#include "quibgui/app/settings_files/ui_state_file.h"
+#include "quibgui/app/settings_json/saved_effect_presets_json.h"
+#include "tests/app/settings_files_test_support.h"
+
+namespace quib {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileVersions;
+using testing::folder_entries;
+using testing::read_text;
+using testing::ScratchDir;
+
+constexpr std::string_view PROFILE_FILE_NAME = "quibsolvanta.profile.json";
+
+// One settings file: how the program saves version 0 or 1 of it (the error text on failure), and
+// which of the two versions it holds as a strict reader sees it (-1: neither, or unreadable).
+struct SettingsFile {
+  std::string_view name;
+  std::function<std::optional<std::string>(const FileVersions&, const fs::path& folder, int version)> save;
+  std::function<int(const FileVersions&, const fs::path& folder)> held_version;
+};
+
+template <class T>
+int version_of(const Result<T>& read, const T (&versions)[2]) {
+  if (!read) return -1;
+  if (read.value() == versions[0]) return 0;
+  if (read.value() == versions[1]) return 1;
+  return -1;
+}
+
+std::optional<std::string> error_of(const Status& s) {
+  return s ? std::nullopt : std::optional<std::string>(s.error());
+}
+
+const std::array<SettingsFile, 3>& settings_files() {
+  static const std::array<SettingsFile, 3> files{{
+      {SAVED_EFFECT_PRESETS_FILE_NAME,
+       [](const FileVersions& v, const fs::path& folder, int i) {
+         return error_of(save_saved_effect_presets(v.presets[i], folder));
+       },
+       [](const FileVersions& v, const fs::path& folder) {
+         return version_of(saved_effect_presets_from_json(read_text(saved_effect_presets_path(folder))),
+                           v.presets);
+       }},
+      {UI_STATE_FILE_NAME,
+       [](const FileVersions& v, const fs::path& folder, int i) {
+         return error_of(save_ui_state(v.ui[i], folder));
+       },
+       [](const FileVersions& v, const fs::path& folder) {
+         return version_of(ui_state_from_json(read_text(ui_state_path(folder))), v.ui);
+       }},
+      {PROFILE_FILE_NAME,
+       [](const FileVersions& v, const fs::path& folder, int i) -> std::optional<std::string> {
+         Result<std::string> saved =
+             run_save_profile(folder / PROFILE_FILE_NAME, v.settings[i], v.profile_index[i]);
+         return saved ? std::nullopt : std::optional<std::string>(saved.error());
+       },
+       [](const FileVersions& v, const fs::path& folder) {
+         const AppProfile versions[2] = {{APP_PROFILE_VERSION, v.profile_index[0], v.settings[0]},
+                                         {APP_PROFILE_VERSION, v.profile_index[1], v.settings[1]}};
+         return version_of(read_profile_file(folder / PROFILE_FILE_NAME), versions);
+       }},
+  }};
+  return files;
+}
+
+std::optional<std::string> save_all(const FileVersions& v, const fs::path& folder, int version) {
+  for (const SettingsFile& file : settings_files()) {
+    if (auto error = file.save(v, folder, version)) return error;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> settings_file_names() {
+  std::vector<std::string> names;
+  for (const SettingsFile& file : settings_files()) names.emplace_back(file.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Entries of `folder` that are temporaries of our files; fails the test on anything else.
+int count_temporaries(const fs::path& folder) {
+  int temporaries = 0;
+  const std::vector<std::string> ours = settings_file_names();
+  for (const std::string& entry : folder_entries(folder)) {
+    if (std::find(ours.begin(), ours.end(), entry) != ours.end()) continue;
+    const bool temporary =
+        std::any_of(settings_files().begin(), settings_files().end(),
+                    [&](const SettingsFile& f) { return is_atomic_write_temporary(entry, f.name); });
+    EXPECT_TRUE(temporary) << "unexpected entry " << entry;
+    temporaries += temporary ? 1 : 0;
+  }
+  return temporaries;
+}
+
+// Waits for `child` and tells whether SIGKILL ended it.
+bool killed_by_sigkill(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(SettingsFilesCrashTest, WriterKilledAtRandomMomentsLeavesWholeFiles) {
+  ScratchDir dir;
+  const FileVersions v;
+  ASSERT_EQ(save_all(v, dir.path(), 0), std::nullopt);
+
+  // Kills spread over about three rounds of saving, however fast this disk syncs.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(save_all(v, dir.path(), 0), std::nullopt);
+  const auto round_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937 rng(20261216);
+  std::uniform_int_distribution<long> delay_us(0, std::max<long>(3 * round_us.count(), 300));
+
+  std::array<int, 2> seen{};
+  int temporaries_left = 0;
+  for (int kill = 0; kill < 60; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+      for (int i = 1;; ++i) {
+        if (save_all(v, dir.path(), i % 2)) ::_exit(3);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(delay_us(rng)));
+    ::kill(child, SIGKILL);
+    ASSERT_TRUE(killed_by_sigkill(child)) << "the writer stopped on its own: a save failed";
+
+    for (const SettingsFile& file : settings_files()) {
+      const int version = file.held_version(v, dir.path());
+      ASSERT_NE(version, -1) << file.name << " is torn after kill " << kill;
+      ++seen[static_cast<std::size_t>(version)];
+    }
+    temporaries_left += count_temporaries(dir.path());
+  }
+  // The kills landed at different points: some before a file's rename, some after.
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  RecordProperty("temporaries_left_by_kills", temporaries_left);
+
+  ASSERT_EQ(save_all(v, dir.path(), 1), std::nullopt);
+  EXPECT_EQ(folder_entries(dir.path()), settings_file_names());
+}
+
+AtomicWriteStep g_stop_at = AtomicWriteStep::TempCreated;
+void kill_self_at_stop_step(AtomicWriteStep step) {
+  if (step == g_stop_at) ::raise(SIGKILL);
+}
+
+TEST(SettingsFilesCrashTest, WriterKilledAtEachStepLeavesOldOrNewFile) {
+  struct Step {
+    AtomicWriteStep step;
+    const char* name;
+    int version_after;     // what the next reader finds
+    int temporaries_left;  // what the kill leaves behind
+  };
+  const Step steps[] = {
+      {AtomicWriteStep::TempCreated, "temporary created", 0, 1},
+      {AtomicWriteStep::HalfWritten, "half written", 0, 1},
+      {AtomicWriteStep::DataWritten, "all written", 0, 1},
+      {AtomicWriteStep::DataSynced, "synced", 0, 1},
+      {AtomicWriteStep::Renamed, "renamed", 1, 0},
+      {AtomicWriteStep::FolderSynced, "folder synced", 1, 0},
+  };
+  const FileVersions v;
+  for (const SettingsFile& file : settings_files()) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(fmt::format("{} killed when {}", file.name, step.name));
+      ScratchDir dir;
+      ASSERT_EQ(file.save(v, dir.path(), 0), std::nullopt);
+
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0) << std::strerror(errno);
+      if (child == 0) {
+        g_stop_at = step.step;
+        set_atomic_write_observer(&kill_self_at_stop_step);
+        file.save(v, dir.path(), 1);
+        ::_exit(0);  // the step was never reached
+      }
+      ASSERT_TRUE(killed_by_sigkill(child));
+      EXPECT_EQ(file.held_version(v, dir.path()), step.version_after);
+      EXPECT_EQ(count_temporaries(dir.path()), step.temporaries_left);
+
+      ASSERT_EQ(file.save(v, dir.path(), 1), std::nullopt);
+      EXPECT_EQ(file.held_version(v, dir.path()), 1);
+      EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{std::string(file.name)});
+    }
+  }
+}
+
+// The message each file's save gives when the disk refuses the write with `err`.
+std::string write_failure(const SettingsFile& file, const fs::path& folder, int err) {
+  const std::string inner =
+      fmt::format("Failed to write {}: {}", (folder / file.name).string(), os_error_text(err));
+  return file.name == PROFILE_FILE_NAME ? "Failed to save profile: " + inner : inner;
+}
+
+// Saves version 1 of every file over version 0 while `refuse` makes the disk refuse part of it;
+// every save must fail with `err`, keep version 0 byte for byte and leave no temporary.
+void expect_refused_saves_keep_old_files(const fs::path& folder, int err,
+                                         const std::function<void(std::size_t new_size)>& refuse,
+                                         const std::function<void()>& allow) {
+  const FileVersions v;
+  ASSERT_EQ(save_all(v, folder, 0), std::nullopt);
+  for (const SettingsFile& file : settings_files()) {
+    SCOPED_TRACE(file.name);
+    const std::string before = read_text(folder / file.name);
+    ScratchDir probe;  // the size of the new version, written where there is room
+    ASSERT_EQ(file.save(v, probe.path(), 1), std::nullopt);
+    const std::size_t new_size = fs::file_size(probe / file.name);
+
+    refuse(new_size);
+    const std::optional<std::string> error = file.save(v, folder, 1);
+    allow();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, write_failure(file, folder, err));
+    EXPECT_EQ(read_text(folder / file.name), before);
+    EXPECT_EQ(count_temporaries(folder), 0);
+  }
+}
+
+TEST(SettingsFilesFullDiskTest, FileSizeLimitStopsEveryWritePartWay) {
+  ScratchDir dir;
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+  struct sigaction ignore_xfsz {};
+  ignore_xfsz.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore_xfsz, &previous), 0);  // EFBIG instead of a signal
+
+  expect_refused_saves_keep_old_files(
+      dir.path(), EFBIG,
+      [&](std::size_t new_size) {
+        rlimit half = original;
+        half.rlim_cur = new_size / 2;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &half), 0);
+      },
+      [&] { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0); });
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+// A small tmpfs mounted over a folder for the length of a test.
+class TmpfsMount {
+ public:
+  TmpfsMount(const fs::path& where, std::size_t bytes) : where_(where) {
+    fs::create_directory(where);
+    const std::string options = fmt::format("size={}", bytes);
+    if (::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~TmpfsMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+TEST(SettingsFilesFullDiskTest, FullFileSystemKeepsTheOldFiles) {
+  ScratchDir dir;
+  const TmpfsMount disk(dir / "disk", 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << disk.error();
+  const fs::path folder = dir / "disk" / "presets";
+  fs::create_directory(folder);
+
+  const FileDescriptor filler(
+      ::open((dir / "disk" / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(filler.is_open());
+  expect_refused_saves_keep_old_files(
+      folder, ENOSPC,
+      [&](std::size_t new_size) {
+        // Fill every page (a hole left by truncating allocates nothing, so write), then give back
+        // room for less than half the new file: the write stops part-way when the file spans more
+        // than a page, at its first byte otherwise.
+        const std::vector<char> block(4096, 'f');
+        ASSERT_GE(::lseek(filler.get(), 0, SEEK_END), 0);
+        while (::write(filler.get(), block.data(), block.size()) > 0) {
+        }
+        ASSERT_EQ(errno, ENOSPC);
+        struct stat info {};
+        ASSERT_EQ(::fstat(filler.get(), &info), 0);
+        const auto room = static_cast<off_t>(new_size / 2 / 4096 * 4096);
+        ASSERT_EQ(::ftruncate(filler.get(), info.st_size - room), 0);
+      },
+      [] {});
+}
+
+}  // namespace
+}  // namespace quib

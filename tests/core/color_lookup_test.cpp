@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quibcore/color/nearest_palette.h"
+#include "quibcore/color/nearest_palette_lookup.h"
+#include "quibcore/color/palette.h"
+
+namespace quib {
+namespace {
+
+// All colours of a 16-step cube (both ends included) followed by random colours from a fixed seed,
+// as float samples so that quantisation is part of what is compared.
+std::vector<Rgbf> probe_colors(std::size_t random_count) {
+  std::vector<Rgbf> colors;
+  colors.reserve(4096 + random_count);
+  for (int r = 0; r < 16; ++r) {
+    for (int g = 0; g < 16; ++g) {
+      for (int b = 0; b < 16; ++b) {
+        colors.push_back(Rgbf{r / 15.0f, g / 15.0f, b / 15.0f});
+      }
+    }
+  }
+  std::mt19937 rng(20240229u);
+  std::uniform_real_distribution<float> channel(-0.05f, 1.05f);  // a few samples out of range
+  for (std::size_t i = 0; i < random_count; ++i) {
+    const float r = channel(rng);
+    const float g = channel(rng);
+    const float b = channel(rng);
+    colors.push_back(Rgbf{r, g, b});
+  }
+  return colors;
+}
+
+struct LookupCase {
+  std::uint8_t color_mode;
+  ColorMetric metric;
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << "colour mode " << static_cast<int>(c.color_mode) << ", " << color_metric_label(c.metric);
+}
+
+std::string case_name(const testing::TestParamInfo<LookupCase>& info) {
+  std::string name = info.param.color_mode >= 2 ? "Ansi256_" : "Vga16_";
+  for (char c : color_metric_label(info.param.metric)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += c;
+    }
+  }
+  return name + "_" + std::to_string(static_cast<int>(info.param.metric));
+}
+
+std::vector<LookupCase> all_cases() {
+  std::vector<LookupCase> cases;
+  for (std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{2}}) {
+    for (int m = 0; m < COLOR_METRIC_COUNT; ++m) {
+      cases.push_back({mode, static_cast<ColorMetric>(m)});
+    }
+  }
+  return cases;
+}
+
+class NearestPaletteLookupTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(NearestPaletteLookupTest, MatchesThePlainSearch) {
+  const Palette& palette = palette_for_profile(GetParam().color_mode);
+  const ColorMetric metric = GetParam().metric;
+  const NearestPaletteLookup lookup(palette, metric);
+  const std::vector<Rgbf> colors = probe_colors(200000);
+  std::size_t mismatches = 0;
+  for (const Rgbf& c : colors) {
+    const std::uint64_t expected = nearest_palette_index(c, palette, metric);
+    // The first call fills the table, the second reads it back.
+    const std::uint64_t first = lookup.nearest(c);
+    const std::uint64_t second = lookup.nearest(c);
+    if (first != expected || second != expected) {
+      if (++mismatches <= 5) {
+        ADD_FAILURE() << "colour " << c.r << "," << c.g << "," << c.b << ": plain " << expected << ", cached "
+                      << first << " then " << second;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMetrics, NearestPaletteLookupTest, testing::ValuesIn(all_cases()), case_name);
+
+TEST(NearestPaletteLookup, ThreadsSharingOneLookupAgree) {
+  const Palette& palette = ansi256_palette();
+  const NearestPaletteLookup lookup(palette, ColorMetric::Cie94);
+  const std::vector<Rgbf> colors = probe_colors(20000);
+  std::vector<std::uint64_t> expected;
+  expected.reserve(colors.size());
+  for (const Rgbf& c : colors) {
+    expected.push_back(nearest_palette_index(c, palette, ColorMetric::Cie94));
+  }
+  // Both threads race to fill the same slots, one walking forwards and one backwards.
+  std::vector<std::uint64_t> forward(colors.size());
+  std::vector<std::uint64_t> backward(colors.size());
+  std::thread a([&] {
+    for (std::size_t i = 0; i < colors.size(); ++i) forward[i] = lookup.nearest(colors[i]);
+  });
+  std::thread b([&] {
+    for (std::size_t i = colors.size(); i-- > 0;) backward[i] = lookup.nearest(colors[i]);
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(forward, expected);
+  EXPECT_EQ(backward, expected);
+}
+
+// Palette lengths around the switch from one-byte to two-byte table slots, with random colours
+// (some repeated, so ties are exercised) and index fields that differ from positions.
+TEST(NearestPaletteLookup, CustomPalettesOfEveryTableWidthMatchThePlainSearch) {
+  std::mt19937 rng(77u);
+  const std::vector<Rgbf> colors = probe_colors(3000);
+  for (std::size_t length : {1u, 2u, 254u, 255u, 256u, 300u}) {
+    Palette palette;
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint32_t c = rng() & 0xE0E0E0u;  // coarse levels make repeats likely
+      palette.push_back(make_palette_entry(1000 + 3 * i, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, false));
+    }
+    for (ColorMetric metric : {ColorMetric::Redmean, ColorMetric::Ciede2000}) {
+      const NearestPaletteLookup lookup(palette, metric);
+      for (const Rgbf& c : colors) {
+        const std::uint64_t expected = nearest_palette_index(c, palette, metric);
+        ASSERT_EQ(lookup.nearest(c), expected) << "length " << length << ", " << color_metric_label(metric);
+        ASSERT_EQ(lookup.nearest(c), expected) << "length " << length << ", " << color_metric_label(metric);
+      }
+    }
+  }
+}
+
+TEST(NearestPaletteLookup, EmptyAndCustomPalettes) {
+  const NearestPaletteLookup empty(Palette{}, ColorMetric::Rgb);
+  EXPECT_EQ(empty.nearest(Rgbf{0.3f, 0.3f, 0.3f}), 0u);
+
+  const Palette custom = {make_palette_entry(40, 10, 10, 10, false), make_palette_entry(7, 250, 250, 250, false),
+                          make_palette_entry(3, 250, 250, 250, false)};
+  const NearestPaletteLookup lookup(custom, ColorMetric::Oklab);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(lookup.nearest(Rgbf{0.9f, 0.9f, 0.9f}), 7u);
+    EXPECT_EQ(lookup.nearest(Rgbf{0.1f, 0.0f, 0.0f}), 40u);
+  }
+  EXPECT_EQ(lookup.nearest_packed(0xFFFAFAFAu), 7u);  // the top byte is ignored
+}
+
+}  // namespace
+}  // namespace quib

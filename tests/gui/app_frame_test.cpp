@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "imgui_harness.h"
+#include "tests/app/shell_test_support.h"
+#include "quibcore/model/output_target.h"
+#include "quibgui/app/shell/quib_app.h"
+
+namespace quib {
+namespace {
+
+using testing::ImGuiHarness;
+using testing::KEY_ESCAPE;
+
+struct AppFrames : ::testing::Test {
+  AppFrames() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) { ui.app_frame(app); }
+
+  ImGuiHarness ui;
+  QuibApp app;
+};
+
+TEST_F(AppFrames, RunsItsStepsInTheFixedOrder) {
+  ui.app_frame(app);
+  const std::vector<FrameStep> expected = {
+      FrameStep::Theme,     FrameStep::SyncProfile, FrameStep::PollEvents,   FrameStep::DroppedFiles,
+      FrameStep::Shortcuts, FrameStep::ToolWindows, FrameStep::TopPanel,     FrameStep::SavePopup,
+      FrameStep::WindowPicker, FrameStep::StatusBar, FrameStep::CentralPanel, FrameStep::DropOverlay};
+  EXPECT_EQ(ui.trace, expected);
+}
+
+TEST_F(AppFrames, ChoosingMode4SwitchesToXbinAtTheNextFrame) {
+  app.settings.mode = ConversionMode::XbinFont;
+  ui.app_frame(app);
+  EXPECT_EQ(app.output_profile_index, PROFILE_XBIN);
+}
+
+TEST_F(AppFrames, AppliesTheNewestResultBeforeDrawing) {
+  auto [ev_tx, ev_rx] = make_channel<RenderEvent>();
+  app.render_rx = std::move(ev_rx);
+  app.latest_job_id = app.next_job_id = 3;
+  app.render_busy = true;
+  ASSERT_TRUE(ev_tx.send(RenderProgress{3, "Job: building ANSI preview..."}));
+  ui.app_frame(app);
+  EXPECT_EQ(app.status, "Job: building ANSI preview...");
+  EXPECT_TRUE(app.repaint_requested) << "the spinner keeps frames coming while a job runs";
+}
+
+TEST_F(AppFrames, DroppedFilesAreHandledOnceAtTheStartOfTheFrame) {
+  ui.view.dropped_files = {DroppedFile{std::filesystem::path("/tmp/notes.txt")}};
+  ui.app_frame(app);
+  EXPECT_EQ(app.status, "Dropped file is not a supported image: notes.txt");
+  EXPECT_TRUE(ui.view.dropped_files.empty());
+  app.status = "kept";
+  ui.app_frame(app);
+  EXPECT_EQ(app.status, "kept");
+}
+
+TEST_F(AppFrames, TheDropOverlayCoversTheWindowWhileFilesAreDraggedOver) {
+  ui.view.hovered_files = {DroppedFile{}};
+  ui.app_frame(app);
+  const ImDrawList* overlay = ImGui::GetForegroundDrawList();
+  ASSERT_FALSE(overlay->CmdBuffer.empty());
+  EXPECT_GT(overlay->VtxBuffer.Size, 100) << "a veil, a box and a line of text";
+  ui.view.hovered_files.clear();
+  ui.app_frame(app);
+  EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
+}
+
+TEST_F(AppFrames, AltRResetsTheSettings) {
+  app.settings.columns = 17;
+  app.status = "something else";
+  ui.tap_key(app, 'R', true);
+  EXPECT_EQ(app.settings.columns, settings_for_profile().columns);
+  EXPECT_EQ(app.status, "Reset conversion settings to defaults.");
+}
+
+TEST_F(AppFrames, PlainRDoesNotReset) {
+  app.settings.columns = 17;
+  ui.tap_key(app, 'R', false);
+  EXPECT_EQ(app.settings.columns, 17u);
+}
+
+TEST_F(AppFrames, AltSAndAltMSwapThePopups) {
+  ui.tap_key(app, 'M', true);
+  EXPECT_TRUE(app.window_picker_open);
+  ImGuiWindow* picker = testing::top_popup_window();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.size(), 1);
+
+  ui.tap_key(app, 'S', true);
+  EXPECT_TRUE(app.save_popup_open);
+  EXPECT_FALSE(app.window_picker_open);
+  ASSERT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.size(), 1);
+  EXPECT_NE(testing::top_popup_window(), picker);
+  // Anchored at (126, 42) of the main window.
+  EXPECT_EQ(testing::top_popup_window()->Pos, ImVec2(126, 42));
+}
+
+TEST_F(AppFrames, EscapeCancelsAnArmedPickAndIsKeptFromThePopup) {
+  ui.tap_key(app, 'S', true);
+  app.pick_target = PickTarget::MaskColor;
+  ui.tap_key(app, KEY_ESCAPE);
+  EXPECT_EQ(app.pick_target, PickTarget::None);
+  EXPECT_EQ(app.status, "Cancelled source color picker.");
+  EXPECT_TRUE(app.save_popup_open) << "the pick took the Escape";
+
+  // With no pick armed Escape reaches the popup, which closes.
+  app.status = "kept";
+  ui.tap_key(app, KEY_ESCAPE);
+  EXPECT_FALSE(app.save_popup_open);
+  EXPECT_EQ(app.status, "kept");
+  ui.app_frame(app);
+  EXPECT_TRUE(ImGui::GetCurrentContext()->OpenPopupStack.empty());
+}
+
+TEST_F(AppFrames, AClickOutsideClosesThePicker) {
+  ui.tap_key(app, 'M', true);
+  ASSERT_TRUE(app.window_picker_open);
+  ui.click(app, ImVec2(1500, 900));
+  ui.app_frame(app);
+  EXPECT_FALSE(app.window_picker_open);
+  EXPECT_TRUE(ImGui::GetCurrentContext()->OpenPopupStack.empty());
+}
+
+TEST_F(AppFrames, ThePickerOpensAToolWindowAtItsEmbeddedPlace) {
+  ui.tap_key(app, 'M', true);
+  ImGuiWindow* picker = testing::top_popup_window();
+  ASSERT_NE(picker, nullptr);
+  const ToolWindowSpec& spec = tool_window_spec(ToolWindow::PreRenderColors);
+  const ImGuiID button = ImGuiHarness::item_id(picker, {static_cast<int>(spec.window), "Pre-Render Colors"});
+  const std::optional<ImVec2> at = ui.find_item(app, button, picker->Rect());
+  ASSERT_TRUE(at) << "no Pre-Render Colors button in the picker";
+  ui.click(app, *at);
+  EXPECT_TRUE(app.is_open(ToolWindow::PreRenderColors));
+  EXPECT_FALSE(app.window_picker_open);
+  ui.app_frame(app);
+
+  ImGuiWindow* window = testing::find_tool_window(spec);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Active);
+  EXPECT_EQ(window->Pos, ImVec2(372, 72));
+  EXPECT_EQ(window->Size, ImVec2(440, 680));
+  EXPECT_EQ(ImGui::GetCurrentContext()->NavWindow, window) << "the chosen window has the focus";
+  EXPECT_FALSE(app.pending_focus);
+  EXPECT_FALSE(app.pending_spawn[static_cast<std::size_t>(ToolWindow::PreRenderColors)]);
+}
+
+TEST_F(AppFrames, EveryToolWindowShowsItsTitleAndScrollArea) {
+  for (const ToolWindowSpec& spec : TOOL_WINDOWS) app.open_or_focus(spec.window, ui.view.main_geometry);
+  ui.app_frame(app);
+  ui.app_frame(app);
+  for (const ToolWindowSpec& spec : TOOL_WINDOWS) {
+    ImGuiWindow* window = testing::find_tool_window(spec);
+    ASSERT_NE(window, nullptr) << spec.title;
+    EXPECT_TRUE(window->Active) << spec.title;
+    EXPECT_EQ(std::string(window->Name).rfind(std::string(spec.title) + "###", 0), 0u) << spec.title;
+    EXPECT_EQ(window->Pos, ImVec2(spec.embedded_position.x, spec.embedded_position.y)) << spec.title;
+    const ImGuiID scroll = ImGuiHarness::item_id(window, {std::string(spec.scroll_id).c_str()});
+    const std::string child_prefix = std::string(window->Name) + "/" + std::string(spec.scroll_id) + "_";
+    bool found = false;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      found |= std::string(w->Name).rfind(child_prefix, 0) == 0 && w->ParentWindow == window && w->ChildId == scroll;
+    EXPECT_TRUE(found) << spec.scroll_id;
+  }
+  EXPECT_EQ(ImGui::GetCurrentContext()->NavWindow, testing::find_tool_window(TOOL_WINDOWS.back()))
+      << "the last one asked for has the focus";
+}
+
+TEST_F(AppFrames, TheCloseButtonClosesAToolWindow) {
+  app.open_or_focus(ToolWindow::RenderStyles, ui.view.main_geometry);
+  ui.app_frame(app);
+  ImGuiWindow* window = testing::find_tool_window(tool_window_spec(ToolWindow::RenderStyles));
+  ASSERT_NE(window, nullptr);
+  const ImGuiID close = ImGuiHarness::item_id(window, {"#CLOSE"});
+  const std::optional<ImVec2> at = ui.find_item(app, close, window->TitleBarRect());
+  ASSERT_TRUE(at);
+  ui.click(app, *at);
+  EXPECT_FALSE(app.is_open(ToolWindow::RenderStyles));
+}
+
+TEST_F(AppFrames, TheViewMenusResetButtonRestoresTheZoom) {
+  std::vector<UiState> saved;
+  app.save_ui_state = [&](const UiState& s) { saved.push_back(s); };
+  app.set_interface_zoom_factor(1.5f);
+  ui.app_frame(app);
+  ImGuiWindow* top = testing::find_window("top_bar");
+  ASSERT_NE(top, nullptr);
+  const std::optional<ImVec2> view_button = ui.find_item(app, ImGuiHarness::item_id(top, {"View", "View"}), top->Rect());
+  ASSERT_TRUE(view_button);
+  ui.click(app, *view_button);
+  ui.app_frame(app);  // a popup takes its size on its second frame
+  ImGuiWindow* menu = testing::top_popup_window();
+  ASSERT_NE(menu, nullptr);
+  const std::optional<ImVec2> reset = ui.find_item(app, ImGuiHarness::item_id(menu, {"Reset Interface Size"}), menu->Rect());
+  ASSERT_TRUE(reset);
+  ui.click(app, *reset);
+  EXPECT_EQ(app.interface_zoom_factor, 1.0f);
+  EXPECT_EQ(saved.back(), (UiState{1, 1.0f, 14.0f}));
+  EXPECT_NE(testing::top_popup_window(), nullptr) << "Reset Interface Size leaves the menu open";
+}
+
+TEST_F(AppFrames, LoadImageAsksForAnImageFromTheLastFolderAndLoadsIt) {
+  test::RecordingDialogs dialogs;
+  dialogs.answer = std::filesystem::path("/nonexistent/picture.png");
+  ui.view.dialogs = &dialogs;
+  app.last_save_dir = std::filesystem::path("/saved/here");
+  ImGuiWindow* top = testing::find_window("top_bar");
+  ASSERT_NE(top, nullptr);
+  const std::optional<ImVec2> image = ui.find_item(app, ImGuiHarness::item_id(top, {"Image", "Image"}), top->Rect());
+  ASSERT_TRUE(image);
+  ui.click(app, *image);
+  ui.app_frame(app);
+  ImGuiWindow* menu = testing::top_popup_window();
+  ASSERT_NE(menu, nullptr);
+  const std::optional<ImVec2> load = ui.find_item(app, ImGuiHarness::item_id(menu, {"Load Image"}), menu->Rect());
+  ASSERT_TRUE(load);
+  ui.click(app, *load);
+  ASSERT_EQ(dialogs.titles.size(), 1u);
+  EXPECT_EQ(dialogs.start_dirs[0], std::filesystem::path("/saved/here"));
+  EXPECT_EQ(dialogs.extensions[0], (std::vector<std::string>{"png", "jpg", "jpeg", "bmp", "gif", "webp"}));
+  EXPECT_EQ(app.status.rfind("Failed to open image: ", 0), 0u) << app.status;
+  ui.app_frame(app);
+  EXPECT_EQ(testing::top_popup_window(), nullptr) << "the menu closes whatever the outcome";
+}
+
+}  // namespace
+}  // namespace quib
