@@ -52,6 +52,13 @@ struct ToolWindowBodies : ::testing::Test {
     return true;
   }
 
+  // Clicks a combo and returns its list once the list has its size.
+  ImGuiWindow* open_list(ImGuiWindow* window, const char* combo) {
+    if (!click(window, {combo})) return nullptr;
+    ui.app_frame(app);
+    return testing::top_popup_window();
+  }
+
   // Presses a key once over two frames.
   void press(int key) {
     ui.key(key, true);
@@ -79,8 +86,7 @@ TEST_F(ToolWindowBodies, RenderStylesPresetComboSetsAllSixWeights) {
   load_source();
   ImGuiWindow* scroll = open(ToolWindow::RenderStyles);
   ASSERT_NE(scroll, nullptr);
-  ASSERT_TRUE(click(scroll, {"Preset"}));
-  ImGuiWindow* list = testing::top_popup_window();
+  ImGuiWindow* list = open_list(scroll, "Preset");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(click(list, {"toon_face", "Toon Face"}));
   EXPECT_EQ(app.settings.render_style, render_style_settings_from_preset("toon_face"));
@@ -123,8 +129,7 @@ TEST_F(ToolWindowBodies, PostrenderPresetTurnsItOnAndAFocusedSliderStepsIt) {
   load_source();
   ImGuiWindow* scroll = open(ToolWindow::PostRender);
   ASSERT_NE(scroll, nullptr);
-  ASSERT_TRUE(click(scroll, {"Preset"}));
-  ImGuiWindow* list = testing::top_popup_window();
+  ImGuiWindow* list = open_list(scroll, "Preset");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(click(list, {"clean_contrast", "Clean Contrast"}));
   EXPECT_EQ(app.settings.post_render, post_render_settings_from_preset("clean_contrast"));
@@ -133,8 +138,8 @@ TEST_F(ToolWindowBodies, PostrenderPresetTurnsItOnAndAFocusedSliderStepsIt) {
   ASSERT_TRUE(click(scroll, {"focus_boost", "Focus Boost"}));
   app.status.clear();
   const float before = app.settings.post_render.focus_boost;
-  press(testing::KEY_DOWN);
-  EXPECT_LT(app.settings.post_render.focus_boost, before);
+  press(testing::KEY_UP);
+  EXPECT_GT(app.settings.post_render.focus_boost, before);
   EXPECT_EQ(current_post_render_name(app.settings.post_render), "Custom");
   EXPECT_EQ(app.status, "Applying postrender: queued.");
 }
@@ -191,8 +196,7 @@ TEST_F(ToolWindowBodies, RampPresetReplacesTheEntriesInMode2) {
   app.settings.mode = ConversionMode::CoverageRamp;
   ImGuiWindow* scroll = open(ToolWindow::ConversionControls);
   ASSERT_NE(scroll, nullptr);
-  ASSERT_TRUE(click(scroll, {"Preset"}));
-  ImGuiWindow* list = testing::top_popup_window();
+  ImGuiWindow* list = open_list(scroll, "Preset");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(click(list, {"ascii_clean", "ASCII Clean   .:-=+*#%@"}));
   EXPECT_EQ(app.settings.coverage_ramp, coverage_ramp_settings_from_preset(COVERAGE_RAMP_PRESETS[3].entries));
