@@ -139,10 +139,15 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
   XSetInputFocus(d, *dialog, RevertToParent, CurrentTime);
   tap_key(d, XK_l, true);
   type_text(d, source.string());
-  tap_key(d, XK_Return);
-  ASSERT_TRUE(wait_until([&] { return running->shot().changed(before_load, 0, status_y0, running->w, running->h) > 0; },
-                         std::chrono::seconds(20)))
-      << "loading the image changed nothing on the status line";
+  // The location field may first take a Return to close its completion list.
+  for (int i = 0; i < 3 && find_window_named(d, DefaultRootWindow(d), "Load Image"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    tap_key(d, XK_Return);
+  }
+  const bool loaded = wait_until(
+      [&] { return running->shot().changed(before_load, 0, status_y0, running->w, running->h) > 0; }, std::chrono::seconds(20));
+  if (!loaded) Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "tool_window_load_failed.ppm").string());
+  ASSERT_TRUE(loaded) << "loading the image changed nothing on the status line";
 
   const auto open_from_picker = [&](const ToolWindowLayout& layout, const std::string& name) {
     XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
