@@ -1,10 +1,10 @@
+#include <fmt/format.h>
+#include <imgui.h>
+
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include <fmt/format.h>
-#include <imgui.h>
 
 #include "quibcore/fonts/glyph_labels.h"
 #include "quibcore/model/enums.h"
@@ -24,7 +24,9 @@ constexpr std::uint64_t GRID_MAX = GRID_MAX_CELLS;
 constexpr std::uint8_t PERCENT_MIN = 0;
 constexpr std::uint8_t PERCENT_MAX = 100;
 
-void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+void text(std::string_view s) {
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+}
 
 void wrapped(std::string_view s) {
   ImGui::PushTextWrapPos(0.0f);
@@ -77,7 +79,8 @@ bool mode_section(QuibApp& app, const TextStyle& style) {
       {ConversionMode::XbinFont, "Mode 4"},
   }};
   const bool changed = choice_row<ConversionMode>(app.settings.mode, MODES);
-  if (sync_output_profile_for_mode(app.settings, app.output_profile_index)) app.status = std::string(STATUS_MODE4_XBIN);
+  if (sync_output_profile_for_mode(app.settings, app.output_profile_index))
+    app.status = std::string(STATUS_MODE4_XBIN);
   return changed;
 }
 
@@ -91,8 +94,8 @@ bool output_section(QuibApp& app, const TextStyle& style) {
     static constexpr std::array<std::pair<std::size_t, std::string_view>, 1> LOCKED{{{4, "XBIN"}}};
     changed = choice_row<std::size_t>(index, LOCKED);
   } else {
-    static constexpr std::array<std::pair<std::size_t, std::string_view>, 4> TARGETS{{
-        {0, "ANSI"}, {1, "iCE ANSI"}, {2, "ANSI-256"}, {4, "XBIN"}}};
+    static constexpr std::array<std::pair<std::size_t, std::string_view>, 4> TARGETS{
+        {{0, "ANSI"}, {1, "iCE ANSI"}, {2, "ANSI-256"}, {4, "XBIN"}}};
     changed = choice_row<std::size_t>(index, TARGETS);
   }
   if (changed) set_output_profile(app.settings, app.output_profile_index, index);
@@ -171,7 +174,10 @@ bool ramp_rows(QuibApp& app, const TextStyle& style) {
     ImGui::PopID();
     ImGui::SameLine();
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
-    changed |= WindowsSlider<std::uint8_t>(entry.coverage_percent, PERCENT_MIN, PERCENT_MAX).text("%").show_value(false).show();
+    changed |= WindowsSlider<std::uint8_t>(entry.coverage_percent, PERCENT_MIN, PERCENT_MAX)
+                   .text("%")
+                   .show_value(false)
+                   .show();
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0f);
     changed |= ImGui::DragScalar("##percent", ImGuiDataType_U8, &entry.coverage_percent, 1.0f, &PERCENT_MIN,
@@ -185,7 +191,8 @@ void font_section(QuibApp& app, ViewContext& view, const TextStyle& style) {
   section_heading("XBIN Font", style);
   wrapped("Mode 4 uses a protected 8x16 custom font bank.");
   wrapped("ASCII, space, and the core block/shade glyphs stay intact.");
-  wrapped("Unused extended slots are repurposed for extra ramps, corners, diagonals, bands, and dither shapes.");
+  wrapped(
+      "Unused extended slots are repurposed for extra ramps, corners, diagonals, bands, and dither shapes.");
   ImGui::Separator();
   wrapped(mode4_font_text(app.custom_font_path));
   if (ImGui::Button("Load FNT/XBIN/ADF") && view.dialogs != nullptr) {
@@ -195,12 +202,14 @@ void font_section(QuibApp& app, ViewContext& view, const TextStyle& style) {
       load_mode4_font(app, *picked);
   }
   const float use_width = ImGui::CalcTextSize("Use Built-In").x + ImGui::GetStyle().FramePadding.x * 2.0f;
-  if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x - ImGui::GetStyle().ItemSpacing.x > use_width)
+  if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x - ImGui::GetStyle().ItemSpacing.x >
+      use_width)
     ImGui::SameLine();
   ImGui::BeginDisabled(app.custom_font == nullptr);
   if (ImGui::Button("Use Built-In")) use_builtin_mode4_font(app);
   ImGui::EndDisabled();
-  wrapped("Custom fonts accept raw 8x16 banks, XBIN files with embedded 256-char fonts, and ArtWorx ADF files.");
+  wrapped(
+      "Custom fonts accept raw 8x16 banks, XBIN files with embedded 256-char fonts, and ArtWorx ADF files.");
 }
 
 template <class E, std::size_t N>
@@ -223,7 +232,8 @@ bool enum_combo(const char* label, E& value, std::string_view (*name)(E)) {
 
 }  // namespace
 
-std::optional<std::string_view> conversion_controls_window(QuibApp& app, ViewContext& view, const TextStyle& style) {
+std::optional<std::string_view> conversion_controls_window(QuibApp& app, ViewContext& view,
+                                                           const TextStyle& style) {
   ConversionSettings& s = app.settings;
   bool other = mode_section(app, style);
   ImGui::Separator();
@@ -253,11 +263,13 @@ std::optional<std::string_view> conversion_controls_window(QuibApp& app, ViewCon
 
   ImGui::Separator();
   section_heading("Color Metric", style);
-  other |= enum_combo<ColorMetric, COLOR_METRIC_COUNT>("Palette match", scan.color_metric, color_metric_label);
+  other |=
+      enum_combo<ColorMetric, COLOR_METRIC_COUNT>("Palette match", scan.color_metric, color_metric_label);
 
   ImGui::Separator();
   section_heading("Status", style);
-  for (const std::string& line : conversion_status_lines(s, app.profile(), app.source_loaded(), app.preview_grid.height))
+  for (const std::string& line :
+       conversion_status_lines(s, app.profile(), app.source_loaded(), app.preview_grid.height))
     status_text(line, style);
 
   return conversion_controls_job(edge, other);

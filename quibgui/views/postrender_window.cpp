@@ -1,7 +1,7 @@
+#include <imgui.h>
+
 #include <algorithm>
 #include <string>
-
-#include <imgui.h>
 
 #include "quibgui/app/windows/tool_window_rules.h"
 #include "quibgui/views/tool_window_bodies.h"
@@ -17,18 +17,10 @@ std::optional<std::string_view> postrender_window(QuibApp& app, const TextStyle&
   ImGui::TextWrapped("%s", "Cell-space cleanup and style shaping after the ANSI grid is built.");
   changed |= ImGui::Checkbox("Enable postrender", &pr.enabled);
 
-  const PostRenderPreset* matching = post_render_preset_for_settings(pr);
-  const std::string current(current_post_render_name(pr));
-  if (ImGui::BeginCombo("Preset", current.c_str())) {
-    for (const PostRenderPreset& preset : POST_RENDER_PRESETS) {
-      ImGui::PushID(preset.key.data(), preset.key.data() + preset.key.size());
-      if (ImGui::Selectable(std::string(preset.label).c_str(), matching == &preset)) {
-        pr = post_render_settings_from_preset(preset.key);
-        changed = true;
-      }
-      ImGui::PopID();
-    }
-    ImGui::EndCombo();
+  if (const PostRenderPreset* chosen = preset_combo(POST_RENDER_PRESETS, post_render_preset_for_settings(pr),
+                                                    current_post_render_name(pr))) {
+    pr = post_render_settings_from_preset(chosen->key);
+    changed = true;
   }
   ImGui::PushFont(style.monospace);
   const std::string_view description = post_render_description(pr);

@@ -1,6 +1,6 @@
-#include <string>
-
 #include <imgui.h>
+
+#include <string>
 
 #include "quibgui/app/windows/tool_window_rules.h"
 #include "quibgui/views/tool_window_bodies.h"
@@ -19,7 +19,9 @@ void section_heading(std::string_view text, const TextStyle& style) {
   ImGui::PopFont();
 }
 
-void status_text(std::string_view text, const TextStyle& style) { colored_text(text, STATUS_GREY, style.monospace); }
+void status_text(std::string_view text, const TextStyle& style) {
+  colored_text(text, STATUS_GREY, style.monospace);
+}
 
 std::optional<std::string_view> render_styles_window(QuibApp& app, const TextStyle& style) {
   RenderStyleSettings& rs = app.settings.render_style;
@@ -28,18 +30,10 @@ std::optional<std::string_view> render_styles_window(QuibApp& app, const TextSty
   section_heading("Render Styles", style);
   ImGui::TextWrapped("%s", "Tutorial-driven biases applied during cell selection and color assignment.");
 
-  const RenderStylePreset* matching = render_style_preset_for_settings(rs);
-  const std::string current(current_render_style_name(rs));
-  if (ImGui::BeginCombo("Preset", current.c_str())) {
-    for (const RenderStylePreset& preset : RENDER_STYLE_PRESETS) {
-      ImGui::PushID(preset.key.data(), preset.key.data() + preset.key.size());
-      if (ImGui::Selectable(std::string(preset.label).c_str(), matching == &preset)) {
-        rs = render_style_settings_from_preset(preset.key);
-        changed = true;
-      }
-      ImGui::PopID();
-    }
-    ImGui::EndCombo();
+  if (const RenderStylePreset* chosen = preset_combo(
+          RENDER_STYLE_PRESETS, render_style_preset_for_settings(rs), current_render_style_name(rs))) {
+    rs = render_style_settings_from_preset(chosen->key);
+    changed = true;
   }
   status_text(render_style_description(rs), style);
 

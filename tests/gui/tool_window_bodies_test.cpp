@@ -8,10 +8,10 @@
 #include <string>
 
 #include "imgui_harness.h"
-#include "tests/app/shell_test_support.h"
-#include "tool_window_test_support.h"
 #include "quibcore/model/output_target.h"
 #include "quibgui/app/shell/quib_app.h"
+#include "tests/app/shell_test_support.h"
+#include "tool_window_test_support.h"
 
 namespace quib {
 namespace {
@@ -46,7 +46,8 @@ struct ToolWindowBodies : ::testing::Test {
 
   // Clicks the widget with the given id path inside a window; false when it is not on screen.
   bool click(ImGuiWindow* window, std::initializer_list<std::variant<const char*, int>> path) {
-    const std::optional<ImVec2> at = ui.find_item(app, ImGuiHarness::item_id(window, path), window->Rect(), 4.0f);
+    const std::optional<ImVec2> at =
+        ui.find_item(app, ImGuiHarness::item_id(window, path), window->Rect(), 4.0f);
     if (!at) return false;
     ui.click(app, *at);
     return true;
@@ -57,6 +58,15 @@ struct ToolWindowBodies : ::testing::Test {
     if (!click(window, {combo})) return nullptr;
     ui.app_frame(app);
     return testing::top_popup_window();
+  }
+
+  // Opens a window and picks an entry of its "Preset" combo; the window's scroll area, or null when
+  // something was not on screen.
+  ImGuiWindow* choose_preset(ToolWindow window, std::initializer_list<std::variant<const char*, int>> entry) {
+    ImGuiWindow* scroll = open(window);
+    if (scroll == nullptr) return nullptr;
+    ImGuiWindow* list = open_list(scroll, "Preset");
+    return list != nullptr && click(list, entry) ? scroll : nullptr;
   }
 
   // Presses a key once over two frames.
@@ -84,11 +94,7 @@ TEST_F(ToolWindowBodies, RenderStylesClampsAProfileValueOnFirstDrawAndQueuesAJob
 
 TEST_F(ToolWindowBodies, RenderStylesPresetComboSetsAllSixWeights) {
   load_source();
-  ImGuiWindow* scroll = open(ToolWindow::RenderStyles);
-  ASSERT_NE(scroll, nullptr);
-  ImGuiWindow* list = open_list(scroll, "Preset");
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(click(list, {"toon_face", "Toon Face"}));
+  ASSERT_NE(choose_preset(ToolWindow::RenderStyles, {"toon_face", "Toon Face"}), nullptr);
   EXPECT_EQ(app.settings.render_style, render_style_settings_from_preset("toon_face"));
   EXPECT_EQ(app.status, "Applying render style: queued.");
 }
@@ -103,7 +109,8 @@ TEST_F(ToolWindowBodies, UpOnAFocusedRenderStyleSliderQueuesARender) {
   press(testing::KEY_UP);
   EXPECT_GT(app.settings.render_style.safe_color_pairs, before);
   EXPECT_EQ(app.status, "Applying render style: queued.");
-  EXPECT_EQ(app.settings.render_style.outline_priority, render_style_settings_from_preset("classic_scene_clean").outline_priority);
+  EXPECT_EQ(app.settings.render_style.outline_priority,
+            render_style_settings_from_preset("classic_scene_clean").outline_priority);
 }
 
 TEST_F(ToolWindowBodies, PostrenderSlidersDoNotMoveWhileDisabled) {
@@ -127,11 +134,8 @@ TEST_F(ToolWindowBodies, PostrenderClampsEvenWhileDisabled) {
 
 TEST_F(ToolWindowBodies, PostrenderPresetTurnsItOnAndAFocusedSliderStepsIt) {
   load_source();
-  ImGuiWindow* scroll = open(ToolWindow::PostRender);
+  ImGuiWindow* scroll = choose_preset(ToolWindow::PostRender, {"clean_contrast", "Clean Contrast"});
   ASSERT_NE(scroll, nullptr);
-  ImGuiWindow* list = open_list(scroll, "Preset");
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(click(list, {"clean_contrast", "Clean Contrast"}));
   EXPECT_EQ(app.settings.post_render, post_render_settings_from_preset("clean_contrast"));
   EXPECT_TRUE(app.settings.post_render.enabled);
   EXPECT_EQ(app.status, "Applying postrender: queued.");
@@ -194,11 +198,8 @@ TEST_F(ToolWindowBodies, TheOutlineSliderAndTheSamplingChoiceQueueDifferentLabel
 TEST_F(ToolWindowBodies, RampPresetReplacesTheEntriesInMode2) {
   load_source();
   app.settings.mode = ConversionMode::CoverageRamp;
-  ImGuiWindow* scroll = open(ToolWindow::ConversionControls);
-  ASSERT_NE(scroll, nullptr);
-  ImGuiWindow* list = open_list(scroll, "Preset");
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(click(list, {"ascii_clean", "ASCII Clean   .:-=+*#%@"}));
+  ASSERT_NE(choose_preset(ToolWindow::ConversionControls, {"ascii_clean", "ASCII Clean   .:-=+*#%@"}),
+            nullptr);
   EXPECT_EQ(app.settings.coverage_ramp, coverage_ramp_settings_from_preset(COVERAGE_RAMP_PRESETS[3].entries));
   EXPECT_EQ(app.status, "Updating ANSI preview: queued.");
 }

@@ -1,12 +1,13 @@
+#include "quibgui/app/windows/tool_window_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "tool_window_test_support.h"
 #include "quibgui/app/shell/quib_app.h"
-#include "quibgui/app/windows/tool_window_rules.h"
+#include "tool_window_test_support.h"
 
 namespace quib {
 namespace {
@@ -16,8 +17,9 @@ TEST(ConversionControlsRules, TheEdgeOutlineLabelWinsOverTheOthers) {
     bool edge, other;
     std::optional<std::string_view> job;
   };
-  for (const Case& c : {Case{false, false, std::nullopt}, Case{false, true, "Updating ANSI preview"},
-                        Case{true, false, "Applying conversion controls"}, Case{true, true, "Applying conversion controls"}})
+  for (const Case& c :
+       {Case{false, false, std::nullopt}, Case{false, true, "Updating ANSI preview"},
+        Case{true, false, "Applying conversion controls"}, Case{true, true, "Applying conversion controls"}})
     EXPECT_EQ(conversion_controls_job(c.edge, c.other), c.job) << c.edge << c.other;
 }
 
@@ -38,7 +40,8 @@ TEST(ConversionControlsRules, TheFontLineNamesTheFileOnlyWhenItIsUtf8) {
   EXPECT_EQ(mode4_font_text(std::nullopt), "Built-in protected XBIN font");
   EXPECT_EQ(mode4_font_text(std::filesystem::path("/fonts/dir/Töpaz.fnt")), "Loaded: Töpaz.fnt");
   EXPECT_EQ(mode4_font_text(std::filesystem::path("/fonts/bad\xff.fnt")), "Built-in protected XBIN font");
-  EXPECT_EQ(mode4_font_text(std::filesystem::path("/fonts/over\xc0\xaf.fnt")), "Built-in protected XBIN font");
+  EXPECT_EQ(mode4_font_text(std::filesystem::path("/fonts/over\xc0\xaf.fnt")),
+            "Built-in protected XBIN font");
   EXPECT_EQ(mode4_font_text(std::filesystem::path("/fonts/cut\xe2\x96")), "Built-in protected XBIN font");
 }
 

@@ -9,7 +9,9 @@
 namespace quib::test {
 
 inline RenderJob silent_render_job() {
-  return [](RenderRequest, const RenderProgressCallback&) -> std::optional<RenderJobResult> { return std::nullopt; };
+  return [](RenderRequest, const RenderProgressCallback&) -> std::optional<RenderJobResult> {
+    return std::nullopt;
+  };
 }
 
 }  // namespace quib::test

@@ -20,12 +20,15 @@ using testing::ImGuiHarness;
 
 // An 8 x 8 24-bit BMP with a gradient, the smallest source the program loads.
 std::filesystem::path write_source_bmp() {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "quib_xvfb_tool_source.bmp";
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / "quib_xvfb_tool_source.bmp";
   std::ofstream out(path, std::ios::binary);
   const auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
   };
-  const auto u16 = [&](std::uint16_t v) { out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8)); };
+  const auto u16 = [&](std::uint16_t v) {
+    out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
+  };
   out << "BM";
   u32(54 + 8 * 8 * 3);
   u32(0);
@@ -46,7 +49,9 @@ struct Point {
 };
 
 // Points inside the items the test clicks, a few points in from where the pointer first hovers them.
-Point inside(const std::optional<ImVec2>& at) { return {static_cast<int>(at->x) + 10, static_cast<int>(at->y) + 5}; }
+Point inside(const std::optional<ImVec2>& at) {
+  return {static_cast<int>(at->x) + 10, static_cast<int>(at->y) + 5};
+}
 
 struct ToolWindowLayout {
   Point picker_button;
@@ -59,7 +64,8 @@ struct HeadlessLayout {
 
   std::optional<Point> item(ImGuiWindow* window, std::initializer_list<std::variant<const char*, int>> path) {
     if (window == nullptr) return std::nullopt;
-    const std::optional<ImVec2> at = ui.find_item(app, ImGuiHarness::item_id(window, path), window->Rect(), 4.0f);
+    const std::optional<ImVec2> at =
+        ui.find_item(app, ImGuiHarness::item_id(window, path), window->Rect(), 4.0f);
     if (!at) return std::nullopt;
     return inside(at);
   }
@@ -68,7 +74,8 @@ struct HeadlessLayout {
                                               std::initializer_list<std::variant<const char*, int>> slider) {
     const ToolWindowSpec& spec = tool_window_spec(window);
     ui.tap_key(app, 'M', true);
-    const std::optional<Point> button = item(testing::top_popup_window(), {static_cast<int>(window), std::string(spec.title).c_str()});
+    const std::optional<Point> button =
+        item(testing::top_popup_window(), {static_cast<int>(window), std::string(spec.title).c_str()});
     if (!button) return std::nullopt;
     ui.click(app, ImVec2(static_cast<float>(button->x), static_cast<float>(button->y)));
     ui.app_frame(app);
@@ -78,7 +85,8 @@ struct HeadlessLayout {
     if (slider.size() > 0) {
       const std::string prefix = std::string(frame->Name) + "/" + std::string(spec.scroll_id) + "_";
       for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (w->ParentWindow == frame && std::string(w->Name).rfind(prefix, 0) == 0) layout.slider = item(w, slider);
+        if (w->ParentWindow == frame && std::string(w->Name).rfind(prefix, 0) == 0)
+          layout.slider = item(w, slider);
     }
     return layout;
   }
@@ -107,14 +115,17 @@ void save_window_shot(const AppUnderXvfb& running, const ImRect& rect, const std
 
 TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) {
   HeadlessLayout headless;
-  const std::optional<ToolWindowLayout> controls = headless.tool_window(ToolWindow::ConversionControls, {"Columns", "##slider"});
+  const std::optional<ToolWindowLayout> controls =
+      headless.tool_window(ToolWindow::ConversionControls, {"Columns", "##slider"});
   const std::optional<ToolWindowLayout> styles = headless.tool_window(ToolWindow::RenderStyles, {});
   const std::optional<ToolWindowLayout> post = headless.tool_window(ToolWindow::PostRender, {});
-  ASSERT_TRUE(controls && controls->slider && styles && post) << "the headless layout lacks a window or slider";
+  ASSERT_TRUE(controls && controls->slider && styles && post)
+      << "the headless layout lacks a window or slider";
   ImGuiWindow* top = testing::find_window("top_bar");
   const std::optional<Point> image_menu = headless.item(top, {"Image", "Image"});
   ASSERT_TRUE(image_menu);
-  headless.ui.click(headless.app, ImVec2(static_cast<float>(image_menu->x), static_cast<float>(image_menu->y)));
+  headless.ui.click(headless.app,
+                    ImVec2(static_cast<float>(image_menu->x), static_cast<float>(image_menu->y)));
   headless.ui.app_frame(headless.app);
   const std::optional<Point> load_image = headless.item(testing::top_popup_window(), {"Load Image"});
   ASSERT_TRUE(load_image);
@@ -132,8 +143,9 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
   running->click(image_menu->x, image_menu->y);
   running->click(load_image->x, load_image->y);
   std::optional<Window> dialog;
-  ASSERT_TRUE(wait_until([&] { return (dialog = find_window_named(d, DefaultRootWindow(d), "Load Image")).has_value(); },
-                         std::chrono::seconds(20)))
+  ASSERT_TRUE(wait_until(
+      [&] { return (dialog = find_window_named(d, DefaultRootWindow(d), "Load Image")).has_value(); },
+      std::chrono::seconds(20)))
       << "the Load Image dialog did not appear";
   std::this_thread::sleep_for(std::chrono::seconds(1));
   XSetInputFocus(d, *dialog, RevertToParent, CurrentTime);
@@ -145,8 +157,11 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
     tap_key(d, XK_Return);
   }
   const bool loaded = wait_until(
-      [&] { return running->shot().changed(before_load, 0, status_y0, running->w, running->h) > 0; }, std::chrono::seconds(20));
-  if (!loaded) Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "tool_window_load_failed.ppm").string());
+      [&] { return running->shot().changed(before_load, 0, status_y0, running->w, running->h) > 0; },
+      std::chrono::seconds(20));
+  if (!loaded)
+    Shot(d, 0, 0, 1920, 1080)
+        .save_ppm((std::filesystem::current_path() / "tool_window_load_failed.ppm").string());
   ASSERT_TRUE(loaded) << "loading the image changed nothing on the status line";
 
   const auto open_from_picker = [&](const ToolWindowLayout& layout, const std::string& name) {
@@ -158,8 +173,8 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
     const Shot after = settled(*running, 0, running->h);
     const ImRect& r = layout.window;
     const int area = static_cast<int>(r.GetWidth() * r.GetHeight());
-    EXPECT_GT(after.changed(before, static_cast<int>(r.Min.x), static_cast<int>(r.Min.y), static_cast<int>(r.Max.x),
-                            static_cast<int>(r.Max.y)),
+    EXPECT_GT(after.changed(before, static_cast<int>(r.Min.x), static_cast<int>(r.Min.y),
+                            static_cast<int>(r.Max.x), static_cast<int>(r.Max.y)),
               area / 3)
         << name << " did not appear where it opens";
     save_window_shot(*running, r, name);
@@ -172,9 +187,11 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
   const Shot clicked = settled(*running, status_y0, running->h);
   tap_key(d, XK_Up);
-  const bool rendered = wait_until(
-      [&] { return running->shot().changed(clicked, 0, status_y0, running->w, running->h) > 0; }, std::chrono::seconds(20));
-  if (!rendered) running->shot().save_ppm((std::filesystem::current_path() / "tool_window_up_failed.ppm").string());
+  const bool rendered =
+      wait_until([&] { return running->shot().changed(clicked, 0, status_y0, running->w, running->h) > 0; },
+                 std::chrono::seconds(20));
+  if (!rendered)
+    running->shot().save_ppm((std::filesystem::current_path() / "tool_window_up_failed.ppm").string());
   EXPECT_TRUE(rendered) << "Up on the focused Columns slider queued no render";
   save_window_shot(*running, controls->window, "tool_window_conversion_controls_after_up");
 

@@ -1,9 +1,9 @@
 #include "quibgui/app/windows/tool_window_rules.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "quibcore/model/enums.h"
 #include "quibcore/model/output_target.h"
@@ -42,7 +42,8 @@ bool valid_utf8(std::string_view s) {
       if ((d & 0xC0u) != 0x80u) return false;
       cp = (cp << 6) | (d & 0x3Fu);
     }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
       return false;
     i += extra + 1;
   }
@@ -96,24 +97,27 @@ void use_builtin_mode4_font(QuibApp& app) {
   if (app.source_loaded()) app.queue_render_job(JOB_REVERT_FONT);
 }
 
-std::array<std::string, 4> conversion_status_lines(const ConversionSettings& settings, const OutputProfile& profile,
-                                                    bool source_loaded, std::uint64_t last_grid_height) {
+std::array<std::string, 4> conversion_status_lines(const ConversionSettings& settings,
+                                                   const OutputProfile& profile, bool source_loaded,
+                                                   std::uint64_t last_grid_height) {
   const GeometricScanSettings& scan = settings.geometric_scan;
   return {
-      fmt::format("Conversion: {} | Output: {} | Sampling: {}", conversion_mode_label(settings.mode), profile.label,
-                  scan_resolution_status_text(scan.scan_resolution)),
-      fmt::format("Metric: {} | Outline: {} @ {}", color_metric_label(scan.color_metric), edge_mode_label(scan.edge_mode),
-                  scan.edge_outline_strength),
+      fmt::format("Conversion: {} | Output: {} | Sampling: {}", conversion_mode_label(settings.mode),
+                  profile.label, scan_resolution_status_text(scan.scan_resolution)),
+      fmt::format("Metric: {} | Outline: {} @ {}", color_metric_label(scan.color_metric),
+                  edge_mode_label(scan.edge_mode), scan.edge_outline_strength),
       fmt::format("Render Style: {} | Postrender: {}", current_render_style_name(settings.render_style),
                   current_post_render_name(settings.post_render)),
-      fmt::format("Target: {} | Limit: {} x {}", current_target_text(settings, source_loaded, last_grid_height),
-                  GRID_MAX_CELLS, GRID_MAX_CELLS),
+      fmt::format("Target: {} | Limit: {} x {}",
+                  current_target_text(settings, source_loaded, last_grid_height), GRID_MAX_CELLS,
+                  GRID_MAX_CELLS),
   };
 }
 
 std::string_view render_style_description(const RenderStyleSettings& style) {
   const RenderStylePreset* preset = render_style_preset_for_settings(style);
-  return preset != nullptr ? preset->description : "Custom render-style mix based on the tutorial heuristics.";
+  return preset != nullptr ? preset->description
+                           : "Custom render-style mix based on the tutorial heuristics.";
 }
 
 std::string_view post_render_description(const PostRenderSettings& settings) {

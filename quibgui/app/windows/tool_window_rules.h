@@ -24,8 +24,10 @@ inline constexpr std::string_view JOB_POST_RENDER = "Applying postrender";
 inline constexpr std::string_view JOB_CUSTOM_FONT = "Applying custom Mode 4 font";
 inline constexpr std::string_view JOB_REVERT_FONT = "Reverting Mode 4 font";
 
-inline constexpr std::string_view STATUS_MODE4_XBIN = "Mode 4 uses the XBIN target with a protected custom font bank.";
-inline constexpr std::string_view STATUS_FONT_REVERTED = "Reverted Mode 4 to the built-in protected XBIN font.";
+inline constexpr std::string_view STATUS_MODE4_XBIN =
+    "Mode 4 uses the XBIN target with a protected custom font bank.";
+inline constexpr std::string_view STATUS_FONT_REVERTED =
+    "Reverted Mode 4 to the built-in protected XBIN font.";
 inline constexpr std::string_view BUILTIN_FONT_TEXT = "Built-in protected XBIN font";
 
 // The job a Conversion Controls frame queues: the edge outline controls win over everything else.
@@ -47,8 +49,9 @@ void load_mode4_font(QuibApp& app, const std::filesystem::path& path);
 void use_builtin_mode4_font(QuibApp& app);
 
 // The four lines under "Status" in Conversion Controls.
-std::array<std::string, 4> conversion_status_lines(const ConversionSettings& settings, const OutputProfile& profile,
-                                                    bool source_loaded, std::uint64_t last_grid_height);
+std::array<std::string, 4> conversion_status_lines(const ConversionSettings& settings,
+                                                   const OutputProfile& profile, bool source_loaded,
+                                                   std::uint64_t last_grid_height);
 
 // The description line of the Render Styles and Postrender windows.
 std::string_view render_style_description(const RenderStyleSettings& style);
