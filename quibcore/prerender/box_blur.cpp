@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "quibcore/prerender/row_bands.h"
@@ -14,7 +15,7 @@ namespace {
 // copied side by side into a strip, edges already clamped, so the G·C running sums of one column
 // sit next to each other and advance together as one vector operation.
 template <int C>
-void box_rows(const float* in, float* out, int w, int y0, int y1, int r) {
+void box_rows_by_strip(const float* in, float* out, int w, int y0, int y1, int r) {
   // Enough lanes that several vector chains overlap: each step waits on an add and a subtract.
   constexpr int G = C == 1 ? 16 : 8;
   constexpr int L = G * C;
@@ -52,6 +53,115 @@ void box_rows(const float* in, float* out, int w, int y0, int y1, int r) {
         for (int c = 0; c < C; ++c) o[c] = result[g * C + c];
       }
     }
+  }
+}
+
+// Four floats as one SSE/NEON register; element-wise IEEE arithmetic, so results are those of the
+// scalar code.
+using Vec4 = float __attribute__((vector_size(16)));
+using Lanes4 = int __attribute__((vector_size(16)));
+
+Vec4 load4(const float* p) {
+  Vec4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store4(float* p, Vec4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Rows a..d become columns: a[j], b[j], c[j], d[j] end up in the j-th vector.
+void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) {
+  const Vec4 t0 = __builtin_shuffle(a, b, Lanes4{0, 4, 1, 5});
+  const Vec4 t1 = __builtin_shuffle(a, b, Lanes4{2, 6, 3, 7});
+  const Vec4 t2 = __builtin_shuffle(c, d, Lanes4{0, 4, 1, 5});
+  const Vec4 t3 = __builtin_shuffle(c, d, Lanes4{2, 6, 3, 7});
+  a = __builtin_shuffle(t0, t2, Lanes4{0, 1, 4, 5});
+  b = __builtin_shuffle(t0, t2, Lanes4{2, 3, 6, 7});
+  c = __builtin_shuffle(t1, t3, Lanes4{0, 1, 4, 5});
+  d = __builtin_shuffle(t1, t3, Lanes4{2, 3, 6, 7});
+}
+
+// Horizontal pass of a single-channel map over eight rows from y. The running sums of the rows sit
+// in the lanes of two vectors (rows y..y+3 and y+4..y+7, two chains that overlap); the samples of
+// four columns at a time are read along the rows and turned into columns by a 4x4 transpose.
+void box_rows8(const float* in, float* out, int w, int y, int r) {
+  constexpr int G = 8;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  const float* rin[G];
+  float* rout[G];
+  for (int g = 0; g < G; ++g) {
+    rin[g] = in + static_cast<std::size_t>(y + g) * uw;
+    rout[g] = out + static_cast<std::size_t>(y + g) * uw;
+  }
+  const float n = static_cast<float>(2 * r + 1);
+  float sum[G] = {};
+  for (int k = -r; k <= r; ++k) {
+    const std::size_t at = static_cast<std::size_t>(clamp_coord(k, w));
+    for (int g = 0; g < G; ++g) sum[g] += rin[g][at];
+  }
+  auto scalar_step = [&](int x) {
+    if (x > 0) {
+      const std::size_t enter = static_cast<std::size_t>(clamp_coord(x + r, w));
+      const std::size_t leave = static_cast<std::size_t>(clamp_coord(x - r - 1, w));
+      for (int g = 0; g < G; ++g) sum[g] = (sum[g] + rin[g][enter]) - rin[g][leave];
+    }
+    for (int g = 0; g < G; ++g) rout[g][x] = sum[g] / n;
+  };
+  // Vector steps need every sample of the four columns inside the row on both sides.
+  const int inner_begin = std::min(w, r + 1);
+  const int inner_end = std::max(inner_begin, w - r);
+  int x = 0;
+  for (; x < inner_begin; ++x) scalar_step(x);
+  if (x + 4 <= inner_end) {
+    Vec4 s0 = {sum[0], sum[1], sum[2], sum[3]};
+    Vec4 s1 = {sum[4], sum[5], sum[6], sum[7]};
+    const Vec4 nv = {n, n, n, n};
+    for (; x + 4 <= inner_end; x += 4) {
+      const std::size_t enter = static_cast<std::size_t>(x + r);
+      const std::size_t leave = static_cast<std::size_t>(x - r - 1);
+      auto advance = [&](Vec4& s, int g0) {
+        Vec4 e0 = load4(rin[g0] + enter), e1 = load4(rin[g0 + 1] + enter), e2 = load4(rin[g0 + 2] + enter),
+             e3 = load4(rin[g0 + 3] + enter);
+        Vec4 l0 = load4(rin[g0] + leave), l1 = load4(rin[g0 + 1] + leave), l2 = load4(rin[g0 + 2] + leave),
+             l3 = load4(rin[g0 + 3] + leave);
+        transpose4(e0, e1, e2, e3);
+        transpose4(l0, l1, l2, l3);
+        s = (s + e0) - l0;
+        Vec4 o0 = s;
+        s = (s + e1) - l1;
+        Vec4 o1 = s;
+        s = (s + e2) - l2;
+        Vec4 o2 = s;
+        s = (s + e3) - l3;
+        Vec4 o3 = s;
+        transpose4(o0, o1, o2, o3);
+        store4(rout[g0] + x, o0 / nv);
+        store4(rout[g0 + 1] + x, o1 / nv);
+        store4(rout[g0 + 2] + x, o2 / nv);
+        store4(rout[g0 + 3] + x, o3 / nv);
+      };
+      advance(s0, 0);
+      advance(s1, 4);
+    }
+    for (int g = 0; g < 4; ++g) {
+      sum[g] = s0[g];
+      sum[g + 4] = s1[g];
+    }
+  }
+  for (; x < w; ++x) scalar_step(x);
+}
+
+// Horizontal pass over rows [y0, y1).
+template <int C>
+void box_rows(const float* in, float* out, int w, int y0, int y1, int r) {
+  if constexpr (C == 1) {
+    int y = y0;
+    for (; y + 8 <= y1; y += 8) box_rows8(in, out, w, y, r);
+    if (y < y1) box_rows_by_strip<1>(in, out, w, y, y1, r);
+  } else {
+    box_rows_by_strip<C>(in, out, w, y0, y1, r);
   }
 }
 
