@@ -105,7 +105,7 @@ Rgbf apply_tone(Rgbf src, const PreRenderColorSettings& s, const ToneParams& t) 
 }
 
 int luma_bin(const Rgbf& c) {
-  return static_cast<int>(std::round(clamp01(pixel_luma(c)) * 255.0f));
+  return static_cast<int>(round_half_away(clamp01(pixel_luma(c)) * 255.0f));
 }
 
 // Cumulative mapping of a 256-bin histogram of `total` pixels onto 0..1.
@@ -262,7 +262,7 @@ Rgbf apply_color_effects(Rgbf c, const PreRenderColorSettings& s) {
   }
   if (s.posterize_levels > 1) {
     const float k = static_cast<float>(s.posterize_levels - 1);
-    auto level = [k](float v) { return clamp01(std::round(v * k) / k); };
+    auto level = [k](float v) { return clamp01(round_half_away(v * k) / k); };
     c = {level(c.r), level(c.g), level(c.b)};
   }
   if (s.solarize_threshold > 0.0f && pixel_luma(c) >= clamp01(s.solarize_threshold)) {

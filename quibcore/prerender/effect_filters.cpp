@@ -82,7 +82,7 @@ void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
   blur_pixels_gaussian_in_place(b, w, h, 2);
   const float levels = std::round((1.0f - s) * 8.0f + 8.0f);
   const float k = std::max(levels - 1.0f, 1.0f);
-  auto step = [k](float v) { return clamp01(std::round(v * k) / k); };
+  auto step = [k](float v) { return clamp01(round_half_away(v * k) / k); };
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const Rgbf painted{step(b[i].r), step(b[i].g), step(b[i].b)};

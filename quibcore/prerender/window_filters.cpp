@@ -329,23 +329,31 @@ PixelBuffer motion_blur(const PixelBuffer& pixels, int w, int h, int r, float an
   const float divisor = std::max(weight_sum, 0.0001f);
   const float max_x = static_cast<float>(w - 1);
   const float max_y = static_cast<float>(h - 1);
+  // The sampled column of tap t depends only on x and t, so it is worked out once for all rows.
+  std::vector<int> tap_columns(static_cast<std::size_t>(taps) * static_cast<std::size_t>(w));
+  for (int t = -r; t <= r; ++t) {
+    int* cols = &tap_columns[static_cast<std::size_t>(t + r) * static_cast<std::size_t>(w)];
+    for (int x = 0; x < w; ++x) {
+      // Clamping before rounding picks the same pixel and keeps a NaN angle in range.
+      cols[x] = static_cast<int>(
+          round_half_away(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x)));
+    }
+  }
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
     std::vector<const Rgbf*> tap_rows(static_cast<std::size_t>(taps));
     for (int y = y0; y < y1; ++y) {
       for (int t = -r; t <= r; ++t) {
-        // Clamping before rounding picks the same pixel and keeps a NaN angle in range.
         const float sy =
-            std::round(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
+            round_half_away(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
         tap_rows[static_cast<std::size_t>(t + r)] = &pixels[static_cast<std::size_t>(sy) * w];
       }
       for (int x = 0; x < w; ++x) {
         float sr = 0.0f, sg = 0.0f, sb = 0.0f;
-        for (int t = -r; t <= r; ++t) {
-          const float sx =
-              std::round(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x));
-          const Rgbf n = tap_rows[static_cast<std::size_t>(t + r)][static_cast<std::size_t>(sx)];
-          const float weight = weights[static_cast<std::size_t>(t + r)];
+        for (int t = 0; t < taps; ++t) {
+          const std::size_t at = static_cast<std::size_t>(t) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+          const Rgbf n = tap_rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(tap_columns[at])];
+          const float weight = weights[static_cast<std::size_t>(t)];
           sr += n.r * weight;
           sg += n.g * weight;
           sb += n.b * weight;
