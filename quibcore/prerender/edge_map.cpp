@@ -130,7 +130,7 @@ float max_of(const FloatMap& map, std::size_t begin, std::size_t end) {
   float lane[LANES] = {};
   std::size_t i = begin;
   for (; i + LANES <= end; i += LANES) {
-    for (std::size_t k = 0; k < LANES; ++k) lane[k] = std::max(lane[k], map[i + k]);
+    for (std::size_t k = 0; k < LANES; ++k) lane[k] = map[i + k] > lane[k] ? map[i + k] : lane[k];
   }
   float m = 0.0f;
   for (; i < end; ++i) m = std::max(m, map[i]);
