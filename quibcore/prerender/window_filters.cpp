@@ -251,17 +251,48 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
   }
   const std::size_t per_row = forward.size() * static_cast<std::size_t>(w);
   const std::size_t uw = static_cast<std::size_t>(w);
+  const std::size_t padded = uw + 2 * static_cast<std::size_t>(r);
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
+    // The window's rows as separate r, g, b arrays padded by r replicated pixels on each side, so
+    // the inner loops read neighbours at plain offsets and vectorise. Rows y − r .. y + r are
+    // consecutive, so row % (2r + 1) gives each its own slot.
+    const int slots = side;
+    std::vector<float> planes(static_cast<std::size_t>(slots) * 3 * padded);
+    std::vector<int> slot_row(static_cast<std::size_t>(slots), -1);
+    auto planar = [&](int y) {
+      const std::size_t slot = static_cast<std::size_t>(y % slots);
+      float* base = &planes[slot * 3 * padded];
+      if (slot_row[slot] != y) {
+        slot_row[slot] = y;
+        const Rgbf* src = &pixels[static_cast<std::size_t>(y) * uw];
+        for (std::size_t j = 0; j < padded; ++j) {
+          const Rgbf& p = src[clamp_coord(static_cast<int>(j) - r, w)];
+          base[j] = p.r;
+          base[padded + j] = p.g;
+          base[2 * padded + j] = p.b;
+        }
+      }
+      return base + r;  // column 0; the r, g, b arrays are `padded` floats apart
+    };
     // Ring of the last r + 1 rows of forward range factors.
     std::vector<float> ring(static_cast<std::size_t>(r + 1) * per_row);
     auto row_factors = [&](int y) { return &ring[static_cast<std::size_t>(y % (r + 1)) * per_row]; };
     auto fill = [&](int y) {
       float* f = row_factors(y);
-      const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
+      const float* a = planar(y);
       for (const Offset& o : forward) {
-        const Rgbf* other = &pixels[static_cast<std::size_t>(clamp_coord(y + o.dy, h)) * uw];
-        for (int x = 0; x < w; ++x) *f++ = range_weight(row[x], other[clamp_coord(x + o.dx, w)]);
+        const float* b = planar(clamp_coord(y + o.dy, h)) + o.dx;
+        for (std::size_t x = 0; x < uw; ++x) {
+          // rgb_distance(a, b), then the exponent of the range term
+          const float dr = a[x] - b[x];
+          const float dg = a[padded + x] - b[padded + x];
+          const float db = a[2 * padded + x] - b[2 * padded + x];
+          const float d = std::sqrt(0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db));
+          f[x] = -(d * d) / range_den;
+        }
+        for (std::size_t x = 0; x < uw; ++x) f[x] = std::exp(f[x]);
+        f += uw;
       }
     };
     for (int y = std::max(0, y0 - r); y < y0; ++y) fill(y);
@@ -276,32 +307,36 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
       for (int dy = -r; dy <= r; ++dy) {
         const int sy = y + dy;
         const Rgbf* nrow = &pixels[static_cast<std::size_t>(clamp_coord(sy, h)) * uw];
+        const float* n = planar(clamp_coord(sy, h));
         for (int dx = -r; dx <= r; ++dx) {
           const std::size_t tap = static_cast<std::size_t>((dy + r) * side + (dx + r));
           const std::size_t k = static_cast<std::size_t>(forward_index[tap]);
+          const float* weights = range.data();
           if (dx == 0 && dy == 0) {
             std::fill(range.begin(), range.end(), 1.0f);  // exp(-0)
           } else if (dy > 0 || (dy == 0 && dx > 0)) {
-            std::copy_n(row_factors(y) + k * uw, uw, range.begin());
+            weights = row_factors(y) + k * uw;
           } else {
-            const bool row_inside = sy >= 0;
-            const float* partner = row_inside ? row_factors(sy) + k * uw : nullptr;
-            for (int x = 0; x < w; ++x) {
-              const int sx = x + dx;
-              range[static_cast<std::size_t>(x)] = row_inside && sx >= 0 && sx < w
-                                                       ? partner[sx]
-                                                       : range_weight(row[x], nrow[clamp_coord(sx, w)]);
+            // The partner pixel's forward factor, where that pixel exists unclamped.
+            const int lo = sy >= 0 ? std::clamp(-dx, 0, w) : w;
+            const int hi = sy >= 0 ? std::clamp(w - dx, lo, w) : w;
+            for (int x = 0; x < lo; ++x) range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
+            if (lo < hi) {
+              const float* partner = row_factors(sy) + k * uw;
+              std::copy(partner + lo + dx, partner + hi + dx, range.begin() + lo);
             }
+            for (int x = hi; x < w; ++x) range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
           }
           const float sp = spatial[tap];
-          for (int x = 0; x < w; ++x) {
-            const std::size_t ux = static_cast<std::size_t>(x);
-            const Rgbf& n = nrow[clamp_coord(x + dx, w)];
-            const float weight = sp * range[ux];
-            sr[ux] += weight * n.r;
-            sg[ux] += weight * n.g;
-            sb[ux] += weight * n.b;
-            total[ux] += weight;
+          const float* nr = n + dx;
+          const float* ng = n + padded + dx;
+          const float* nb = n + 2 * padded + dx;
+          for (std::size_t x = 0; x < uw; ++x) {
+            const float weight = sp * weights[x];
+            sr[x] += weight * nr[x];
+            sg[x] += weight * ng[x];
+            sb[x] += weight * nb[x];
+            total[x] += weight;
           }
         }
       }
