@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -56,32 +56,10 @@ void box_rows_by_strip(const float* in, float* out, int w, int y0, int y1, int r
   }
 }
 
-// Four floats as one SSE/NEON register; element-wise IEEE arithmetic, so results are those of the
-// scalar code.
-using Vec4 = float __attribute__((vector_size(16)));
-using Lanes4 = int __attribute__((vector_size(16)));
-
-Vec4 load4(const float* p) {
-  Vec4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store4(float* p, Vec4 v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// Rows a..d become columns: a[j], b[j], c[j], d[j] end up in the j-th vector.
-void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) {
-  const Vec4 t0 = __builtin_shuffle(a, b, Lanes4{0, 4, 1, 5});
-  const Vec4 t1 = __builtin_shuffle(a, b, Lanes4{2, 6, 3, 7});
-  const Vec4 t2 = __builtin_shuffle(c, d, Lanes4{0, 4, 1, 5});
-  const Vec4 t3 = __builtin_shuffle(c, d, Lanes4{2, 6, 3, 7});
-  a = __builtin_shuffle(t0, t2, Lanes4{0, 1, 4, 5});
-  b = __builtin_shuffle(t0, t2, Lanes4{2, 3, 6, 7});
-  c = __builtin_shuffle(t1, t3, Lanes4{0, 1, 4, 5});
-  d = __builtin_shuffle(t1, t3, Lanes4{2, 3, 6, 7});
-}
+using simd::load4;
+using simd::store4;
+using simd::transpose4;
+using simd::Vec4;
 
 // Horizontal pass of a single-channel map over eight rows from y. The running sums of the rows sit
 // in the lanes of two vectors (rows y..y+3 and y+4..y+7, two chains that overlap); the samples of

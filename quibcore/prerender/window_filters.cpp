@@ -9,6 +9,7 @@
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -34,8 +35,15 @@ void sort2(float& a, float& b) {
   a = lo;
 }
 
+void sort2(simd::Vec4& a, simd::Vec4& b) {
+  const simd::Vec4 lo = simd::min4(a, b);
+  b = simd::max4(a, b);
+  a = lo;
+}
+
 // Median of nine values by a fixed exchange network; it returns one of the inputs, as a sort would.
-float median9(float p[9]) {
+template <class T>
+T median9(T p[9]) {
   sort2(p[1], p[2]);
   sort2(p[4], p[5]);
   sort2(p[7], p[8]);
@@ -56,6 +64,42 @@ float median9(float p[9]) {
   sort2(p[6], p[4]);
   sort2(p[4], p[2]);
   return p[4];
+}
+
+// 3x3 median of the rows [y0, y1). Seen as flat float arrays, the window of every channel of every
+// pixel away from the left and right edge is the three floats 3 apart in three rows, so four
+// neighbouring floats go through the network together, whatever their channels.
+void median3_rows(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int y0, int y1) {
+  const std::size_t flat = static_cast<std::size_t>(w) * 3;
+  for (int y = y0; y < y1; ++y) {
+    const float* rows[3] = {row_floats(pixels, w, clamp_coord(y - 1, h)), row_floats(pixels, w, y),
+                            row_floats(pixels, w, clamp_coord(y + 1, h))};
+    float* o = &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)].r;
+    auto one = [&](std::size_t f) {
+      const int x = static_cast<int>(f / 3);
+      const std::size_t c = f % 3;
+      float p[9];
+      int n = 0;
+      for (const float* row : rows) {
+        for (int dx = -1; dx <= 1; ++dx) p[n++] = row[static_cast<std::size_t>(clamp_coord(x + dx, w)) * 3 + c];
+      }
+      o[f] = median9(p);
+    };
+    const std::size_t inner_end = flat >= 6 ? flat - 3 : 0;
+    std::size_t f = 0;
+    for (; f < std::min<std::size_t>(3, flat); ++f) one(f);
+    for (; f + 4 <= inner_end; f += 4) {
+      simd::Vec4 p[9];
+      int n = 0;
+      for (const float* row : rows) {
+        p[n++] = simd::load4(row + f - 3);
+        p[n++] = simd::load4(row + f);
+        p[n++] = simd::load4(row + f + 3);
+      }
+      simd::store4(o + f, median9(p));
+    }
+    for (; f < flat; ++f) one(f);
+  }
 }
 
 // Order-preserving bin of a value in [+0, 1]: the top bits of its IEEE pattern.
@@ -167,6 +211,10 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
 PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
   r = std::clamp(r, 0, 4);
   PixelBuffer out(pixels.size());
+  if (r == 1) {
+    for_each_band(h, 4, [&](int y0, int y1) { median3_rows(pixels, out, w, h, y0, y1); });
+    return out;
+  }
   if (r >= 2 && all_in_unit_range(pixels)) {
     for_each_band(h, 4, [&](int y0, int y1) {
       for (int c = 0; c < 3; ++c) median_rows_by_histogram(pixels, out, w, h, r, c, y0, y1);
@@ -191,13 +239,9 @@ PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
             const float* row = rows[static_cast<std::size_t>(j)] + c;
             for (int i = 0; i < side; ++i) window[n++] = row[cols[i]];
           }
-          if (r == 1) {
-            o[x * 3 + c] = median9(window.data());
-          } else {
-            std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
-                             window.begin() + static_cast<std::ptrdiff_t>(n));
-            o[x * 3 + c] = window[middle];
-          }
+          std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
+                           window.begin() + static_cast<std::ptrdiff_t>(n));
+          o[x * 3 + c] = window[middle];
         }
       }
     }
