@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "quibcore/prerender/row_bands.h"
@@ -131,16 +132,11 @@ void box_rows8(const float* in, float* out, int w, int y, int r) {
   for (; x < w; ++x) scalar_step(x);
 }
 
-// Horizontal pass over rows [y0, y1).
-template <int C>
+// Horizontal pass over rows [y0, y1) of a single-channel map.
 void box_rows(const float* in, float* out, int w, int y0, int y1, int r) {
-  if constexpr (C == 1) {
-    int y = y0;
-    for (; y + 8 <= y1; y += 8) box_rows8(in, out, w, y, r);
-    if (y < y1) box_rows_by_strip<1>(in, out, w, y, y1, r);
-  } else {
-    box_rows_by_strip<C>(in, out, w, y0, y1, r);
-  }
+  int y = y0;
+  for (; y + 8 <= y1; y += 8) box_rows8(in, out, w, y, r);
+  if (y < y1) box_rows_by_strip<1>(in, out, w, y, y1, r);
 }
 
 // Vertical pass over the float columns [f0, f1) of rows `stride` floats long; optionally clamps.
@@ -168,12 +164,11 @@ void box_columns(const float* in, float* out, std::size_t stride, int h, std::si
   }
 }
 
-// Box filter of `in` (C interleaved channels) into `out`, which may be `in`; `scratch` holds the
+// Box filter of the single-channel map `in` into `out`, which may be `in`; `scratch` holds the
 // horizontal pass and is as large as the image.
-template <int C>
 void box_filter(const float* in, float* out, float* scratch, int w, int h, int r, bool clamp_result) {
-  for_each_band(h, 8, [&](int y0, int y1) { box_rows<C>(in, scratch, w, y0, y1, r); });
-  const std::size_t stride = static_cast<std::size_t>(w) * C;
+  for_each_band(h, 8, [&](int y0, int y1) { box_rows(in, scratch, w, y0, y1, r); });
+  const std::size_t stride = static_cast<std::size_t>(w);
   // Column bands are multiples of 16 floats so neighbouring threads never share a cache line's work.
   const int chunks = static_cast<int>((stride + 15) / 16);
   for_each_band(chunks, 64, [&](int c0, int c1) {
@@ -185,6 +180,32 @@ void box_filter(const float* in, float* out, float* scratch, int w, int h, int r
 
 float* floats(PixelBuffer& pixels) {
   return &pixels.data()->r;
+}
+
+// Box passes of a pixel buffer, each clamped, run one channel at a time so that every plane goes
+// through the single-channel kernels; the channels never mix, so the sums are those of the
+// interleaved form. `planes` holds 3n floats and must not overlap `in` or `out`; `tmp` holds n
+// floats and may be `in` or `out`, which are read first and written last.
+void box_pixels_by_plane(const Rgbf* in, Rgbf* out, float* planes, float* tmp, int w, int h,
+                         std::initializer_list<int> radii) {
+  static_assert(sizeof(Rgbf) == 3 * sizeof(float), "pixels are three packed floats");
+  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  float* red = planes;
+  float* green = planes + n;
+  float* blue = planes + 2 * n;
+  for_each_pixel_range(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      red[i] = in[i].r;
+      green[i] = in[i].g;
+      blue[i] = in[i].b;
+    }
+  });
+  for (float* plane : {red, green, blue}) {
+    for (int radius : radii) box_filter(plane, plane, tmp, w, h, radius, true);
+  }
+  for_each_pixel_range(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) out[i] = Rgbf{red[i], green[i], blue[i]};
+  });
 }
 
 }  // namespace
@@ -202,7 +223,7 @@ void box_blur_into(const FloatMap& in, FloatMap& out, FloatMap& scratch, int w, 
   assert(in.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h) && "map matches its size");
   out.resize(in.size());
   scratch.resize(in.size());
-  box_filter<1>(in.data(), out.data(), scratch.data(), w, h, r, false);
+  box_filter(in.data(), out.data(), scratch.data(), w, h, r, false);
 }
 
 void box_blur_in_place(FloatMap& map, int w, int h, int r) {
@@ -217,22 +238,19 @@ FloatMap box_blur(const FloatMap& map, int w, int h, int r) {
 }
 
 void blur_pixels_box_in_place(PixelBuffer& pixels, int w, int h, int r) {
-  static_assert(sizeof(Rgbf) == 3 * sizeof(float), "pixels are three packed floats");
   if (r <= 0 || pixels.empty() || w <= 0 || h <= 0) {
     return;
   }
-  PixelBuffer scratch(pixels.size());
-  box_filter<3>(floats(pixels), floats(pixels), floats(scratch), w, h, r, true);
+  PixelBuffer planes(pixels.size());
+  box_pixels_by_plane(pixels.data(), pixels.data(), floats(planes), floats(pixels), w, h, {r});
 }
 
 void blur_pixels_gaussian_in_place(PixelBuffer& pixels, int w, int h, int r) {
   if (r <= 0 || pixels.empty() || w <= 0 || h <= 0) {
     return;
   }
-  PixelBuffer scratch(pixels.size());
-  for (int radius : {r, r / 2 + 1, r}) {
-    box_filter<3>(floats(pixels), floats(pixels), floats(scratch), w, h, radius, true);
-  }
+  PixelBuffer planes(pixels.size());
+  box_pixels_by_plane(pixels.data(), pixels.data(), floats(planes), floats(pixels), w, h, {r, r / 2 + 1, r});
 }
 
 PixelBuffer blur_pixels_box(const PixelBuffer& pixels, int w, int h, int r) {
@@ -240,8 +258,8 @@ PixelBuffer blur_pixels_box(const PixelBuffer& pixels, int w, int h, int r) {
     return pixels;
   }
   PixelBuffer out(pixels.size());
-  PixelBuffer scratch(pixels.size());
-  box_filter<3>(&pixels.data()->r, floats(out), floats(scratch), w, h, r, true);
+  PixelBuffer planes(pixels.size());
+  box_pixels_by_plane(pixels.data(), out.data(), floats(planes), floats(out), w, h, {r});
   return out;
 }
 
