@@ -8,6 +8,7 @@
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/edge_map.h"
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -87,15 +88,27 @@ float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
   return best;
 }
 
-// Calls fn(i, x, y) for every pixel, rows split across workers.
-template <class Fn>
-void for_each_pixel_xy(int w, int h, const Fn& fn) {
-  for_each_band(h, 8, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      for (int x = 0; x < w; ++x) fn(row + static_cast<std::size_t>(x), x, y);
+// spread_at for every pixel of row y into `out`; away from the border four pixels at a time.
+void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
+  using simd::Vec4;
+  int x = 0;
+  if (y > 0 && y < h - 1 && w > 2) {
+    out[0] = spread_at(kept, w, h, 0, y);
+    const std::size_t uw = static_cast<std::size_t>(w);
+    const float* rows[3] = {&kept[static_cast<std::size_t>(y - 1) * uw], &kept[static_cast<std::size_t>(y) * uw],
+                            &kept[static_cast<std::size_t>(y + 1) * uw]};
+    for (x = 1; x + 4 <= w - 1; x += 4) {
+      Vec4 best = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (int j = 0; j < 3; ++j) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const float weight = SPREAD_WEIGHT[2 - j][1 - dx];
+          best = simd::max4(best, simd::load4(rows[j] + x + dx) * Vec4{weight, weight, weight, weight});
+        }
+      }
+      simd::store4(out + x, best);
     }
-  });
+  }
+  for (; x < w; ++x) out[x] = spread_at(kept, w, h, x, y);
 }
 
 }  // namespace
@@ -103,7 +116,9 @@ void for_each_pixel_xy(int w, int h, const Fn& fn) {
 // Step 6: every kept pixel raises its clamped 3x3 neighbourhood to k·weight.
 FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   FloatMap out(kept.size());
-  for_each_pixel_xy(w, h, [&](std::size_t i, int x, int y) { out[i] = spread_at(kept, w, h, x, y); });
+  for_each_band(h, 8, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) spread_row(kept, w, h, y, &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)]);
+  });
   return out;
 }
 
@@ -169,15 +184,22 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
   const FloatMap kept = drop_isolated(e, w, h);
   e = {};
 
-  // Spread and darken in one pass; the spread value of a pixel is needed only here.
-  for_each_pixel_xy(w, h, [&](std::size_t i, int x, int y) {
-    float a = clamp01(spread_at(kept, w, h, x, y) * 0.88f * s);
-    if (!(a > 0.0f)) return;
-    a = std::pow(a, 0.95f);
-    std::uint8_t* p = &rgba[i * 4];
-    for (int c = 0; c < 3; ++c) {
-      p[c] = static_cast<std::uint8_t>(
-          clampf(round_half_away(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+  // Spread and darken row by row; the spread values are needed only here.
+  for_each_band(h, 8, [&](int y0, int y1) {
+    std::vector<float> spread(static_cast<std::size_t>(w));
+    for (int y = y0; y < y1; ++y) {
+      spread_row(kept, w, h, y, spread.data());
+      std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
+      for (int x = 0; x < w; ++x) {
+        float a = clamp01(spread[static_cast<std::size_t>(x)] * 0.88f * s);
+        if (!(a > 0.0f)) continue;
+        a = std::pow(a, 0.95f);
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+        for (int c = 0; c < 3; ++c) {
+          p[c] = static_cast<std::uint8_t>(
+              clampf(round_half_away(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+        }
+      }
     }
   });
 }
