@@ -328,8 +328,9 @@ void quantize(PixelBuffer& px, int requested) {
   for (int iteration = 0; iteration < 6; ++iteration) {
     std::fill(sums.begin(), sums.end(), Rgbf{});
     std::fill(counts.begin(), counts.end(), 0u);
+    const NearestCentre nearest(centres);
     for (const Rgbf& sample : samples) {
-      const auto c = static_cast<std::size_t>(nearest_center_index(sample, centres));
+      const auto c = static_cast<std::size_t>(nearest(sample));
       sums[c] = {sums[c].r + sample.r, sums[c].g + sample.g, sums[c].b + sample.b};
       ++counts[c];
     }
@@ -341,8 +342,9 @@ void quantize(PixelBuffer& px, int requested) {
     }
   }
   for_each_pixel_range(px.size(), [&](std::size_t begin, std::size_t end) {
+    const NearestCentre nearest(centres);
     for (std::size_t i = begin; i < end; ++i) {
-      px[i] = centres[static_cast<std::size_t>(nearest_center_index(px[i], centres))];
+      px[i] = centres[static_cast<std::size_t>(nearest(px[i]))];
     }
   });
 }
