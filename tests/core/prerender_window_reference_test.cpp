@@ -10,6 +10,8 @@
 #include "prerender_images.h"
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/effect_filters.h"
+#include "quibcore/prerender/noise.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/window_filters.h"
 
@@ -134,9 +136,50 @@ TEST_P(WindowFiltersOnRandomImages, BoxBlurMatchesRunningSums) {
   }
 }
 
+TEST_P(WindowFiltersOnRandomImages, VignetteAndNoiseMatchPerPixelDefinitions) {
+  const auto [w, h, workers] = GetParam();
+  const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 5 + h));
+  for (float v : {0.1f, 1.0f}) {
+    PixelBuffer got = px;
+    apply_vignette(got, w, h, v);
+    const float cx = static_cast<float>(w - 1) * 0.5f, cy = static_cast<float>(h - 1) * 0.5f;
+    const float reach = std::max(std::sqrt(cx * cx + cy * cy), 1.0f);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+        const float f = 1.0f - 0.85f * v * std::pow(std::sqrt(dx * dx + dy * dy) / reach, 1.8f);
+        const Rgbf p = at(px, w, h, x, y);
+        const Rgbf want{clamp01(p.r * f), clamp01(p.g * f), clamp01(p.b * f)};
+        ASSERT_EQ(at(got, w, h, x, y), want) << x << "," << y;
+      }
+    }
+  }
+  for (bool grain : {false, true}) {
+    PixelBuffer got = px;
+    apply_noise(got, w, h, grain, 0.7f);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        const Rgbf p = at(px, w, h, x, y);
+        Rgbf want;
+        if (grain) {
+          const float d = (2.0f * pseudo_noise_2d(ux, uy, 17) - 1.0f) * (0.7f * 0.12f);
+          want = {clamp01(p.r + d), clamp01(p.g + d), clamp01(p.b + d)};
+        } else {
+          const float a = 0.7f * 0.18f;
+          want = {clamp01(p.r + (2.0f * pseudo_noise_2d(ux, uy, 11) - 1.0f) * a),
+                  clamp01(p.g + (2.0f * pseudo_noise_2d(ux, uy, 23) - 1.0f) * a),
+                  clamp01(p.b + (2.0f * pseudo_noise_2d(ux, uy, 37) - 1.0f) * a)};
+        }
+        ASSERT_EQ(at(got, w, h, x, y), want) << x << "," << y << (grain ? " grain" : " colour");
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowFiltersOnRandomImages,
                          ::testing::Values(Case{1, 1, 1}, Case{1, 9, 2}, Case{9, 1, 2}, Case{3, 4, 3},
-                                           Case{23, 17, 1}, Case{23, 17, 3}, Case{67, 41, 2}, Case{130, 33, 4}));
+                                           Case{23, 17, 1}, Case{23, 17, 3}, Case{67, 41, 2}, Case{130, 33, 4}, Case{64, 40, 2}));
 
 }  // namespace
 }  // namespace quib
