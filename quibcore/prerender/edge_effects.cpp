@@ -97,14 +97,23 @@ void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
     const std::size_t uw = static_cast<std::size_t>(w);
     const float* rows[3] = {&kept[static_cast<std::size_t>(y - 1) * uw], &kept[static_cast<std::size_t>(y) * uw],
                             &kept[static_cast<std::size_t>(y + 1) * uw]};
+    const Vec4 diagonal = {SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0]};
+    const Vec4 side = {SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1]};
+    const Vec4 centre = {SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1]};
     for (x = 1; x + 4 <= w - 1; x += 4) {
+      const float* a = rows[0] + x;
+      const float* m = rows[1] + x;
+      const float* b = rows[2] + x;
       Vec4 best = {0.0f, 0.0f, 0.0f, 0.0f};
-      for (int j = 0; j < 3; ++j) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const float weight = SPREAD_WEIGHT[2 - j][1 - dx];
-          best = simd::max4(best, simd::load4(rows[j] + x + dx) * Vec4{weight, weight, weight, weight});
-        }
-      }
+      best = simd::max4(best, simd::load4(a - 1) * diagonal);
+      best = simd::max4(best, simd::load4(a) * side);
+      best = simd::max4(best, simd::load4(a + 1) * diagonal);
+      best = simd::max4(best, simd::load4(m - 1) * side);
+      best = simd::max4(best, simd::load4(m) * centre);
+      best = simd::max4(best, simd::load4(m + 1) * side);
+      best = simd::max4(best, simd::load4(b - 1) * diagonal);
+      best = simd::max4(best, simd::load4(b) * side);
+      best = simd::max4(best, simd::load4(b + 1) * diagonal);
       simd::store4(out + x, best);
     }
   }
