@@ -327,15 +327,24 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
       const float* a = planar(y);
       for (const Offset& o : forward) {
         const float* b = planar(clamp_coord(y + o.dy, h)) + o.dx;
-        for (std::size_t x = 0; x < uw; ++x) {
-          // rgb_distance(a, b), then the exponent of the range term
+        // rgb_distance(a, b) squared under the root, four at a time; then root, square and exponent.
+        std::size_t x = 0;
+        for (; x + 4 <= uw; x += 4) {
+          const simd::Vec4 dr = simd::load4(a + x) - simd::load4(b + x);
+          const simd::Vec4 dg = simd::load4(a + padded + x) - simd::load4(b + padded + x);
+          const simd::Vec4 db = simd::load4(a + 2 * padded + x) - simd::load4(b + 2 * padded + x);
+          simd::store4(f + x, 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db));
+        }
+        for (; x < uw; ++x) {
           const float dr = a[x] - b[x];
           const float dg = a[padded + x] - b[padded + x];
           const float db = a[2 * padded + x] - b[2 * padded + x];
-          const float d = std::sqrt(0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db));
-          f[x] = -(d * d) / range_den;
+          f[x] = 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db);
         }
-        for (std::size_t x = 0; x < uw; ++x) f[x] = std::exp(f[x]);
+        for (x = 0; x < uw; ++x) {
+          const float d = std::sqrt(f[x]);
+          f[x] = std::exp(-(d * d) / range_den);
+        }
         f += uw;
       }
     };
@@ -375,7 +384,16 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
           const float* nr = n + dx;
           const float* ng = n + padded + dx;
           const float* nb = n + 2 * padded + dx;
-          for (std::size_t x = 0; x < uw; ++x) {
+          std::size_t x = 0;
+          const simd::Vec4 spv = {sp, sp, sp, sp};
+          for (; x + 4 <= uw; x += 4) {
+            const simd::Vec4 weight = spv * simd::load4(weights + x);
+            simd::store4(&sr[x], simd::load4(&sr[x]) + weight * simd::load4(nr + x));
+            simd::store4(&sg[x], simd::load4(&sg[x]) + weight * simd::load4(ng + x));
+            simd::store4(&sb[x], simd::load4(&sb[x]) + weight * simd::load4(nb + x));
+            simd::store4(&total[x], simd::load4(&total[x]) + weight);
+          }
+          for (; x < uw; ++x) {
             const float weight = sp * weights[x];
             sr[x] += weight * nr[x];
             sg[x] += weight * ng[x];
