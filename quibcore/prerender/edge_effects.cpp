@@ -23,7 +23,13 @@ FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mo
 
 // Step 5 of the outline pass: a strong pixel survives only with at least two strong neighbours.
 FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
-  FloatMap kept(strong.size());
+  FloatMap kept;
+  drop_isolated_into(strong, kept, w, h);
+  return kept;
+}
+
+void drop_isolated_into(const FloatMap& strong, FloatMap& kept, int w, int h) {
+  kept.resize(strong.size());
   for_each_band(h, 8, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const bool inner_row = y > 0 && y < h - 1;
@@ -52,7 +58,6 @@ FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
       }
     }
   });
-  return kept;
 }
 
 namespace {
@@ -63,7 +68,8 @@ constexpr float SPREAD_WEIGHT[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74
 // pixel at q sends k·W[d] to clamp(q + d). Gathering instead of scattering lets rows run in parallel;
 // the maximum of the same products does not depend on the order. Kept values are never negative.
 float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
-  const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+  const std::size_t i =
+      static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
   float best = 0.0f;
   if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
     for (int dy = -1; dy <= 1; ++dy) {
@@ -74,7 +80,8 @@ float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
   }
   for (int qy = std::max(y - 1, 0); qy <= std::min(y + 1, h - 1); ++qy) {
     for (int qx = std::max(x - 1, 0); qx <= std::min(x + 1, w - 1); ++qx) {
-      const float k = kept[static_cast<std::size_t>(qy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(qx)];
+      const float k =
+          kept[static_cast<std::size_t>(qy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(qx)];
       if (!(k > 0.0f)) continue;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
@@ -95,9 +102,11 @@ void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
   if (y > 0 && y < h - 1 && w > 2) {
     out[0] = spread_at(kept, w, h, 0, y);
     const std::size_t uw = static_cast<std::size_t>(w);
-    const float* rows[3] = {&kept[static_cast<std::size_t>(y - 1) * uw], &kept[static_cast<std::size_t>(y) * uw],
+    const float* rows[3] = {&kept[static_cast<std::size_t>(y - 1) * uw],
+                            &kept[static_cast<std::size_t>(y) * uw],
                             &kept[static_cast<std::size_t>(y + 1) * uw]};
-    const Vec4 diagonal = {SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0]};
+    const Vec4 diagonal = {SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0],
+                           SPREAD_WEIGHT[0][0]};
     const Vec4 side = {SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1]};
     const Vec4 centre = {SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1]};
     for (x = 1; x + 4 <= w - 1; x += 4) {
@@ -126,7 +135,8 @@ void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
 FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   FloatMap out(kept.size());
   for_each_band(h, 8, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) spread_row(kept, w, h, y, &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)]);
+    for (int y = y0; y < y1; ++y)
+      spread_row(kept, w, h, y, &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)]);
   });
   return out;
 }
@@ -170,7 +180,8 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
   if (mode == EdgeMode::None || !(s > 0.0f)) {
     return;
   }
-  FloatMap e = edge_map_rgba(w, h, rgba, mode);
+  FloatMap kept;
+  FloatMap e = edge_map_rgba(w, h, rgba, mode, kept);
 
   // Mean and variance summed in order, one pixel after the other.
   float sum = 0.0f;
@@ -190,7 +201,7 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       e[i] = e[i] > threshold ? std::pow(clamp01((e[i] - threshold) / headroom), 1.22f) : 0.0f;
     }
   });
-  const FloatMap kept = drop_isolated(e, w, h);
+  drop_isolated_into(e, kept, w, h);
   e = {};
 
   // Spread and darken row by row; the spread values are needed only here.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
@@ -172,6 +173,11 @@ FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
 }
 
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
+  FloatMap spare;
+  return edge_map_rgba(w, h, rgba, mode, spare);
+}
+
+FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode, FloatMap& spare) {
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   FloatMap b(count), e, scratch;
   for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
@@ -193,6 +199,7 @@ FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMod
       break;
   }
   emphasize_outline(e, b, scratch, w, h);
+  spare = std::move(b);
   return e;
 }
 

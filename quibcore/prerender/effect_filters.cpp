@@ -159,7 +159,8 @@ void apply_vignette(PixelBuffer& pixels, int w, int h, float strength) {
       const float dy = static_cast<float>(y) - cy;
       for (int x = 0; x < half_w; ++x) {
         const float dx = static_cast<float>(x) - cx;
-        factor[static_cast<std::size_t>(x)] = 1.0f - 0.85f * v * std::pow(std::sqrt(dx * dx + dy * dy) / reach, 1.8f);
+        factor[static_cast<std::size_t>(x)] =
+            1.0f - 0.85f * v * std::pow(std::sqrt(dx * dx + dy * dy) / reach, 1.8f);
       }
       auto shade = [&](int row) {
         Rgbf* px = &pixels[static_cast<std::size_t>(row) * uw];

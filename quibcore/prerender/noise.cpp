@@ -39,7 +39,8 @@ void apply_noise(PixelBuffer& pixels, int w, int h, bool film_grain, float amoun
         fill(ng, uy, 23);
         fill(nb, uy, 37);
         for (std::size_t x = 0; x < uw; ++x) {
-          row[x] = {clamp01(row[x].r + (2.0f * nr[x] - 1.0f) * a), clamp01(row[x].g + (2.0f * ng[x] - 1.0f) * a),
+          row[x] = {clamp01(row[x].r + (2.0f * nr[x] - 1.0f) * a),
+                    clamp01(row[x].g + (2.0f * ng[x] - 1.0f) * a),
                     clamp01(row[x].b + (2.0f * nb[x] - 1.0f) * a)};
         }
       }

@@ -81,7 +81,8 @@ void median3_rows(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int
       float p[9];
       int n = 0;
       for (const float* row : rows) {
-        for (int dx = -1; dx <= 1; ++dx) p[n++] = row[static_cast<std::size_t>(clamp_coord(x + dx, w)) * 3 + c];
+        for (int dx = -1; dx <= 1; ++dx)
+          p[n++] = row[static_cast<std::size_t>(clamp_coord(x + dx, w)) * 3 + c];
       }
       o[f] = median9(p);
     };
@@ -373,12 +374,14 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
             // The partner pixel's forward factor, where that pixel exists unclamped.
             const int lo = sy >= 0 ? std::clamp(-dx, 0, w) : w;
             const int hi = sy >= 0 ? std::clamp(w - dx, lo, w) : w;
-            for (int x = 0; x < lo; ++x) range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
+            for (int x = 0; x < lo; ++x)
+              range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
             if (lo < hi) {
               const float* partner = row_factors(sy) + k * uw;
               std::copy(partner + lo + dx, partner + hi + dx, range.begin() + lo);
             }
-            for (int x = hi; x < w; ++x) range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
+            for (int x = hi; x < w; ++x)
+              range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
           }
           const float sp = spatial[tap];
           const float* nr = n + dx;
@@ -448,7 +451,8 @@ PixelBuffer motion_blur(const PixelBuffer& pixels, int w, int h, int r, float an
       for (int x = 0; x < w; ++x) {
         float sr = 0.0f, sg = 0.0f, sb = 0.0f;
         for (int t = 0; t < taps; ++t) {
-          const std::size_t at = static_cast<std::size_t>(t) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+          const std::size_t at =
+              static_cast<std::size_t>(t) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
           const Rgbf n = tap_rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(tap_columns[at])];
           const float weight = weights[static_cast<std::size_t>(t)];
           sr += n.r * weight;
