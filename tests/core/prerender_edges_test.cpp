@@ -197,18 +197,22 @@ TEST_P(OutlineStepsOnRandomMaps, MatchPlainDefinitions) {
     FloatMap strong(static_cast<std::size_t>(w) * h);
     for (float& v : strong) {
       s = s * 1664525u + 1013904223u;
-      v = static_cast<int>(s >> 25) < density * 128 / 100 ? static_cast<float>(s & 0xFFFFu) / 65535.0f + 0.001f : 0.0f;
+      v = static_cast<int>(s >> 25) < density * 128 / 100
+              ? static_cast<float>(s & 0xFFFFu) / 65535.0f + 0.001f
+              : 0.0f;
     }
     const FloatMap kept = drop_isolated(strong, w, h);
     ASSERT_EQ(kept, reference_drop_isolated(strong, w, h)) << w << "x" << h << " density " << density;
-    ASSERT_EQ(spread_outline(kept, w, h), reference_spread(kept, w, h)) << w << "x" << h << " density " << density;
-    ASSERT_EQ(spread_outline(strong, w, h), reference_spread(strong, w, h)) << w << "x" << h << " density " << density;
+    ASSERT_EQ(spread_outline(kept, w, h), reference_spread(kept, w, h))
+        << w << "x" << h << " density " << density;
+    ASSERT_EQ(spread_outline(strong, w, h), reference_spread(strong, w, h))
+        << w << "x" << h << " density " << density;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OutlineStepsOnRandomMaps,
-                         ::testing::Values(MapSize{1, 1}, MapSize{1, 9}, MapSize{9, 1}, MapSize{2, 2}, MapSize{3, 5},
-                                           MapSize{64, 48}, MapSize{257, 131}));
+                         ::testing::Values(MapSize{1, 1}, MapSize{1, 9}, MapSize{9, 1}, MapSize{2, 2},
+                                           MapSize{3, 5}, MapSize{64, 48}, MapSize{257, 131}));
 
 }  // namespace
 }  // namespace quib

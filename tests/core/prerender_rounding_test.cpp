@@ -24,10 +24,29 @@ void expect_same_as_std_round(float v) {
 }
 
 TEST(PreRenderRounding, MatchesStdRoundAtHalvesAndLimits) {
-  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
-                               254.5f, 127.49999f, 8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 1e30f,
-                               -1e30f, 3e9f, -3e9f, std::numeric_limits<float>::denorm_min(),
-                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               0.5f,
+                               -0.5f,
+                               1.5f,
+                               -1.5f,
+                               2.5f,
+                               -2.5f,
+                               0.49999997f,
+                               -0.49999997f,
+                               254.5f,
+                               127.49999f,
+                               8388607.5f,
+                               -8388607.5f,
+                               8388608.0f,
+                               16777217.0f,
+                               1e30f,
+                               -1e30f,
+                               3e9f,
+                               -3e9f,
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN()};
   // The neighbours of every half up to 512 and of a few large ones.
   for (float half = 0.5f; half < 512.0f; half += 1.0f) {
@@ -52,8 +71,14 @@ TEST(PreRenderRounding, MatchesStdRoundOnRandomBitPatterns) {
 }
 
 TEST(PreRenderRounding, ChannelByteMatchesQuantizeChannel) {
-  std::vector<float> values = {-1.0f, -0.0f, 0.0f, 1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(),
-                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  std::vector<float> values = {-1.0f,
+                               -0.0f,
+                               0.0f,
+                               1.0f,
+                               2.0f,
+                               std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
   for (int i = 0; i <= 2550; ++i) {
     const float v = static_cast<float>(i) / 2550.0f;
     values.push_back(v);

@@ -35,8 +35,9 @@ PixelBuffer reference_bilateral(const PixelBuffer& px, int w, int h, int radius,
         for (int dx = -r; dx <= r; ++dx) {
           const Rgbf n = at(px, w, h, x + dx, y + dy);
           const float d = rgb_distance(p, n);
-          const float weight = std::exp(-static_cast<float>(dx * dx + dy * dy) / (2.0f * (sigma_s * sigma_s))) *
-                               std::exp(-(d * d) / (2.0f * (sigma_r * sigma_r)));
+          const float weight =
+              std::exp(-static_cast<float>(dx * dx + dy * dy) / (2.0f * (sigma_s * sigma_s))) *
+              std::exp(-(d * d) / (2.0f * (sigma_r * sigma_r)));
           sr += weight * n.r;
           sg += weight * n.g;
           sb += weight * n.b;
@@ -179,7 +180,8 @@ TEST_P(WindowFiltersOnRandomImages, VignetteAndNoiseMatchPerPixelDefinitions) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowFiltersOnRandomImages,
                          ::testing::Values(Case{1, 1, 1}, Case{1, 9, 2}, Case{9, 1, 2}, Case{3, 4, 3},
-                                           Case{23, 17, 1}, Case{23, 17, 3}, Case{67, 41, 2}, Case{130, 33, 4}, Case{64, 40, 2}));
+                                           Case{23, 17, 1}, Case{23, 17, 3}, Case{67, 41, 2},
+                                           Case{130, 33, 4}, Case{64, 40, 2}));
 
 }  // namespace
 }  // namespace quib

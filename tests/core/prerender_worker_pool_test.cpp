@@ -21,7 +21,8 @@ TEST_P(WorkerPoolRuns, EveryTaskRunsExactlyOnce) {
   const PoolCase c = GetParam();
   for (int round = 0; round < 20; ++round) {  // the pool is reused from call to call
     std::vector<std::atomic<int>> hits(static_cast<std::size_t>(std::max(c.tasks, 0)));
-    run_parallel_tasks(c.tasks, c.threads, [&](int task) { hits[static_cast<std::size_t>(task)].fetch_add(1); });
+    run_parallel_tasks(c.tasks, c.threads,
+                       [&](int task) { hits[static_cast<std::size_t>(task)].fetch_add(1); });
     for (std::size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 1) << "task " << i;
   }
 }
