@@ -343,8 +343,9 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
           f[x] = 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db);
         }
         for (x = 0; x < uw; ++x) {
+          // Equal colours (flat areas) weigh exp(-0) = 1 without the call.
           const float d = std::sqrt(f[x]);
-          f[x] = std::exp(-(d * d) / range_den);
+          f[x] = f[x] == 0.0f ? 1.0f : std::exp(-(d * d) / range_den);
         }
         f += uw;
       }

@@ -102,10 +102,16 @@ class WindowFiltersOnRandomImages : public ::testing::TestWithParam<Case> {
 TEST_P(WindowFiltersOnRandomImages, BilateralMatchesPlainDefinition) {
   const auto [w, h, workers] = GetParam();
   const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 31 + h));
-  for (int r = 1; r <= 3; ++r) {
-    for (float strength : {0.05f, 0.55f, 1.0f}) {
-      ASSERT_EQ(blur_pixels_bilateral(px, w, h, r, strength), reference_bilateral(px, w, h, r, strength))
-          << w << "x" << h << " r " << r << " strength " << strength;
+  // Flat patches too, where neighbours are exactly equal.
+  PixelBuffer patches = px;
+  for (Rgbf& p : patches) p = {std::round(p.r * 2.0f) / 2.0f, 0.25f, std::round(p.b) * 0.5f};
+  for (const PixelBuffer* image : {&px, static_cast<const PixelBuffer*>(&patches)}) {
+    for (int r = 1; r <= 3; ++r) {
+      for (float strength : {0.05f, 0.55f, 1.0f}) {
+        ASSERT_EQ(blur_pixels_bilateral(*image, w, h, r, strength),
+                  reference_bilateral(*image, w, h, r, strength))
+            << w << "x" << h << " r " << r << " strength " << strength;
+      }
     }
   }
 }
