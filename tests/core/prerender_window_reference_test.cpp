@@ -22,34 +22,6 @@ const Rgbf& at(const PixelBuffer& px, int w, int h, int x, int y) {
   return px[pixel_index(w, h, x, y)];
 }
 
-PixelBuffer reference_bilateral(const PixelBuffer& px, int w, int h, int radius, float strength) {
-  const int r = std::clamp(radius, 1, 3);
-  const float sigma_s = static_cast<float>(r);
-  const float sigma_r = std::max(strength * 0.22f + 0.08f, 0.01f);
-  PixelBuffer out(px.size());
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const Rgbf p = at(px, w, h, x, y);
-      float sr = 0, sg = 0, sb = 0, total = 0;
-      for (int dy = -r; dy <= r; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) {
-          const Rgbf n = at(px, w, h, x + dx, y + dy);
-          const float d = rgb_distance(p, n);
-          const float weight =
-              std::exp(-static_cast<float>(dx * dx + dy * dy) / (2.0f * (sigma_s * sigma_s))) *
-              std::exp(-(d * d) / (2.0f * (sigma_r * sigma_r)));
-          sr += weight * n.r;
-          sg += weight * n.g;
-          sb += weight * n.b;
-          total += weight;
-        }
-      }
-      out[static_cast<std::size_t>(y) * w + x] = total > 0.0f ? Rgbf{sr / total, sg / total, sb / total} : p;
-    }
-  }
-  return out;
-}
-
 PixelBuffer reference_median(const PixelBuffer& px, int w, int h, int r) {
   PixelBuffer out(px.size());
   for (int y = 0; y < h; ++y) {
@@ -109,7 +81,7 @@ TEST_P(WindowFiltersOnRandomImages, BilateralMatchesPlainDefinition) {
     for (int r = 1; r <= 3; ++r) {
       for (float strength : {0.05f, 0.55f, 1.0f}) {
         ASSERT_EQ(blur_pixels_bilateral(*image, w, h, r, strength),
-                  reference_bilateral(*image, w, h, r, strength))
+                  test::reference_bilateral(*image, w, h, r, strength))
             << w << "x" << h << " r " << r << " strength " << strength;
       }
     }
