@@ -11,6 +11,7 @@
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/prerender/effect_presets.h"
 #include "quibcore/prerender/preprocess.h"
+#include "quibcore/prerender/row_bands.h"
 #include "tests/core/prerender_images.h"
 
 namespace quib {
@@ -60,6 +61,14 @@ BENCHMARK(BM_PrerenderDefaults)
     ->Args({5120, 2880})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same work on one thread: the whole cost of the call, whatever the scheduler does with helpers.
+void BM_PrerenderDefaultsOneWorker(benchmark::State& state) {
+  set_prerender_worker_count(1);
+  run_pipeline(state, ConversionSettings{});
+  set_prerender_worker_count(0);
+}
+BENCHMARK(BM_PrerenderDefaultsOneWorker)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PrerenderPreset(benchmark::State& state, const char* key) {
   ConversionSettings s;

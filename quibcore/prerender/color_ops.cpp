@@ -71,4 +71,38 @@ int nearest_center_index(Rgbf rgb, std::span<const Rgbf> centres) {
   return best_index;
 }
 
+NearestCentre::NearestCentre(std::span<const Rgbf> centres)
+    : r_(centres.size()), g_(centres.size()), b_(centres.size()), squared_(centres.size()) {
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    r_[i] = centres[i].r;
+    g_[i] = centres[i].g;
+    b_[i] = centres[i].b;
+  }
+}
+
+int NearestCentre::operator()(Rgbf rgb) const {
+  // rgb_distance is the square root of the sum below, and the root never reverses an order: the
+  // nearest distance is the root of the smallest sum, and the answer is the first centre whose
+  // distance equals it. Only sums within a hair of the smallest can share its root.
+  const std::size_t n = r_.size();
+  float* sq = squared_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const float dr = rgb.r - r_[i];
+    const float dg = rgb.g - g_[i];
+    const float db = rgb.b - b_[i];
+    sq[i] = 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db);
+  }
+  float smallest = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < n; ++i) smallest = sq[i] < smallest ? sq[i] : smallest;
+  if (!(smallest < std::numeric_limits<float>::infinity())) {
+    return 0;  // no finite distance: nothing is strictly nearer than the starting infinity
+  }
+  const float nearest = std::sqrt(smallest);
+  const float near_bound = smallest * 1.000001f;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (sq[i] <= near_bound && std::sqrt(sq[i]) == nearest) return static_cast<int>(i);
+  }
+  return 0;  // not reached: the smallest sum itself matches
+}
+
 }  // namespace quib

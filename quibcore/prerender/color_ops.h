@@ -2,6 +2,7 @@
 // Small colour functions of the pre-render stages, on float RGB in 0..1.
 
 #include <span>
+#include <vector>
 
 #include "quibcore/color/rgb.h"
 
@@ -24,5 +25,18 @@ Rgbf grade_toward_hue(Rgbf rgb, float hue_deg, float amount);
 
 // Index of the nearest centre by rgb_distance; the first of equally near centres wins.
 int nearest_center_index(Rgbf rgb, std::span<const Rgbf> centres);
+
+// The same search over a fixed set of centres, for many pixels: the centres are kept as separate
+// channel arrays so the squared distances to all of them are computed side by side.
+class NearestCentre {
+ public:
+  explicit NearestCentre(std::span<const Rgbf> centres);
+  // Equal to nearest_center_index(rgb, centres) for every input.
+  int operator()(Rgbf rgb) const;
+
+ private:
+  std::vector<float> r_, g_, b_;
+  mutable std::vector<float> squared_;  // scratch; one object per thread
+};
 
 }  // namespace quib

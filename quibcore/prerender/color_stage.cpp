@@ -105,7 +105,7 @@ Rgbf apply_tone(Rgbf src, const PreRenderColorSettings& s, const ToneParams& t) 
 }
 
 int luma_bin(const Rgbf& c) {
-  return static_cast<int>(std::round(clamp01(pixel_luma(c)) * 255.0f));
+  return static_cast<int>(round_half_away(clamp01(pixel_luma(c)) * 255.0f));
 }
 
 // Cumulative mapping of a 256-bin histogram of `total` pixels onto 0..1.
@@ -262,7 +262,7 @@ Rgbf apply_color_effects(Rgbf c, const PreRenderColorSettings& s) {
   }
   if (s.posterize_levels > 1) {
     const float k = static_cast<float>(s.posterize_levels - 1);
-    auto level = [k](float v) { return clamp01(std::round(v * k) / k); };
+    auto level = [k](float v) { return clamp01(round_half_away(v * k) / k); };
     c = {level(c.r), level(c.g), level(c.b)};
   }
   if (s.solarize_threshold > 0.0f && pixel_luma(c) >= clamp01(s.solarize_threshold)) {
@@ -328,8 +328,9 @@ void quantize(PixelBuffer& px, int requested) {
   for (int iteration = 0; iteration < 6; ++iteration) {
     std::fill(sums.begin(), sums.end(), Rgbf{});
     std::fill(counts.begin(), counts.end(), 0u);
+    const NearestCentre nearest(centres);
     for (const Rgbf& sample : samples) {
-      const auto c = static_cast<std::size_t>(nearest_center_index(sample, centres));
+      const auto c = static_cast<std::size_t>(nearest(sample));
       sums[c] = {sums[c].r + sample.r, sums[c].g + sample.g, sums[c].b + sample.b};
       ++counts[c];
     }
@@ -341,8 +342,9 @@ void quantize(PixelBuffer& px, int requested) {
     }
   }
   for_each_pixel_range(px.size(), [&](std::size_t begin, std::size_t end) {
+    const NearestCentre nearest(centres);
     for (std::size_t i = begin; i < end; ++i) {
-      px[i] = centres[static_cast<std::size_t>(nearest_center_index(px[i], centres))];
+      px[i] = centres[static_cast<std::size_t>(nearest(px[i]))];
     }
   });
 }

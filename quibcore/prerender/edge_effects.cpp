@@ -8,6 +8,7 @@
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/edge_map.h"
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -22,41 +23,121 @@ FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mo
 
 // Step 5 of the outline pass: a strong pixel survives only with at least two strong neighbours.
 FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
-  FloatMap kept(strong.size(), 0.0f);
+  FloatMap kept;
+  drop_isolated_into(strong, kept, w, h);
+  return kept;
+}
+
+void drop_isolated_into(const FloatMap& strong, FloatMap& kept, int w, int h) {
+  kept.resize(strong.size());
   for_each_band(h, 8, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
+      const bool inner_row = y > 0 && y < h - 1;
+      const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
       for (int x = 0; x < w; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y) * w + x;
-        if (!(strong[i] > 0.0f)) continue;
+        const std::size_t i = row + static_cast<std::size_t>(x);
+        if (!(strong[i] > 0.0f)) {
+          kept[i] = 0.0f;
+          continue;
+        }
         int neighbours = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            if ((dx != 0 || dy != 0) && sample_map(strong, w, h, x + dx, y + dy) > 0.0f) ++neighbours;
+        if (inner_row && x > 0 && x < w - 1) {
+          const float* above = &strong[i - static_cast<std::size_t>(w)];
+          const float* below = &strong[i + static_cast<std::size_t>(w)];
+          for (int d = -1; d <= 1; ++d) neighbours += (above[d] > 0.0f) + (below[d] > 0.0f);
+          neighbours += (strong[i - 1] > 0.0f) + (strong[i + 1] > 0.0f);
+        } else {
+          // Clamped sampling: a border pixel may count itself.
+          for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+              if ((dx != 0 || dy != 0) && sample_map(strong, w, h, x + dx, y + dy) > 0.0f) ++neighbours;
+            }
           }
         }
         kept[i] = neighbours >= 2 ? strong[i] : 0.0f;
       }
     }
   });
-  return kept;
 }
 
-// Step 6: every kept pixel raises its clamped 3x3 neighbourhood to k·weight (maximum is order-free).
-FloatMap spread_outline(const FloatMap& kept, int w, int h) {
-  static constexpr float WEIGHT[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74f}, {0.48f, 0.74f, 0.48f}};
-  FloatMap out(kept.size(), 0.0f);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const float k = kept[static_cast<std::size_t>(y) * w + x];
+namespace {
+
+constexpr float SPREAD_WEIGHT[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74f}, {0.48f, 0.74f, 0.48f}};
+
+// Step 6 gathered at one pixel: the largest k·weight that any kept pixel sends to (x, y), where the
+// pixel at q sends k·W[d] to clamp(q + d). Gathering instead of scattering lets rows run in parallel;
+// the maximum of the same products does not depend on the order. Kept values are never negative.
+float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
+  const std::size_t i =
+      static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+  float best = 0.0f;
+  if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      const float* row = &kept[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + dy * w)];
+      for (int dx = -1; dx <= 1; ++dx) best = std::max(best, row[dx] * SPREAD_WEIGHT[1 - dy][1 - dx]);
+    }
+    return best;
+  }
+  for (int qy = std::max(y - 1, 0); qy <= std::min(y + 1, h - 1); ++qy) {
+    for (int qx = std::max(x - 1, 0); qx <= std::min(x + 1, w - 1); ++qx) {
+      const float k =
+          kept[static_cast<std::size_t>(qy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(qx)];
       if (!(k > 0.0f)) continue;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
-          float& cell = out[pixel_index(w, h, x + dx, y + dy)];
-          cell = std::max(cell, k * WEIGHT[dy + 1][dx + 1]);
+          if (clamp_coord(qx + dx, w) == x && clamp_coord(qy + dy, h) == y) {
+            best = std::max(best, k * SPREAD_WEIGHT[dy + 1][dx + 1]);
+          }
         }
       }
     }
   }
+  return best;
+}
+
+// spread_at for every pixel of row y into `out`; away from the border four pixels at a time.
+void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
+  using simd::Vec4;
+  int x = 0;
+  if (y > 0 && y < h - 1 && w > 2) {
+    out[0] = spread_at(kept, w, h, 0, y);
+    const std::size_t uw = static_cast<std::size_t>(w);
+    const float* rows[3] = {&kept[static_cast<std::size_t>(y - 1) * uw],
+                            &kept[static_cast<std::size_t>(y) * uw],
+                            &kept[static_cast<std::size_t>(y + 1) * uw]};
+    const Vec4 diagonal = {SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0],
+                           SPREAD_WEIGHT[0][0]};
+    const Vec4 side = {SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1]};
+    const Vec4 centre = {SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1]};
+    for (x = 1; x + 4 <= w - 1; x += 4) {
+      const float* a = rows[0] + x;
+      const float* m = rows[1] + x;
+      const float* b = rows[2] + x;
+      Vec4 best = {0.0f, 0.0f, 0.0f, 0.0f};
+      best = simd::max4(best, simd::load4(a - 1) * diagonal);
+      best = simd::max4(best, simd::load4(a) * side);
+      best = simd::max4(best, simd::load4(a + 1) * diagonal);
+      best = simd::max4(best, simd::load4(m - 1) * side);
+      best = simd::max4(best, simd::load4(m) * centre);
+      best = simd::max4(best, simd::load4(m + 1) * side);
+      best = simd::max4(best, simd::load4(b - 1) * diagonal);
+      best = simd::max4(best, simd::load4(b) * side);
+      best = simd::max4(best, simd::load4(b + 1) * diagonal);
+      simd::store4(out + x, best);
+    }
+  }
+  for (; x < w; ++x) out[x] = spread_at(kept, w, h, x, y);
+}
+
+}  // namespace
+
+// Step 6: every kept pixel raises its clamped 3x3 neighbourhood to k·weight.
+FloatMap spread_outline(const FloatMap& kept, int w, int h) {
+  FloatMap out(kept.size());
+  for_each_band(h, 8, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      spread_row(kept, w, h, y, &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)]);
+  });
   return out;
 }
 
@@ -76,7 +157,7 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const Hsv hsv = rgb_to_hsv(pixels[i]);
-      pixels[i] = hsv_to_rgb(hsv.h, clamp01(hsv.s * 1.1f + 0.03f), clamp01(std::round(hsv.v * k) / k));
+      pixels[i] = hsv_to_rgb(hsv.h, clamp01(hsv.s * 1.1f + 0.03f), clamp01(round_half_away(hsv.v * k) / k));
     }
   });
   const float t = clamp01(edge_strength);
@@ -86,7 +167,9 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
   const FloatMap e = edge_map_of_pixels(pixels, w, h, EdgeMode::XDoG);
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      const float q = std::pow(clamp01((clamp01(e[i]) - 0.24f) / 0.76f), 0.72f);
+      // Most pixels lie below the ink threshold; pow(0, 0.72) is 0, so the call is saved there.
+      const float base = clamp01((clamp01(e[i]) - 0.24f) / 0.76f);
+      const float q = base > 0.0f ? std::pow(base, 0.72f) : 0.0f;
       pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, q * t);
     }
   });
@@ -97,7 +180,8 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
   if (mode == EdgeMode::None || !(s > 0.0f)) {
     return;
   }
-  FloatMap e = edge_map_rgba(w, h, rgba, mode);
+  FloatMap kept;
+  FloatMap e = edge_map_rgba(w, h, rgba, mode, kept);
 
   // Mean and variance summed in order, one pixel after the other.
   float sum = 0.0f;
@@ -117,18 +201,24 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       e[i] = e[i] > threshold ? std::pow(clamp01((e[i] - threshold) / headroom), 1.22f) : 0.0f;
     }
   });
-  const FloatMap out = spread_outline(drop_isolated(e, w, h), w, h);
+  drop_isolated_into(e, kept, w, h);
   e = {};
 
-  for_each_pixel_range(out.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      float a = clamp01(out[i] * 0.88f * s);
-      if (!(a > 0.0f)) continue;
-      a = std::pow(a, 0.95f);
-      std::uint8_t* p = &rgba[i * 4];
-      for (int c = 0; c < 3; ++c) {
-        p[c] = static_cast<std::uint8_t>(
-            clampf(std::round(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+  // Spread and darken row by row; the spread values are needed only here.
+  for_each_band(h, 8, [&](int y0, int y1) {
+    std::vector<float> spread(static_cast<std::size_t>(w));
+    for (int y = y0; y < y1; ++y) {
+      spread_row(kept, w, h, y, spread.data());
+      std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
+      for (int x = 0; x < w; ++x) {
+        float a = clamp01(spread[static_cast<std::size_t>(x)] * 0.88f * s);
+        if (!(a > 0.0f)) continue;
+        a = std::pow(a, 0.95f);
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+        for (int c = 0; c < 3; ++c) {
+          p[c] = static_cast<std::uint8_t>(
+              clampf(round_half_away(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+        }
       }
     }
   });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
@@ -21,6 +22,45 @@ void for_each_pixel_xy(int w, int h, const Fn& fn) {
       }
     }
   });
+}
+
+// Largest value of map[begin, end), at least 0. The maximum does not depend on the order, so it is
+// taken in independent lanes.
+float max_of(const FloatMap& map, std::size_t begin, std::size_t end) {
+  constexpr std::size_t LANES = 8;
+  float lane[LANES] = {};
+  std::size_t i = begin;
+  for (; i + LANES <= end; i += LANES) {
+    for (std::size_t k = 0; k < LANES; ++k) lane[k] = map[i + k] > lane[k] ? map[i + k] : lane[k];
+  }
+  float m = 0.0f;
+  for (; i < end; ++i) m = std::max(m, map[i]);
+  for (float v : lane) m = std::max(m, v);
+  return m;
+}
+
+// Runs fill(begin, end) over blocks of the map and returns the largest value it left there (at
+// least 0), taken while each block is still in the cache.
+template <class Fill>
+float fill_and_max(FloatMap& map, const Fill& fill) {
+  std::mutex guard;
+  float m = 0.0f;
+  for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
+    fill(begin, end);
+    const float block_max = max_of(map, begin, end);
+    const std::lock_guard lock(guard);
+    m = std::max(m, block_max);
+  });
+  return m;
+}
+
+// The second half of normalize_map, given the map's largest value m.
+void scale_to_max(FloatMap& map, float m) {
+  if (m > 0.00001f) {
+    for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) map[i] = clampf(map[i] / m, 0.0f, 1.0f);
+    });
+  }
 }
 
 struct Gradient {
@@ -74,23 +114,24 @@ FloatMap sobel_edges(const FloatMap& blurred, int w, int h) {
   return e;
 }
 
-// XDoG of the blurred luma `b`, into `e`; `b` is used up.
+// XDoG of the blurred luma `b`, into `e`, normalised; `b` is used up.
 void xdog_edges(FloatMap& b, FloatMap& e, FloatMap& scratch, int w, int h) {
   box_blur_into(b, e, scratch, w, h, 2);
   box_blur_into(b, b, scratch, w, h, 7);
-  for_each_pixel_range(e.size(), [&](std::size_t begin, std::size_t end) {
+  const float m = fill_and_max(e, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) e[i] = clamp01(4.0f * std::fabs(e[i] - 0.95f * b[i]));
   });
+  scale_to_max(e, m);
 }
 
 // outline_emphasis of `map` in place, with two buffers to reuse.
 void emphasize_outline(FloatMap& map, FloatMap& spare, FloatMap& scratch, int w, int h) {
   box_blur_into(map, map, scratch, w, h, 2);
   box_blur_into(map, spare, scratch, w, h, 6);
-  for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
+  const float m = fill_and_max(map, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) map[i] = std::max(map[i] - 0.78f * spare[i], 0.0f);
   });
-  normalize_map(map);
+  scale_to_max(map, m);
   box_blur_into(map, map, scratch, w, h, 1);
   normalize_map(map);
 }
@@ -121,38 +162,8 @@ SobelResult sobel_mag_dir(const FloatMap& map, int w, int h) {
   return result;
 }
 
-namespace {
-
-// Largest value of map[begin, end), at least 0. The maximum does not depend on the order, so it is
-// taken in independent lanes.
-float max_of(const FloatMap& map, std::size_t begin, std::size_t end) {
-  constexpr std::size_t LANES = 8;
-  float lane[LANES] = {};
-  std::size_t i = begin;
-  for (; i + LANES <= end; i += LANES) {
-    for (std::size_t k = 0; k < LANES; ++k) lane[k] = std::max(lane[k], map[i + k]);
-  }
-  float m = 0.0f;
-  for (; i < end; ++i) m = std::max(m, map[i]);
-  for (float v : lane) m = std::max(m, v);
-  return m;
-}
-
-}  // namespace
-
 void normalize_map(FloatMap& map) {
-  std::mutex guard;
-  float m = 0.0f;
-  for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
-    const float band_max = max_of(map, begin, end);
-    const std::lock_guard lock(guard);
-    m = std::max(m, band_max);
-  });
-  if (m > 0.00001f) {
-    for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) map[i] = clampf(map[i] / m, 0.0f, 1.0f);
-    });
-  }
+  scale_to_max(map, fill_and_max(map, [](std::size_t, std::size_t) {}));
 }
 
 FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
@@ -162,6 +173,11 @@ FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
 }
 
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
+  FloatMap spare;
+  return edge_map_rgba(w, h, rgba, mode, spare);
+}
+
+FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode, FloatMap& spare) {
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   FloatMap b(count), e, scratch;
   for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
@@ -172,12 +188,18 @@ FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMod
   });
   box_blur_into(b, b, scratch, w, h, 2);
   switch (mode) {
-    case EdgeMode::Sobel: e = sobel_edges(b, w, h); break;
+    case EdgeMode::Sobel:
+      e = sobel_edges(b, w, h);
+      normalize_map(e);
+      break;
     case EdgeMode::XDoG: xdog_edges(b, e, scratch, w, h); break;
-    default: e = laplacian_edges(b, w, h); break;
+    default:
+      e = laplacian_edges(b, w, h);
+      normalize_map(e);
+      break;
   }
-  normalize_map(e);
   emphasize_outline(e, b, scratch, w, h);
+  spare = std::move(b);
   return e;
 }
 

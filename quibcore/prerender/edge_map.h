@@ -13,6 +13,9 @@ namespace quib {
 
 // Edge map of the RGBA image (w·h pixels) by `mode`; Laplacian for any mode other than Sobel and XDoG.
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);
+// The same, also handing back in `spare` a working buffer of the map's size (contents unspecified),
+// so a caller that needs another map does not have to allocate and fault in a fresh one.
+FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode, FloatMap& spare);
 
 struct SobelResult {
   FloatMap magnitude;

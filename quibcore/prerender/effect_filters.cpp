@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
@@ -82,7 +83,7 @@ void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
   blur_pixels_gaussian_in_place(b, w, h, 2);
   const float levels = std::round((1.0f - s) * 8.0f + 8.0f);
   const float k = std::max(levels - 1.0f, 1.0f);
-  auto step = [k](float v) { return clamp01(std::round(v * k) / k); };
+  auto step = [k](float v) { return clamp01(round_half_away(v * k) / k); };
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const Rgbf painted{step(b[i].r), step(b[i].g), step(b[i].b)};
@@ -147,11 +148,30 @@ void apply_vignette(PixelBuffer& pixels, int w, int h, float strength) {
   const float cx = static_cast<float>(w - 1) * 0.5f;
   const float cy = static_cast<float>(h - 1) * 0.5f;
   const float reach = std::max(std::sqrt(cx * cx + cy * cy), 1.0f);
-  for_each_pixel_xy(pixels, w, h, [&](Rgbf& c, int x, int y) {
-    const float dx = static_cast<float>(x) - cx;
-    const float dy = static_cast<float>(y) - cy;
-    const float f = 1.0f - 0.85f * v * std::pow(std::sqrt(dx * dx + dy * dy) / reach, 1.8f);
-    c = clamp_rgb({c.r * f, c.g * f, c.b * f});
+  // x − cx and y − cy are exact (half-integers), so mirrored pixels get exactly the same factor:
+  // each factor is worked out once for a quarter of the image and used for up to four pixels.
+  const int half_w = (w + 1) / 2;
+  const int half_h = (h + 1) / 2;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  for_each_band(half_h, 4, [&](int y0, int y1) {
+    std::vector<float> factor(static_cast<std::size_t>(half_w));
+    for (int y = y0; y < y1; ++y) {
+      const float dy = static_cast<float>(y) - cy;
+      for (int x = 0; x < half_w; ++x) {
+        const float dx = static_cast<float>(x) - cx;
+        factor[static_cast<std::size_t>(x)] =
+            1.0f - 0.85f * v * std::pow(std::sqrt(dx * dx + dy * dy) / reach, 1.8f);
+      }
+      auto shade = [&](int row) {
+        Rgbf* px = &pixels[static_cast<std::size_t>(row) * uw];
+        for (int x = 0; x < w; ++x) {
+          const float f = factor[static_cast<std::size_t>(x < half_w ? x : w - 1 - x)];
+          px[x] = clamp_rgb({px[x].r * f, px[x].g * f, px[x].b * f});
+        }
+      };
+      shade(y);
+      if (h - 1 - y != y) shade(h - 1 - y);  // the middle row of an odd height only once
+    }
   });
 }
 

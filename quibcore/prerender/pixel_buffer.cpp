@@ -45,9 +45,9 @@ void write_pixels_to_rgba(std::span<std::uint8_t> rgba, const PixelBuffer& pixel
   for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       std::uint8_t* p = &rgba[i * 4];
-      p[0] = quantize_channel(pixels[i].r);
-      p[1] = quantize_channel(pixels[i].g);
-      p[2] = quantize_channel(pixels[i].b);
+      p[0] = channel_byte(pixels[i].r);
+      p[1] = channel_byte(pixels[i].g);
+      p[2] = channel_byte(pixels[i].b);
     }
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The float working image of the pre-render stages and the helpers every filter shares.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,25 @@ inline float clampf(float v, float lo, float hi) {
 }
 inline float clamp01(float v) {
   return clampf(v, 0.0f, 1.0f);
+}
+
+// std::round (half away from zero) without the library call, which the compiler cannot inline for
+// the baseline instruction set. Exact: below 2^23 the fraction |v| − trunc(|v|) is representable.
+inline float round_half_away(float v) {
+  const float a = std::fabs(v);
+  if (!(a < 8388608.0f)) {
+    return v;  // already whole, infinite or NaN
+  }
+  float t = static_cast<float>(static_cast<int>(a));
+  if (a - t >= 0.5f) {
+    t += 1.0f;
+  }
+  return std::copysign(t, v);
+}
+
+// quantize_channel: round(clamp(v) · 255) as a byte, NaN as 0.
+inline std::uint8_t channel_byte(float v) {
+  return static_cast<std::uint8_t>(round_half_away(clamp01(v) * 255.0f));
 }
 
 inline int clamp_coord(int v, int size) {

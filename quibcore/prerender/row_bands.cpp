@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <thread>
-#include <vector>
+
+#include "quibcore/util/worker_pool.h"
 
 namespace quib {
 namespace {
@@ -36,37 +34,12 @@ void for_each_band(int count, int min_band, const std::function<void(int, int)>&
     fn(0, count);
     return;
   }
-  // A failure inside a worker (out of memory) is handed back to the caller instead of ending the
-  // process.
-  std::mutex guard;
-  std::exception_ptr failure;
-  auto run = [&](int begin, int end) {
-    try {
-      fn(begin, end);
-    } catch (...) {
-      const std::lock_guard lock(guard);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(static_cast<std::size_t>(bands - 1));
-    int begin = 0;
-    for (int band = 0; band < bands; ++band) {
-      const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);
-      if (band == bands - 1) {
-        run(begin, end);
-      } else {
-        try {
-          threads.emplace_back(run, begin, end);
-        } catch (const std::system_error&) {
-          run(begin, end);  // no thread to spare: do the band here
-        }
-      }
-      begin = end;
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
+  // Band b covers [count·b / bands, count·(b + 1) / bands): the split depends only on the count.
+  run_parallel_tasks(bands, bands, [&](int band) {
+    const int begin = static_cast<int>(static_cast<long long>(count) * band / bands);
+    const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);
+    fn(begin, end);
+  });
 }
 
 void for_each_pixel_range(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fn) {

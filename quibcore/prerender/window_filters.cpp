@@ -9,6 +9,7 @@
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -34,8 +35,15 @@ void sort2(float& a, float& b) {
   a = lo;
 }
 
+void sort2(simd::Vec4& a, simd::Vec4& b) {
+  const simd::Vec4 lo = simd::min4(a, b);
+  b = simd::max4(a, b);
+  a = lo;
+}
+
 // Median of nine values by a fixed exchange network; it returns one of the inputs, as a sort would.
-float median9(float p[9]) {
+template <class T>
+T median9(T p[9]) {
   sort2(p[1], p[2]);
   sort2(p[4], p[5]);
   sort2(p[7], p[8]);
@@ -56,6 +64,43 @@ float median9(float p[9]) {
   sort2(p[6], p[4]);
   sort2(p[4], p[2]);
   return p[4];
+}
+
+// 3x3 median of the rows [y0, y1). Seen as flat float arrays, the window of every channel of every
+// pixel away from the left and right edge is the three floats 3 apart in three rows, so four
+// neighbouring floats go through the network together, whatever their channels.
+void median3_rows(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int y0, int y1) {
+  const std::size_t flat = static_cast<std::size_t>(w) * 3;
+  for (int y = y0; y < y1; ++y) {
+    const float* rows[3] = {row_floats(pixels, w, clamp_coord(y - 1, h)), row_floats(pixels, w, y),
+                            row_floats(pixels, w, clamp_coord(y + 1, h))};
+    float* o = &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)].r;
+    auto one = [&](std::size_t f) {
+      const int x = static_cast<int>(f / 3);
+      const std::size_t c = f % 3;
+      float p[9];
+      int n = 0;
+      for (const float* row : rows) {
+        for (int dx = -1; dx <= 1; ++dx)
+          p[n++] = row[static_cast<std::size_t>(clamp_coord(x + dx, w)) * 3 + c];
+      }
+      o[f] = median9(p);
+    };
+    const std::size_t inner_end = flat >= 6 ? flat - 3 : 0;
+    std::size_t f = 0;
+    for (; f < std::min<std::size_t>(3, flat); ++f) one(f);
+    for (; f + 4 <= inner_end; f += 4) {
+      simd::Vec4 p[9];
+      int n = 0;
+      for (const float* row : rows) {
+        p[n++] = simd::load4(row + f - 3);
+        p[n++] = simd::load4(row + f);
+        p[n++] = simd::load4(row + f + 3);
+      }
+      simd::store4(o + f, median9(p));
+    }
+    for (; f < flat; ++f) one(f);
+  }
 }
 
 // Order-preserving bin of a value in [+0, 1]: the top bits of its IEEE pattern.
@@ -167,6 +212,10 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
 PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
   r = std::clamp(r, 0, 4);
   PixelBuffer out(pixels.size());
+  if (r == 1) {
+    for_each_band(h, 4, [&](int y0, int y1) { median3_rows(pixels, out, w, h, y0, y1); });
+    return out;
+  }
   if (r >= 2 && all_in_unit_range(pixels)) {
     for_each_band(h, 4, [&](int y0, int y1) {
       for (int c = 0; c < 3; ++c) median_rows_by_histogram(pixels, out, w, h, r, c, y0, y1);
@@ -191,13 +240,9 @@ PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
             const float* row = rows[static_cast<std::size_t>(j)] + c;
             for (int i = 0; i < side; ++i) window[n++] = row[cols[i]];
           }
-          if (r == 1) {
-            o[x * 3 + c] = median9(window.data());
-          } else {
-            std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
-                             window.begin() + static_cast<std::ptrdiff_t>(n));
-            o[x * 3 + c] = window[middle];
-          }
+          std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(middle),
+                           window.begin() + static_cast<std::ptrdiff_t>(n));
+          o[x * 3 + c] = window[middle];
         }
       }
     }
@@ -251,17 +296,58 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
   }
   const std::size_t per_row = forward.size() * static_cast<std::size_t>(w);
   const std::size_t uw = static_cast<std::size_t>(w);
+  const std::size_t padded = uw + 2 * static_cast<std::size_t>(r);
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
+    // The window's rows as separate r, g, b arrays padded by r replicated pixels on each side, so
+    // the inner loops read neighbours at plain offsets and vectorise. Rows y − r .. y + r are
+    // consecutive, so row % (2r + 1) gives each its own slot.
+    const int slots = side;
+    std::vector<float> planes(static_cast<std::size_t>(slots) * 3 * padded);
+    std::vector<int> slot_row(static_cast<std::size_t>(slots), -1);
+    auto planar = [&](int y) {
+      const std::size_t slot = static_cast<std::size_t>(y % slots);
+      float* base = &planes[slot * 3 * padded];
+      if (slot_row[slot] != y) {
+        slot_row[slot] = y;
+        const Rgbf* src = &pixels[static_cast<std::size_t>(y) * uw];
+        for (std::size_t j = 0; j < padded; ++j) {
+          const Rgbf& p = src[clamp_coord(static_cast<int>(j) - r, w)];
+          base[j] = p.r;
+          base[padded + j] = p.g;
+          base[2 * padded + j] = p.b;
+        }
+      }
+      return base + r;  // column 0; the r, g, b arrays are `padded` floats apart
+    };
     // Ring of the last r + 1 rows of forward range factors.
     std::vector<float> ring(static_cast<std::size_t>(r + 1) * per_row);
     auto row_factors = [&](int y) { return &ring[static_cast<std::size_t>(y % (r + 1)) * per_row]; };
     auto fill = [&](int y) {
       float* f = row_factors(y);
-      const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
+      const float* a = planar(y);
       for (const Offset& o : forward) {
-        const Rgbf* other = &pixels[static_cast<std::size_t>(clamp_coord(y + o.dy, h)) * uw];
-        for (int x = 0; x < w; ++x) *f++ = range_weight(row[x], other[clamp_coord(x + o.dx, w)]);
+        const float* b = planar(clamp_coord(y + o.dy, h)) + o.dx;
+        // rgb_distance(a, b) squared under the root, four at a time; then root, square and exponent.
+        std::size_t x = 0;
+        for (; x + 4 <= uw; x += 4) {
+          const simd::Vec4 dr = simd::load4(a + x) - simd::load4(b + x);
+          const simd::Vec4 dg = simd::load4(a + padded + x) - simd::load4(b + padded + x);
+          const simd::Vec4 db = simd::load4(a + 2 * padded + x) - simd::load4(b + 2 * padded + x);
+          simd::store4(f + x, 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db));
+        }
+        for (; x < uw; ++x) {
+          const float dr = a[x] - b[x];
+          const float dg = a[padded + x] - b[padded + x];
+          const float db = a[2 * padded + x] - b[2 * padded + x];
+          f[x] = 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db);
+        }
+        for (x = 0; x < uw; ++x) {
+          // Equal colours (flat areas) weigh exp(-0) = 1 without the call.
+          const float d = std::sqrt(f[x]);
+          f[x] = f[x] == 0.0f ? 1.0f : std::exp(-(d * d) / range_den);
+        }
+        f += uw;
       }
     };
     for (int y = std::max(0, y0 - r); y < y0; ++y) fill(y);
@@ -276,32 +362,47 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
       for (int dy = -r; dy <= r; ++dy) {
         const int sy = y + dy;
         const Rgbf* nrow = &pixels[static_cast<std::size_t>(clamp_coord(sy, h)) * uw];
+        const float* n = planar(clamp_coord(sy, h));
         for (int dx = -r; dx <= r; ++dx) {
           const std::size_t tap = static_cast<std::size_t>((dy + r) * side + (dx + r));
           const std::size_t k = static_cast<std::size_t>(forward_index[tap]);
+          const float* weights = range.data();
           if (dx == 0 && dy == 0) {
             std::fill(range.begin(), range.end(), 1.0f);  // exp(-0)
           } else if (dy > 0 || (dy == 0 && dx > 0)) {
-            std::copy_n(row_factors(y) + k * uw, uw, range.begin());
+            weights = row_factors(y) + k * uw;
           } else {
-            const bool row_inside = sy >= 0;
-            const float* partner = row_inside ? row_factors(sy) + k * uw : nullptr;
-            for (int x = 0; x < w; ++x) {
-              const int sx = x + dx;
-              range[static_cast<std::size_t>(x)] = row_inside && sx >= 0 && sx < w
-                                                       ? partner[sx]
-                                                       : range_weight(row[x], nrow[clamp_coord(sx, w)]);
+            // The partner pixel's forward factor, where that pixel exists unclamped.
+            const int lo = sy >= 0 ? std::clamp(-dx, 0, w) : w;
+            const int hi = sy >= 0 ? std::clamp(w - dx, lo, w) : w;
+            for (int x = 0; x < lo; ++x)
+              range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
+            if (lo < hi) {
+              const float* partner = row_factors(sy) + k * uw;
+              std::copy(partner + lo + dx, partner + hi + dx, range.begin() + lo);
             }
+            for (int x = hi; x < w; ++x)
+              range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
           }
           const float sp = spatial[tap];
-          for (int x = 0; x < w; ++x) {
-            const std::size_t ux = static_cast<std::size_t>(x);
-            const Rgbf& n = nrow[clamp_coord(x + dx, w)];
-            const float weight = sp * range[ux];
-            sr[ux] += weight * n.r;
-            sg[ux] += weight * n.g;
-            sb[ux] += weight * n.b;
-            total[ux] += weight;
+          const float* nr = n + dx;
+          const float* ng = n + padded + dx;
+          const float* nb = n + 2 * padded + dx;
+          std::size_t x = 0;
+          const simd::Vec4 spv = {sp, sp, sp, sp};
+          for (; x + 4 <= uw; x += 4) {
+            const simd::Vec4 weight = spv * simd::load4(weights + x);
+            simd::store4(&sr[x], simd::load4(&sr[x]) + weight * simd::load4(nr + x));
+            simd::store4(&sg[x], simd::load4(&sg[x]) + weight * simd::load4(ng + x));
+            simd::store4(&sb[x], simd::load4(&sb[x]) + weight * simd::load4(nb + x));
+            simd::store4(&total[x], simd::load4(&total[x]) + weight);
+          }
+          for (; x < uw; ++x) {
+            const float weight = sp * weights[x];
+            sr[x] += weight * nr[x];
+            sg[x] += weight * ng[x];
+            sb[x] += weight * nb[x];
+            total[x] += weight;
           }
         }
       }
@@ -329,23 +430,32 @@ PixelBuffer motion_blur(const PixelBuffer& pixels, int w, int h, int r, float an
   const float divisor = std::max(weight_sum, 0.0001f);
   const float max_x = static_cast<float>(w - 1);
   const float max_y = static_cast<float>(h - 1);
+  // The sampled column of tap t depends only on x and t, so it is worked out once for all rows.
+  std::vector<int> tap_columns(static_cast<std::size_t>(taps) * static_cast<std::size_t>(w));
+  for (int t = -r; t <= r; ++t) {
+    int* cols = &tap_columns[static_cast<std::size_t>(t + r) * static_cast<std::size_t>(w)];
+    for (int x = 0; x < w; ++x) {
+      // Clamping before rounding picks the same pixel and keeps a NaN angle in range.
+      cols[x] = static_cast<int>(
+          round_half_away(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x)));
+    }
+  }
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
     std::vector<const Rgbf*> tap_rows(static_cast<std::size_t>(taps));
     for (int y = y0; y < y1; ++y) {
       for (int t = -r; t <= r; ++t) {
-        // Clamping before rounding picks the same pixel and keeps a NaN angle in range.
         const float sy =
-            std::round(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
+            round_half_away(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
         tap_rows[static_cast<std::size_t>(t + r)] = &pixels[static_cast<std::size_t>(sy) * w];
       }
       for (int x = 0; x < w; ++x) {
         float sr = 0.0f, sg = 0.0f, sb = 0.0f;
-        for (int t = -r; t <= r; ++t) {
-          const float sx =
-              std::round(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x));
-          const Rgbf n = tap_rows[static_cast<std::size_t>(t + r)][static_cast<std::size_t>(sx)];
-          const float weight = weights[static_cast<std::size_t>(t + r)];
+        for (int t = 0; t < taps; ++t) {
+          const std::size_t at =
+              static_cast<std::size_t>(t) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+          const Rgbf n = tap_rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(tap_columns[at])];
+          const float weight = weights[static_cast<std::size_t>(t)];
           sr += n.r * weight;
           sg += n.g * weight;
           sb += n.b * weight;

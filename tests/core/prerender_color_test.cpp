@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "prerender_images.h"
@@ -245,6 +247,42 @@ TEST(PreRenderColorStage, QuantisationWithTwoColours) {
   EXPECT_EQ(colored(three, 3, 1, s), three);
   s.quantize_colors = 2;
   EXPECT_EQ(colored(three, 3, 1, s), pixels_of({{11, 11, 11}, {11, 11, 11}, {240, 240, 240}}));
+}
+
+}  // namespace
+}  // namespace quib
+
+namespace quib {
+namespace {
+
+// The batched search must pick exactly what the one-at-a-time search picks, also between centres
+// whose distances differ by a rounding step or not at all.
+TEST(PreRenderColorQuantize, NearestCentreMatchesTheStraightSearch) {
+  std::uint32_t s = 99u;
+  auto next = [&] {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<float>(s >> 8) / 16777216.0f;
+  };
+  for (std::size_t k : {1u, 2u, 3u, 7u, 32u, 64u}) {
+    std::vector<Rgbf> centres(k);
+    for (Rgbf& c : centres) c = {next(), next(), next()};
+    if (k >= 3) {
+      centres[k - 1] = centres[0];  // a duplicate: the first must win
+      centres[1] = {std::nextafter(centres[0].r, 1.0f), centres[0].g, std::nextafter(centres[0].b, 0.0f)};
+    }
+    const NearestCentre nearest(centres);
+    for (int i = 0; i < 20000; ++i) {
+      Rgbf p{next(), next(), next()};
+      if (i % 4 == 0) p = centres[static_cast<std::size_t>(i / 4) % k];  // exactly on a centre
+      if (i % 4 == 1) {
+        const Rgbf& c = centres[static_cast<std::size_t>(i) % k];
+        p = {std::nextafter(c.r, 2.0f), c.g, std::nextafter(c.b, -1.0f)};  // a hair away from one
+      }
+      ASSERT_EQ(nearest(p), nearest_center_index(p, centres)) << "k " << k << " sample " << i;
+    }
+    const Rgbf bad{std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.5f};
+    EXPECT_EQ(nearest(bad), nearest_center_index(bad, centres));
+  }
 }
 
 }  // namespace

@@ -126,30 +126,8 @@ TEST(PreRenderEffects, WindowFiltersMatchPlainDefinitions) {
   const PixelBuffer px = test::noisy_pixels(w, h);
   for (int r = 1; r <= 3; ++r) {
     const float strength = 0.3f * static_cast<float>(r);
-    const PixelBuffer got = blur_pixels_bilateral(px, w, h, r, strength);
-    const float sigma_s = static_cast<float>(r);
-    const float sigma_r = std::max(strength * 0.22f + 0.08f, 0.01f);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const Rgbf p = at(px, w, x, y);
-        float sr = 0, sg = 0, sb = 0, total = 0;
-        for (int dy = -r; dy <= r; ++dy)
-          for (int dx = -r; dx <= r; ++dx) {
-            const Rgbf n = at(px, w, std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
-            const float d = rgb_distance(p, n);
-            const float weight =
-                std::exp(-static_cast<float>(dx * dx + dy * dy) / (2.0f * (sigma_s * sigma_s))) *
-                std::exp(-(d * d) / (2.0f * (sigma_r * sigma_r)));
-            sr += weight * n.r;
-            sg += weight * n.g;
-            sb += weight * n.b;
-            total += weight;
-          }
-        const Rgbf g = at(got, w, x, y);
-        ASSERT_EQ(g.r, sr / total);
-        ASSERT_EQ(g.g, sg / total);
-        ASSERT_EQ(g.b, sb / total);
-      }
+    ASSERT_EQ(blur_pixels_bilateral(px, w, h, r, strength), test::reference_bilateral(px, w, h, r, strength))
+        << "r " << r;
   }
 }
 

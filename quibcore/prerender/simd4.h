@@ -1,0 +1,43 @@
+#pragma once
+// Four floats as one vector register (SSE on x86-64, NEON on ARM) through the compiler's vector
+// extension. Arithmetic, comparisons and selects are element-wise IEEE operations, so a loop written
+// with them gives exactly the results of its scalar form.
+
+#include <cstring>
+
+namespace quib::simd {
+
+using Vec4 = float __attribute__((vector_size(16)));
+using Mask4 = int __attribute__((vector_size(16)));
+
+inline Vec4 load4(const float* p) {
+  Vec4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store4(float* p, Vec4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Rows a..d become columns: a[j], b[j], c[j], d[j] end up in the j-th vector.
+inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) {
+  const Vec4 t0 = __builtin_shuffle(a, b, Mask4{0, 4, 1, 5});
+  const Vec4 t1 = __builtin_shuffle(a, b, Mask4{2, 6, 3, 7});
+  const Vec4 t2 = __builtin_shuffle(c, d, Mask4{0, 4, 1, 5});
+  const Vec4 t3 = __builtin_shuffle(c, d, Mask4{2, 6, 3, 7});
+  a = __builtin_shuffle(t0, t2, Mask4{0, 1, 4, 5});
+  b = __builtin_shuffle(t0, t2, Mask4{2, 3, 6, 7});
+  c = __builtin_shuffle(t1, t3, Mask4{0, 1, 4, 5});
+  d = __builtin_shuffle(t1, t3, Mask4{2, 3, 6, 7});
+}
+
+// std::min and std::max lane by lane, with their exact choice on ties and NaN.
+inline Vec4 min4(Vec4 a, Vec4 b) {
+  return b < a ? b : a;
+}
+inline Vec4 max4(Vec4 a, Vec4 b) {
+  return a < b ? b : a;
+}
+
+}  // namespace quib::simd

@@ -1,0 +1,165 @@
+// The restructured window filters against their plain definitions, on random images of awkward
+// sizes and at several thread counts (band starts and image borders are where the fast paths end).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "prerender_images.h"
+#include "quibcore/color/color_space.h"
+#include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/effect_filters.h"
+#include "quibcore/prerender/noise.h"
+#include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/window_filters.h"
+
+namespace quib {
+namespace {
+
+const Rgbf& at(const PixelBuffer& px, int w, int h, int x, int y) {
+  return px[pixel_index(w, h, x, y)];
+}
+
+PixelBuffer reference_median(const PixelBuffer& px, int w, int h, int r) {
+  PixelBuffer out(px.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        std::vector<float> window;
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) window.push_back((&at(px, w, h, x + dx, y + dy).r)[c]);
+        std::sort(window.begin(), window.end());
+        (&out[static_cast<std::size_t>(y) * w + x].r)[c] = window[window.size() / 2];
+      }
+    }
+  }
+  return out;
+}
+
+// Horizontal running sums, then vertical, exactly as the box filter is defined.
+FloatMap reference_box(const FloatMap& map, int w, int h, int r) {
+  const float n = static_cast<float>(2 * r + 1);
+  FloatMap across(map.size()), out(map.size());
+  for (int y = 0; y < h; ++y) {
+    float sum = 0.0f;
+    for (int k = -r; k <= r; ++k) sum += map[pixel_index(w, h, k, y)];
+    for (int x = 0; x < w; ++x) {
+      if (x > 0) sum = (sum + map[pixel_index(w, h, x + r, y)]) - map[pixel_index(w, h, x - r - 1, y)];
+      across[static_cast<std::size_t>(y) * w + x] = sum / n;
+    }
+  }
+  for (int x = 0; x < w; ++x) {
+    float sum = 0.0f;
+    for (int k = -r; k <= r; ++k) sum += across[pixel_index(w, h, x, k)];
+    for (int y = 0; y < h; ++y) {
+      if (y > 0) sum = (sum + across[pixel_index(w, h, x, y + r)]) - across[pixel_index(w, h, x, y - r - 1)];
+      out[static_cast<std::size_t>(y) * w + x] = sum / n;
+    }
+  }
+  return out;
+}
+
+struct Case {
+  int w, h, workers;
+};
+
+class WindowFiltersOnRandomImages : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { set_prerender_worker_count(GetParam().workers); }
+  void TearDown() override { set_prerender_worker_count(0); }
+};
+
+TEST_P(WindowFiltersOnRandomImages, BilateralMatchesPlainDefinition) {
+  const auto [w, h, workers] = GetParam();
+  const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 31 + h));
+  // Flat patches too, where neighbours are exactly equal.
+  PixelBuffer patches = px;
+  for (Rgbf& p : patches) p = {std::round(p.r * 2.0f) / 2.0f, 0.25f, std::round(p.b) * 0.5f};
+  for (const PixelBuffer* image : {&px, static_cast<const PixelBuffer*>(&patches)}) {
+    for (int r = 1; r <= 3; ++r) {
+      for (float strength : {0.05f, 0.55f, 1.0f}) {
+        ASSERT_EQ(blur_pixels_bilateral(*image, w, h, r, strength),
+                  test::reference_bilateral(*image, w, h, r, strength))
+            << w << "x" << h << " r " << r << " strength " << strength;
+      }
+    }
+  }
+}
+
+TEST_P(WindowFiltersOnRandomImages, MedianMatchesSortedWindow) {
+  const auto [w, h, workers] = GetParam();
+  PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 17 + h));
+  // Ties, zeros and repeated values next to spread-out ones.
+  for (std::size_t i = 0; i < px.size(); i += 3) px[i] = {std::round(px[i].r * 3.0f) / 3.0f, 0.0f, 0.5f};
+  for (int r = 1; r <= 4; ++r) {
+    ASSERT_EQ(median_filter(px, w, h, r), reference_median(px, w, h, r)) << w << "x" << h << " r " << r;
+  }
+}
+
+TEST_P(WindowFiltersOnRandomImages, BoxBlurMatchesRunningSums) {
+  const auto [w, h, workers] = GetParam();
+  const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 7 + h));
+  FloatMap map(px.size()), red(px.size());
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    map[i] = px[i].g * 3.0f - 1.0f;  // negative values too
+    red[i] = px[i].r;
+  }
+  for (int r : {1, 2, 3, 6, 7}) {
+    ASSERT_EQ(box_blur(map, w, h, r), reference_box(map, w, h, r)) << w << "x" << h << " r " << r;
+    // The three-channel form is the single-channel filter per channel, clamped.
+    const PixelBuffer blurred = blur_pixels_box(px, w, h, r);
+    const FloatMap want = reference_box(red, w, h, r);
+    for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(blurred[i].r, clamp01(want[i])) << i;
+  }
+}
+
+TEST_P(WindowFiltersOnRandomImages, VignetteAndNoiseMatchPerPixelDefinitions) {
+  const auto [w, h, workers] = GetParam();
+  const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 5 + h));
+  for (float v : {0.1f, 1.0f}) {
+    PixelBuffer got = px;
+    apply_vignette(got, w, h, v);
+    const float cx = static_cast<float>(w - 1) * 0.5f, cy = static_cast<float>(h - 1) * 0.5f;
+    const float reach = std::max(std::sqrt(cx * cx + cy * cy), 1.0f);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+        const float f = 1.0f - 0.85f * v * std::pow(std::sqrt(dx * dx + dy * dy) / reach, 1.8f);
+        const Rgbf p = at(px, w, h, x, y);
+        const Rgbf want{clamp01(p.r * f), clamp01(p.g * f), clamp01(p.b * f)};
+        ASSERT_EQ(at(got, w, h, x, y), want) << x << "," << y;
+      }
+    }
+  }
+  for (bool grain : {false, true}) {
+    PixelBuffer got = px;
+    apply_noise(got, w, h, grain, 0.7f);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        const Rgbf p = at(px, w, h, x, y);
+        Rgbf want;
+        if (grain) {
+          const float d = (2.0f * pseudo_noise_2d(ux, uy, 17) - 1.0f) * (0.7f * 0.12f);
+          want = {clamp01(p.r + d), clamp01(p.g + d), clamp01(p.b + d)};
+        } else {
+          const float a = 0.7f * 0.18f;
+          want = {clamp01(p.r + (2.0f * pseudo_noise_2d(ux, uy, 11) - 1.0f) * a),
+                  clamp01(p.g + (2.0f * pseudo_noise_2d(ux, uy, 23) - 1.0f) * a),
+                  clamp01(p.b + (2.0f * pseudo_noise_2d(ux, uy, 37) - 1.0f) * a)};
+        }
+        ASSERT_EQ(at(got, w, h, x, y), want) << x << "," << y << (grain ? " grain" : " colour");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowFiltersOnRandomImages,
+                         ::testing::Values(Case{1, 1, 1}, Case{1, 9, 2}, Case{9, 1, 2}, Case{3, 4, 3},
+                                           Case{23, 17, 1}, Case{23, 17, 3}, Case{67, 41, 2},
+                                           Case{130, 33, 4}, Case{64, 40, 2}));
+
+}  // namespace
+}  // namespace quib
