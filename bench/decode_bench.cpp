@@ -9,44 +9,20 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/synthetic_image.h"
 #include "quibgui/app/image/image_decode.h"
 
 namespace quib {
 namespace {
 
-constexpr std::uint32_t kWidth = 5120;
-constexpr std::uint32_t kHeight = 2880;
-
-// Gradients, a few soft shapes and per-pixel noise: compresses like a photo, not like flat art.
-std::vector<std::uint8_t> photo_like_rgba() {
-  std::vector<std::uint8_t> rgba(std::size_t{kWidth} * kHeight * 4);
-  std::uint32_t state = 12345;
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
-      state = state * 1664525u + 1013904223u;
-      const int noise = static_cast<int>((state >> 24) % 9) - 4;
-      const float fx = static_cast<float>(x) / kWidth, fy = static_cast<float>(y) / kHeight;
-      const float wave = std::sin(fx * 9.0f) * std::cos(fy * 7.0f);
-      std::uint8_t* p = &rgba[(std::size_t{y} * kWidth + x) * 4];
-      auto channel = [&](float v) {
-        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + noise, 0, 255));
-      };
-      p[0] = channel(30 + 200 * fx + 20 * wave);
-      p[1] = channel(60 + 150 * fy + 30 * wave);
-      p[2] = channel(128 + 90 * wave);
-      p[3] = 255;
-    }
-  }
-  return rgba;
-}
+constexpr std::uint32_t kWidth = synthetic::BENCH_IMAGE_WIDTH;
+constexpr std::uint32_t kHeight = synthetic::BENCH_IMAGE_HEIGHT;
 
 void write_png(const std::filesystem::path& path, const std::vector<std::uint8_t>& rgba) {
   png_image image{};
@@ -95,7 +71,7 @@ struct BenchFiles {
     png = dir / "photo.png";
     jpeg = dir / "photo.jpg";
     progressive_jpeg = dir / "photo_progressive.jpg";
-    const auto rgba = photo_like_rgba();
+    const std::vector<std::uint8_t>& rgba = synthetic::bench_photo();
     write_png(png, rgba);
     write_jpeg(jpeg, rgba, false);
     write_jpeg(progressive_jpeg, rgba, true);

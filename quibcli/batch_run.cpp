@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "quibcli/profile_file.h"
+#include "quibgui/app/settings_files/profile_file.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibgui/app/version.h"
 
@@ -228,7 +228,7 @@ int run_quibconvert(std::span<const std::string> args, const CliStreams& streams
   }
   bool all_written = true;
   if (options.save_profile) {
-    auto saved = save_profile_file(app_profile_for_setup(setup.value()), *options.save_profile);
+    auto saved = run_save_profile(*options.save_profile, setup.value().settings, setup.value().profile_index);
     (saved ? streams.out : streams.err)
         << (saved ? saved.value() : fmt::format("{}: {}", PROGRAM, saved.error())) << '\n';
     all_written = saved.has_value();

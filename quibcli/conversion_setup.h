@@ -29,7 +29,4 @@ ConversionSetup apply_cli_settings(const CliOptions& options,
 // "Failed to load profile: ..." or "Failed to load Mode 4 font: ..." message.
 Result<ConversionSetup> load_conversion_setup(const CliOptions& options);
 
-// The profile document --save-profile writes for a setup.
-AppProfile app_profile_for_setup(const ConversionSetup& setup);
-
 }  // namespace quib

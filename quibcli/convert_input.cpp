@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "quibcli/replace_file.h"
+#include "quibgui/app/io/atomic_file.h"
 #include "quibgui/app/image/image_decode.h"
 #include "quibgui/app/image/image_messages.h"
 #include "quibgui/app/render_job/render_job.h"
@@ -60,7 +60,7 @@ Result<std::string> convert_input(const ConversionSetup& setup, const std::optio
 
   auto file = output_file_for_grid(plan.format, rendered->grid, color_mode, plan.output);
   if (!file) return Outcome::fail(file.error());
-  if (Status written = replace_file_bytes(plan.output, file.value().bytes); !written) {
+  if (Status written = write_file_atomically(plan.output, file.value().bytes); !written) {
     return Outcome::fail(
         fmt::format("Failed to save {}: {}", output_format_label(plan.format, color_mode), written.error()));
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include <GLFW/glfw3.h>
@@ -12,7 +13,9 @@
 #include <imgui_impl_opengl3.h>
 
 #include "quibgui/app/shell/quib_app.h"
-#include "quibgui/app/shell/settings_files.h"
+#include "quibgui/app/settings_files/saved_presets_file.h"
+#include "quibgui/app/settings_files/settings_folder.h"
+#include "quibgui/app/settings_files/ui_state_file.h"
 #include "quibgui/platform/frame_pacing.h"
 #include "quibgui/platform/gl_textures.h"
 #include "quibgui/platform/gtk_file_dialogs.h"
@@ -102,18 +105,18 @@ int main() {
   FontLibrary fonts(default_proportional_font_path(), default_monospace_font_path());
   GlTextures textures;
   GtkFileDialogs dialogs;
-  const std::filesystem::path workspace_root(QUIB_WORKSPACE_ROOT);
-  if (!std::filesystem::is_directory(workspace_root)) {
-    std::fputs("workspace root should exist\n", stderr);
-    return EXIT_FAILURE;
-  }
-  const std::filesystem::path ui_state_path = settings_folder(workspace_root) / UI_STATE_FILE_NAME;
+  const std::filesystem::path settings = default_settings_folder();
   QuibAppStartup startup;
-  startup.ui_state = read_ui_state_file(ui_state_path);
+  // Missing or unreadable settings files mean the defaults; start-up says nothing about them.
+  startup.saved_presets = load_saved_effect_presets(settings);
+  startup.ui_state = load_ui_state(settings);
   startup.render_job = default_render_job();
   QuibApp app(std::move(startup));
   // A size that cannot be saved is simply not remembered.
-  app.save_ui_state = [ui_state_path](const UiState& state) { (void)write_ui_state_file(ui_state_path, state); };
+  app.save_ui_state = [settings](const UiState& state) { (void)save_ui_state(state, settings); };
+  app.write_saved_presets = [settings](std::span<const SavedEffectsPreset> presets) {
+    return save_saved_effect_presets(presets, settings);
+  };
   ViewContext view(fonts);
   view.textures = &textures;
   view.dialogs = &dialogs;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quibgui/app/fonts/font_import.h"
+#include "quibgui/app/io/os_error.h"
 
 namespace quib {
 namespace {
@@ -140,8 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.name; });
 
-std::string os_error(int error) { return std::generic_category().message(error); }
-
 TEST(FontImportErrors, UnreadablePathsGiveTheReadMessage) {
   TempFolder folder;
   const fs::path missing = folder.path() / "missing.fnt";
@@ -159,7 +158,7 @@ TEST(FontImportErrors, UnreadablePathsGiveTheReadMessage) {
     ASSERT_FALSE(bank) << c.path;
     EXPECT_EQ(bank.error(), "Failed to read " + c.path.string() + ": " + c.os_text);
   }
-  EXPECT_EQ(os_error(ENOENT), "No such file or directory");
+  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory");
 }
 
 TEST(FontImportErrors, FileWithoutReadPermission) {

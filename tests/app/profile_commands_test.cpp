@@ -105,8 +105,8 @@ TEST_F(ProfileCommands, ASaveThatCannotWriteSaysWhy) {
   write("blocker", "a file where a folder is needed");
   dialogs.answer = dir / "blocker" / "p.json";
   save_profile_command(app, dialogs);
-  EXPECT_EQ(app.status.rfind("Failed to save profile: Failed to create " + (dir / "blocker").string() + ": ", 0), 0u)
-      << app.status;
+  EXPECT_EQ(app.status, "Failed to save profile: Failed to write " + (dir / "blocker" / "p.json").string() +
+                            ": Not a directory");
   EXPECT_FALSE(app.last_save_dir);
   dialogs.answer = std::nullopt;
   app.status = "kept";

@@ -230,6 +230,22 @@ TEST_F(AppWithoutWorker, UiSizesAreClampedAndSavedOnEveryChange) {
   EXPECT_EQ(saved[1], (UiState{1, 1.75f, 11.0f}));
 }
 
+TEST_F(AppWithoutWorker, SavedPresetsAreWrittenWholeAndAFailedWriteSaysWhy) {
+  EXPECT_EQ(app.save_saved_presets(), "") << "nothing to write to is no failure";
+  std::vector<std::vector<SavedEffectsPreset>> written;
+  Status outcome = Status::ok(Done{});
+  app.write_saved_presets = [&](std::span<const SavedEffectsPreset> list) {
+    written.emplace_back(list.begin(), list.end());
+    return outcome;
+  };
+  app.saved_presets = {{"alpha", PreRenderEffectsSettings{}}, {"beta", PreRenderEffectsSettings{}}};
+  EXPECT_EQ(app.save_saved_presets(), "");
+  outcome = Status::fail("Failed to write /s/pre_render_effects.json: No space left on device");
+  EXPECT_EQ(app.save_saved_presets(), "Failed to write /s/pre_render_effects.json: No space left on device");
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0], app.saved_presets);
+}
+
 TEST_F(AppWithoutWorker, OpeningPlacesOnlyAClosedWindow) {
   MainWindowGeometry main;
   main.outer = RectF{{180, 50}, {1740, 1030}};

@@ -61,6 +61,18 @@ TEST(AtomicFileTest, FailuresNameTheSystemErrorAndLeaveNothingBehind) {
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"blocked.json"});
 }
 
+TEST(AtomicFileTest, AFileWhoseTemporaryCannotBeNamedStaysWhole) {
+  ScratchDir dir;
+  // A name just short of the file-system limit: the file exists, but no temporary name beside it can.
+  const auto longest = dir / std::string(250, 'u');
+  write_file(longest, "old");
+  const Status written = write_file_atomically(longest, std::string_view("new"));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), os_error_text(ENAMETOOLONG));
+  EXPECT_EQ(read_text(longest), "old");
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{std::string(250, 'u')});
+}
+
 TEST(AtomicFileTest, NextSuccessfulWriteRemovesTemporariesAKilledWriterLeft) {
   ScratchDir dir;
   const auto path = dir / "ui_state.json";

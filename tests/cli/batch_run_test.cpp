@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli_test_support.h"
-#include "quibcli/profile_file.h"
+#include "quibgui/app/settings_files/profile_file.h"
 #include "quibcore/convert/converter.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
@@ -116,7 +116,7 @@ TEST_F(QuibconvertRun, SelectionProfileAndRowsShapeTheConversion) {
   profile.settings.columns = 30;
   profile.settings.pre_render_effects.box_blur = 0.5f;
   profile.settings.geometric_scan.scan_resolution = ScanResolution::AdaptiveMixed;
-  ASSERT_TRUE(save_profile_file(profile, dir / "p.json").has_value());
+  ASSERT_TRUE(run_save_profile(dir / "p.json", profile.settings, profile.selected_profile).has_value());
 
   const testing::CliRun run = run_cli(
       {"-p", at("p.json"), "-r", "7", "--selection", "4,6,40,30", picture.string(), "-o", at("sel.xb")});
@@ -226,7 +226,7 @@ TEST_F(QuibconvertRun, SaveProfileWritesTheEffectiveSettings) {
       run_cli({"--save-profile", at("eff.json"), "-t", "dos_ansi", "-c", "99", "-r", "12"});
   ASSERT_EQ(run.status, EXIT_ALL_WRITTEN) << run.err;
   EXPECT_EQ(run.out, "Saved profile: " + at("eff.json") + "\n");
-  const auto loaded = load_profile_file(dir / "eff.json");
+  const auto loaded = read_profile_file(dir / "eff.json");
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
   EXPECT_EQ(loaded.value().selected_profile, PROFILE_DOS_ANSI);
   ConversionSettings expected = settings_for_profile();

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "cli_test_support.h"
-#include "quibcli/profile_file.h"
 #include "quibcore/model/output_profile.h"
+#include "quibgui/app/io/bounded_read.h"
+#include "quibgui/app/settings_files/profile_file.h"
 
 namespace quib {
 namespace {
@@ -143,21 +144,21 @@ TEST(ProfileFile, LoadFailuresUseTheProfileMenusMessages) {
   testing::write_file(dir / "twice.json",
                       "{\"version\": 1, \"version\": 1, \"selected_profile\": 1, " + valid_settings + "}");
   testing::write_file(dir / "v2.json", "{\"version\": 2, \"selected_profile\": 1, " + valid_settings + "}");
-  testing::write_file(dir / "huge.json", std::string(PROFILE_FILE_MAX_BYTES + 1, ' '));
+  testing::write_file(dir / "huge.json", std::string(SETTINGS_FILE_MAX_BYTES + 1, ' '));
   std::filesystem::create_directory(dir / "folder.json");
 
   const auto shown = [&](const char* name) { return (dir / name).string(); };
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"missing.json", "Failed to load profile: Failed to read " + shown("missing.json") + ": No such file"},
       {"folder.json", "Failed to load profile: Failed to read " + shown("folder.json") + ": Is a directory"},
-      {"huge.json", "Failed to load profile: Failed to read " + shown("huge.json") + ": File too large"},
+      {"huge.json", "Failed to load profile: Failed to parse " + shown("huge.json") + ": the file is larger than 16 MiB"},
       {"broken.json", "Failed to load profile: Failed to parse " + shown("broken.json") + ": "},
       {"unselected.json", "selected_profile"},
       {"twice.json", "Failed to load profile: Failed to parse " + shown("twice.json") + ": "},
       {"v2.json", "Failed to load profile: Unsupported profile version 2 in " + shown("v2.json")},
   };
   for (const auto& [name, message] : cases) {
-    const auto loaded = load_profile_file(dir / name);
+    const auto loaded = load_conversion_setup(options_from({"-p", (dir / name).string(), "a.png"}));
     ASSERT_FALSE(loaded.has_value()) << name;
     EXPECT_NE(loaded.error().find(message), std::string::npos) << loaded.error();
   }
@@ -167,14 +168,14 @@ TEST(ProfileFile, SavedProfilesLoadBackEqual) {
   testing::ScratchDir dir;
   AppProfile profile = stored_profile(PROFILE_ANSI_256, ConversionMode::ReservedMode3);
   profile.settings.pre_render_effects.box_blur = 0.3f;
-  const auto saved = save_profile_file(profile, dir / "p.json");
+  const auto saved = run_save_profile(dir / "p.json", profile.settings, profile.selected_profile);
   ASSERT_TRUE(saved.has_value()) << saved.error();
   EXPECT_EQ(saved.value(), "Saved profile: " + (dir / "p.json").string());
-  const auto loaded = load_profile_file(dir / "p.json");
+  const auto loaded = read_profile_file(dir / "p.json");
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
   EXPECT_EQ(loaded.value(), profile);
 
-  const auto unwritable = save_profile_file(profile, dir / "no" / "p.json");
+  const auto unwritable = run_save_profile(dir / "no" / "p.json", profile.settings, profile.selected_profile);
   ASSERT_FALSE(unwritable.has_value());
   EXPECT_EQ(unwritable.error(), "Failed to save profile: Failed to write " +
                                     (dir / "no" / "p.json").string() + ": No such file or directory");

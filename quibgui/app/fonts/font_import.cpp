@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "quibgui/app/io/os_error.h"
 
 namespace quib {
 namespace {
@@ -54,8 +55,6 @@ struct FilePrefix {
   std::vector<std::uint8_t> bytes;
   std::uint64_t length = 0;
 };
-
-std::string os_error_text(int error) { return std::generic_category().message(error); }
 
 // Reads up to `buffer.size()` bytes, stopping early only at the end of the file. Returns the
 // count, or -1 with errno set.

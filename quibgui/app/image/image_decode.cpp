@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quibgui/app/image/image_decoders.h"
+#include "quibgui/app/io/os_error.h"
 
 namespace quib {
 namespace {
@@ -49,10 +50,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::string errno_text(int err) {
-  return std::generic_category().message(err);
-}
-
 // Reads the whole file. Anything but a regular file is refused so that a device or a pipe can
 // neither block the caller nor stream without end.
 Result<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& path) {
@@ -68,7 +65,7 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& p
   if (!ec && size_hint > kImageAllocationLimit) return Result<Bytes>::fail(kTooLarge);
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Result<Bytes>::fail(errno_text(errno));
+  if (!file) return Result<Bytes>::fail(os_error_text(errno));
 
   Bytes bytes;
   std::array<std::uint8_t, 1 << 16> chunk;
@@ -88,7 +85,7 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& p
   } catch (const std::bad_alloc&) {
     return Result<Bytes>::fail("out of memory");
   }
-  if (std::ferror(file.get())) return Result<Bytes>::fail(errno_text(errno ? errno : EIO));
+  if (std::ferror(file.get())) return Result<Bytes>::fail(os_error_text(errno ? errno : EIO));
   if (bytes.empty()) return Result<Bytes>::fail("the file is empty");
   return Result<Bytes>::ok(std::move(bytes));
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The Profile menu's commands: the conversion settings and output profile saved to and loaded from a
-// profile file the user picks.
+// The Profile menu's commands: the dialogs around the profile file's save and load, and what a
+// loaded profile changes in the window beyond the settings.
 
 #include <filesystem>
 
-#include "quibgui/app/settings_json/app_profile.h"
+#include "quibgui/app/settings_files/profile_file.h"
 #include "quibgui/app/shell/file_dialogs.h"
 #include "quibgui/app/shell/quib_app.h"
 
@@ -15,7 +15,8 @@ inline constexpr std::string_view PROFILE_FILE_NAME = "quibsolvanta.profile.json
 void save_profile_command(QuibApp& app, FileDialogs& dialogs);
 void load_profile_command(QuibApp& app, FileDialogs& dialogs);
 
-// Makes a read profile current (every step after the file was read and checked).
-void apply_loaded_profile(QuibApp& app, const AppProfile& profile, const std::filesystem::path& path);
+// Makes a loaded profile current: the last open folder, the settings and index, no Mode 4 font, an
+// empty preset name, the status line, and a render job when an image is loaded.
+void apply_loaded_profile(QuibApp& app, LoadedProfile loaded, const std::filesystem::path& path);
 
 }  // namespace quib

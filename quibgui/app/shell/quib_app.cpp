@@ -149,6 +149,12 @@ void QuibApp::save_ui_sizes() {
   if (save_ui_state) save_ui_state(UiState{UI_STATE_VERSION, interface_zoom_factor, floating_panel_font_size});
 }
 
+std::string QuibApp::save_saved_presets() {
+  if (!write_saved_presets) return {};
+  Status written = write_saved_presets(saved_presets);
+  return written ? std::string() : written.error();
+}
+
 void QuibApp::open_save_popup() {
   save_popup_open = true;
   window_picker_open = false;

@@ -17,6 +17,7 @@
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/model/preview_grid.h"
 #include "quibcore/prerender/effect_presets.h"
+#include "quibgui/app/settings_files/saved_preset_list.h"
 #include "quibgui/app/settings_json/ui_state.h"
 #include "quibgui/app/shell/geometry.h"
 #include "quibgui/app/shell/render_protocol.h"
@@ -108,6 +109,8 @@ struct QuibApp {
   bool repaint_requested = false;
   // Writes the UI state file; empty means the sizes are not persisted (tests).
   std::function<void(const UiState&)> save_ui_state;
+  // Writes the whole saved presets list; empty means the list is not persisted (tests).
+  SavedPresetsWriter write_saved_presets;
 
   bool source_loaded() const { return source_rgba != nullptr && source_size.has_value(); }
   const OutputProfile& profile() const { return current_profile(output_profile_index); }
@@ -118,6 +121,9 @@ struct QuibApp {
   void cancel_source_color_pick();
   void set_interface_zoom_factor(float zoom);
   void set_floating_panel_font_size(float size);
+  // Called after every change of `saved_presets`: writes the list. The status text is the write's
+  // error, or empty when the list was written (or is not persisted).
+  std::string save_saved_presets();
 
   // Shortcut and menu actions: each popup closes the other.
   void open_save_popup();
