@@ -3,7 +3,11 @@
 
 #include <imgui.h>
 
+#include "quibgui/app/windows/colors_window_rules.h"
+#include "quibgui/app/windows/effects_window_rules.h"
 #include "quibgui/views/app_frame.h"
+#include "quibgui/views/pre_render_colors_window.h"
+#include "quibgui/views/pre_render_effects_window.h"
 #include "quibgui/views/text_style.h"
 #include "quibgui/views/theme.h"
 
@@ -12,9 +16,21 @@ namespace quib {
 namespace {
 
 // The common body of every tool window: its text style and a scroll area that fills the window.
-void tool_window_contents(const ToolWindowSpec& spec, ViewContext& view, float font_size) {
+void tool_window_contents(QuibApp& app, const ToolWindowSpec& spec, ViewContext& view, float font_size) {
   FloatingTextScope text(view.fonts, font_size);
   ImGui::BeginChild(std::string(spec.scroll_id).c_str(), ImVec2(0, 0), false);
+  switch (spec.window) {
+    case ToolWindow::PreRenderColors:
+      if (pre_render_colors_window(app, text.style()))
+        app.queue_render_job(pre_render_colors_job_label(app.settings.pre_render_colors.color_space));
+      break;
+    case ToolWindow::PreRenderEffects:
+      if (pre_render_effects_window(app, text.style(), settings_folder_presets_writer()))
+        app.queue_render_job(PRE_RENDER_EFFECTS_JOB_LABEL);
+      break;
+    default:
+      break;
+  }
   ImGui::EndChild();
 }
 
@@ -38,7 +54,7 @@ void show_tool_windows(QuibApp& app, ViewContext& view) {
     ImGui::PushFont(view.fonts.get({FontFamily::Proportional, floating_text_sizes(app.floating_panel_font_size).body}));
     const bool visible = ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse);
     ImGui::PopFont();
-    if (visible) tool_window_contents(spec, view, app.floating_panel_font_size);
+    if (visible) tool_window_contents(app, spec, view, app.floating_panel_font_size);
     ImGui::End();
   }
 }
