@@ -123,13 +123,13 @@ bool selective_section(QuibApp& app, const TextStyle& style) {
   bool changed = false;
   changed |= ImGui::Checkbox("Color Mask", &c.color_mask_enabled);
   if (c.color_mask_enabled) {
-    ImGui::TextUnformatted("Pick the hue to keep. Everything else is pushed toward gray.");
+    wrapped_line("Pick the hue to keep. Everything else is pushed toward gray.");
     changed |= hue_picker_row(app, style, "Mask Color", c.color_mask_hue_deg, PickTarget::MaskColor);
     changed |= slider("Tolerance", c.color_mask_width_deg, 1.0f, 180.0f);
   }
   changed |= ImGui::Checkbox("Color Replace", &c.color_replace_enabled);
   if (c.color_replace_enabled) {
-    ImGui::TextUnformatted("Choose the source hue and the replacement hue visually.");
+    wrapped_line("Choose the source hue and the replacement hue visually.");
     changed |= hue_picker_row(app, style, "From Color", c.color_replace_from_hue_deg, PickTarget::ReplaceSourceColor);
     changed |= slider("Source Tolerance", c.color_replace_width_deg, 1.0f, 180.0f);
     changed |= hue_picker_row(app, style, "To Color", c.color_replace_to_hue_deg, PickTarget::ReplaceTargetColor);
@@ -156,7 +156,7 @@ bool pre_render_colors_window(QuibApp& app, const TextStyle& style) {
   bool changed = false;
 
   heading("Color Space", style);
-  ImGui::TextUnformatted("Build a working source image before edge detection and ANSI conversion.");
+  wrapped_line("Build a working source image before edge detection and ANSI conversion.");
   changed |= enum_combo("Working space", c.color_space, PRE_RENDER_COLOR_SPACE_COUNT, pre_render_color_space_label);
   if (c.color_space == PreRenderColorSpace::BlackWhite) changed |= slider("Threshold", c.bw_threshold, 0.0f, 1.0f);
 

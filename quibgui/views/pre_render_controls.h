@@ -40,6 +40,13 @@ bool enum_combo(const char* label, E& value, int count, LabelFn label_of) {
   return changed;
 }
 
+// A line that wraps at the window's edge instead of running past it.
+inline void wrapped_line(std::string_view text) {
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+}
+
 inline void heading(std::string_view text, const TextStyle& style) {
   colored_text(text, ImGui::GetColorU32(ImGuiCol_Text), style.heading);
 }
@@ -47,7 +54,9 @@ inline void monospace_line(std::string_view text, const TextStyle& style) {
   colored_text(text, ImGui::GetColorU32(ImGuiCol_Text), style.monospace);
 }
 inline void small_line(std::string_view text, const TextStyle& style) {
+  ImGui::PushTextWrapPos(0.0f);
   colored_text(text, ImGui::GetColorU32(ImGuiCol_Text), style.small);
+  ImGui::PopTextWrapPos();
 }
 
 }  // namespace quib

@@ -142,7 +142,7 @@ bool pre_render_effects_window(QuibApp& app, const TextStyle& style, const Saved
   PreRenderEffectsSettings& e = app.settings.pre_render_effects;
   bool changed = false;
 
-  ImGui::TextUnformatted("Image-space filters that run after pre-render colors and before ANSI conversion.");
+  wrapped_line("Image-space filters that run after pre-render colors and before ANSI conversion.");
   ImGui::Separator();
   heading("Preset", style);
   changed |= look_combo(app);

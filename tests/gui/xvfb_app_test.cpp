@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+// Ours before X11's, whose macros (None, Status) would clash with our names.
+#include "imgui_harness.h"
+#include "quibgui/app/export/png_export.h"
+#include "tests/app/shell_test_support.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -296,6 +301,160 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   EXPECT_TRUE(opened) << "Alt+M did not open the window picker (screenshot in " << ::testing::TempDir() << ")";
   EXPECT_TRUE(app->running());
 }
+
+// Where the windows open and their widgets lie: the same frames run in-process on a display of the
+// window's size, so the layout is the one the real window draws.
+struct ToolWindowLayout {
+  ImVec2 picker_button;
+  ImVec2 section_header;
+  ImVec2 slider;
+  ImRect window;
+};
+
+ToolWindowLayout tool_window_layout(ToolWindow which, const char* section, const char* slider) {
+  testing::ImGuiHarness ui;
+  QuibApp app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()});
+  ToolWindowLayout layout;
+  ui.app_frame(app);
+  ui.tap_key(app, 'M', true);
+  const ToolWindowSpec& spec = tool_window_spec(which);
+  if (ImGuiWindow* picker = testing::top_popup_window()) {
+    const ImGuiID id = testing::ImGuiHarness::item_id(picker, {static_cast<int>(which), std::string(spec.title).c_str()});
+    layout.picker_button = ui.find_item(app, id, picker->Rect(), 3.0f).value_or(ImVec2());
+  }
+  app.window_picker_open = false;
+  app.is_open(which) = true;
+  ui.app_frame(app);
+  ui.app_frame(app);
+  ImGuiWindow* window = testing::find_tool_window(spec);
+  ImGuiWindow* scroll = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (std::string(w->Name).find("/" + std::string(spec.scroll_id) + "_") != std::string::npos) scroll = w;
+  if (window == nullptr || scroll == nullptr) return layout;
+  layout.window = window->Rect();
+  layout.section_header = ui.find_item(app, testing::ImGuiHarness::item_id(scroll, {section}), scroll->Rect()).value_or(ImVec2());
+  scroll->StateStorage.SetInt(testing::ImGuiHarness::item_id(scroll, {section}), 1);
+  ui.app_frame(app);
+  ImRect area = scroll->Rect();
+  area.Max.x = area.Min.x + 200.0f;
+  layout.slider = ui.find_item(app, testing::ImGuiHarness::item_id(scroll, {slider}), area, 4.0f).value_or(ImVec2());
+  return layout;
+}
+
+void click_at(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, 80);
+  XTestFakeButtonEvent(d, 1, False, 120);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+void tap_key(Display* d, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, 150);
+  XSync(d, False);
+}
+
+// The crop of a screenshot as a PNG among the test's artefacts (the build folder it runs in).
+void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, const std::string& name) {
+  RgbaImage image;
+  image.width = static_cast<std::uint32_t>(x1 - x0);
+  image.height = static_cast<std::uint32_t>(y1 - y0);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = shot.at(x, y);
+      image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                                           static_cast<std::uint8_t>(p.b), 255});
+    }
+  const Result<std::vector<std::uint8_t>> png = encode_png(image);
+  ASSERT_TRUE(png) << png.error();
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.value().data()),
+                                              static_cast<std::streamsize>(png.value().size()));
+}
+
+struct PreRenderWindowCase {
+  ToolWindow window;
+  const char* section;
+  const char* slider;
+  const char* artefact;
+};
+
+class XvfbPreRenderWindow : public ::testing::TestWithParam<PreRenderWindowCase> {};
+
+TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
+  const PreRenderWindowCase& param = GetParam();
+  const ToolWindowLayout layout = tool_window_layout(param.window, param.section, param.slider);
+  ASSERT_NE(layout.picker_button.x, 0.0f) << "the picker button was not found in-process";
+  ASSERT_NE(layout.slider.x, 0.0f) << "the slider was not found in-process";
+
+  std::string why;
+  std::optional<XvfbServer> server = start_xvfb(why);
+  if (!server) GTEST_SKIP() << "No X server could be started: " << why;
+  DisplayPtr display;
+  wait_until([&] { return (display = DisplayPtr(XOpenDisplay(server->display.c_str()))) != nullptr; },
+             std::chrono::seconds(10));
+  if (!display) GTEST_SKIP() << "No X server could be started: cannot connect to " << server->display;
+  Display* d = display.get();
+  std::optional<Child> app = Child::spawn({QUIBSOLVANTA_EXE}, {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_TRUE(app);
+  std::optional<Window> window;
+  ASSERT_TRUE(wait_until([&] { return (window = find_window_named(d, DefaultRootWindow(d), "quibSolvanta")).has_value(); },
+                         std::chrono::seconds(30)));
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(d, *window, &attributes);
+  int wx = 0, wy = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+  const int w = attributes.width;
+  const int h = attributes.height;
+  ASSERT_TRUE(wait_until([&] {
+    const Shot shot(d, wx, wy, w, h);
+    return shot.valid() && shot.count(SURFACE, 0, h - 20, w, h - 14) > w * 6 / 2;
+  }, std::chrono::seconds(30)));
+  const Shot before(d, wx, wy, w, h);
+
+  XSetInputFocus(d, *window, RevertToParent, CurrentTime);
+  XTestFakeMotionEvent(d, -1, wx + w / 2, wy + h / 2, CurrentTime);
+  XSync(d, False);
+  tap_alt(d, XK_m);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  click_at(d, wx + static_cast<int>(layout.picker_button.x), wy + static_cast<int>(layout.picker_button.y));
+
+  const ImRect& r = layout.window;
+  const int x0 = static_cast<int>(r.Min.x), y0 = static_cast<int>(r.Min.y);
+  const int x1 = std::min(static_cast<int>(r.Max.x), w), y1 = std::min(static_cast<int>(r.Max.y), h);
+  const bool opened = wait_until([&] {
+    const Shot shot(d, wx, wy, w, h);
+    return shot.valid() && shot.changed(before, x0, y0, x1, y1) > (x1 - x0) * (y1 - y0) / 10;
+  }, std::chrono::seconds(15));
+  const Shot shown(d, wx, wy, w, h);
+  save_artefact(shown, x0, y0, x1, y1, param.artefact);
+  ASSERT_TRUE(opened) << "the window did not open from the picker (see " << param.artefact << ")";
+
+  // Expand the section, focus its first slider with a click and step it with Up: the value beside
+  // the track is redrawn.
+  click_at(d, wx + static_cast<int>(layout.section_header.x), wy + static_cast<int>(layout.section_header.y));
+  const int sx = wx + static_cast<int>(layout.slider.x);
+  const int sy = wy + static_cast<int>(layout.slider.y);
+  click_at(d, sx, sy);
+  const Shot focused(d, wx, wy, w, h);
+  for (int i = 0; i < 5; ++i) tap_key(d, XK_Up);
+  const int row_y = static_cast<int>(layout.slider.y);
+  EXPECT_TRUE(wait_until([&] {
+    const Shot shot(d, wx, wy, w, h);
+    return shot.valid() && shot.changed(focused, x0, row_y - 8, x1, row_y + 8) > 20;
+  }, std::chrono::seconds(10))) << "Up did not move the slider";
+  EXPECT_TRUE(app->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, XvfbPreRenderWindow,
+    ::testing::Values(PreRenderWindowCase{ToolWindow::PreRenderColors, "Per-Channel Manipulations", "Red Gain",
+                                          "pre_render_colors_window.png"},
+                      PreRenderWindowCase{ToolWindow::PreRenderEffects, "Blur & Smooth", "Box Blur",
+                                          "pre_render_effects_window.png"}),
+    [](const auto& info) { return info.index == 0 ? std::string("PreRenderColors") : std::string("PreRenderEffects"); });
 
 }  // namespace
 }  // namespace quib
