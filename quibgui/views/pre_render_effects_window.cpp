@@ -1,6 +1,7 @@
 #include "quibgui/views/pre_render_effects_window.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include <imgui.h>
@@ -112,22 +113,36 @@ bool artistic_section(PreRenderEffectsSettings& e) {
   return changed;
 }
 
-bool light_section(PreRenderEffectsSettings& e) {
+using UnitField = float PreRenderEffectsSettings::*;
+
+struct UnitSlider {
+  const char* label;
+  UnitField field;
+};
+
+// Strength sliders over 0..1, in the order given.
+bool unit_sliders(PreRenderEffectsSettings& e, std::initializer_list<UnitSlider> sliders) {
   bool changed = false;
-  changed |= slider("Bloom", e.bloom, 0.0f, 1.0f);
-  changed |= slider("Vignette", e.vignette, 0.0f, 1.0f);
-  changed |= slider("Shadow Recovery", e.shadow_recovery, 0.0f, 1.0f);
-  changed |= slider("Highlight Recovery", e.highlight_recovery, 0.0f, 1.0f);
+  for (const UnitSlider& s : sliders) {
+    ImGui::PushID(s.label);
+    changed |= slider(s.label, e.*s.field, 0.0f, 1.0f);
+    ImGui::PopID();
+  }
   return changed;
 }
 
+bool light_section(PreRenderEffectsSettings& e) {
+  return unit_sliders(e, {{"Bloom", &PreRenderEffectsSettings::bloom},
+                          {"Vignette", &PreRenderEffectsSettings::vignette},
+                          {"Shadow Recovery", &PreRenderEffectsSettings::shadow_recovery},
+                          {"Highlight Recovery", &PreRenderEffectsSettings::highlight_recovery}});
+}
+
 bool texture_section(PreRenderEffectsSettings& e) {
-  bool changed = false;
-  changed |= slider("Halftone", e.halftone, 0.0f, 1.0f);
-  changed |= slider("Noise", e.noise, 0.0f, 1.0f);
-  changed |= slider("Film Grain", e.film_grain, 0.0f, 1.0f);
-  changed |= slider("Glitch", e.glitch, 0.0f, 1.0f);
-  return changed;
+  return unit_sliders(e, {{"Halftone", &PreRenderEffectsSettings::halftone},
+                          {"Noise", &PreRenderEffectsSettings::noise},
+                          {"Film Grain", &PreRenderEffectsSettings::film_grain},
+                          {"Glitch", &PreRenderEffectsSettings::glitch}});
 }
 
 bool morphology_section(PreRenderEffectsSettings& e) {

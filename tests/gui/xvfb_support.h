@@ -1,0 +1,339 @@
+#pragma once
+// Helpers of the tests that start the real quibsolvanta binary on a private Xvfb server: child
+// processes, the server, screenshots and XTest keys.
+
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace quib::xvfb {
+
+using Clock = std::chrono::steady_clock;
+
+// A child process that is ended (by its own pid) when the test lets go of it.
+class Child {
+ public:
+  static std::optional<Child> spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+    std::vector<std::string> env_strings = extra_env;
+    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    std::vector<char*> env;
+    for (std::string& s : env_strings) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> arg_ptrs;
+    for (std::string& s : args) arg_ptrs.push_back(s.data());
+    arg_ptrs.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, arg_ptrs[0], nullptr, nullptr, arg_ptrs.data(), env.data()) != 0) return std::nullopt;
+    return Child(pid);
+  }
+
+  Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+
+  pid_t pid() const { return pid_; }
+  bool running() const {
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+  }
+
+ private:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  pid_t pid_ = -1;
+};
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct XvfbServer {
+  Child process;
+  std::string display;
+};
+
+// Xvfb picks a free display itself and writes its number to the pipe we give it.
+inline std::optional<XvfbServer> start_xvfb(std::string& why) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    why = "pipe() failed";
+    return std::nullopt;
+  }
+  std::optional<Child> xvfb = Child::spawn(
+      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {});
+  close(fds[1]);
+  if (!xvfb) {
+    close(fds[0]);
+    why = "Xvfb could not be run (is the xvfb package installed?)";
+    return std::nullopt;
+  }
+  std::string number;
+  pollfd pfd{fds[0], POLLIN, 0};
+  const auto deadline = Clock::now() + std::chrono::seconds(15);
+  while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+    if (poll(&pfd, 1, 200) <= 0) continue;
+    char buf[16];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    why = "Xvfb did not report a display";
+    return std::nullopt;
+  }
+  return XvfbServer{std::move(*xvfb), ":" + number.substr(0, number.find('\n'))};
+}
+
+inline std::optional<Window> find_window_named(Display* d, Window parent, const char* name) {
+  Window root_return = 0, parent_return = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, parent, &root_return, &parent_return, &children, &count) == 0) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char* window_name = nullptr;
+    if (XFetchName(d, children[i], &window_name) != 0 && window_name != nullptr) {
+      if (std::string(window_name) == name) found = children[i];
+      XFree(window_name);
+    }
+    if (!found) found = find_window_named(d, children[i], name);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A screenshot of a rectangle of the root window.
+class Shot {
+ public:
+  Shot(Display* d, int x, int y, int w, int h) : w_(w), h_(h) {
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return;
+    pixels_.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px) {
+        const unsigned long p = XGetPixel(image, px, py);
+        pixels_.push_back({static_cast<int>((p & image->red_mask) >> 16), static_cast<int>((p & image->green_mask) >> 8),
+                           static_cast<int>(p & image->blue_mask)});
+      }
+    XDestroyImage(image);
+  }
+
+  bool valid() const { return !pixels_.empty(); }
+  Rgb at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)]; }
+
+  // Pixels within `tolerance` of a colour inside [x0, x1) x [y0, y1).
+  int count(Rgb c, int x0, int y0, int x1, int y1, int tolerance = 0) const {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, h_); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, w_); ++x) {
+        const Rgb p = at(x, y);
+        n += std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;
+      }
+    return n;
+  }
+  int count(Rgb c, int tolerance = 0) const { return count(c, 0, 0, w_, h_, tolerance); }
+
+  // Pixels of [x0, x1) x [y0, y1) that differ from another shot of the same size.
+  int changed(const Shot& other, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Rgb a = at(x, y);
+        const Rgb b = other.at(x, y);
+        n += a.r != b.r || a.g != b.g || a.b != b.b;
+      }
+    return n;
+  }
+
+  // Writes a PPM file, to look at when a check fails.
+  void save_ppm(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << w_ << ' ' << h_ << "\n255\n";
+    for (const Rgb& p : pixels_) out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
+  }
+
+ private:
+  int w_ = 0;
+  int h_ = 0;
+  std::vector<Rgb> pixels_;
+};
+
+inline constexpr Rgb PANEL{13, 18, 35};
+inline constexpr Rgb SURFACE{24, 32, 58};
+inline constexpr Rgb CYAN{96, 225, 255};
+inline constexpr Rgb PINK{255, 108, 177};
+
+inline bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+// User plus system CPU time of a process, in clock ticks.
+inline long cpu_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// The toolkit samples key state once per frame, so the key is held for a while as a person would.
+inline void tap_alt(Display* d, KeySym key) {
+  const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+  const KeyCode code = XKeysymToKeycode(d, key);
+  constexpr unsigned long HOLD_MS = 150;
+  XTestFakeKeyEvent(d, alt, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, 20);
+  XTestFakeKeyEvent(d, code, False, HOLD_MS);
+  XTestFakeKeyEvent(d, alt, False, 20);
+  XSync(d, False);
+}
+
+// The program running on its own server, its main window found and its first frame drawn.
+struct AppUnderXvfb {
+  XvfbServer server;
+  DisplayPtr display;
+  Child app;
+  Window window = 0;
+  int x = 0, y = 0, w = 0, h = 0;  // the main window on the root
+
+  Display* d() const { return display.get(); }
+  Shot shot() const { return Shot(display.get(), x, y, w, h); }
+  // Moves the pointer to a point of the main window and clicks there.
+  void click(int px, int py) const {
+    XTestFakeMotionEvent(d(), -1, x + px, y + py, CurrentTime);
+    XSync(d(), False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    XTestFakeButtonEvent(d(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(d(), 1, False, 120);
+    XSync(d(), False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+};
+
+// Starts Xvfb and the program. Without a usable server the result is absent and `skip` says why;
+// a program that does not come up is a failure reported through `failure`.
+inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& failure) {
+  std::optional<XvfbServer> server = start_xvfb(skip);
+  if (!server) return std::nullopt;
+  DisplayPtr display;
+  wait_until([&] { return (display = DisplayPtr(XOpenDisplay(server->display.c_str()))) != nullptr; },
+             std::chrono::seconds(10));
+  if (!display) {
+    skip = "cannot connect to " + server->display;
+    return std::nullopt;
+  }
+  Display* d = display.get();
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+    failure = "Xvfb without XTest";
+    return std::nullopt;
+  }
+  std::optional<Child> app = Child::spawn({QUIBSOLVANTA_EXE}, {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1"});
+  if (!app) {
+    failure = std::string("cannot run ") + QUIBSOLVANTA_EXE;
+    return std::nullopt;
+  }
+  std::optional<Window> window;
+  if (!wait_until([&] { return (window = find_window_named(d, DefaultRootWindow(d), "quibSolvanta")).has_value(); },
+                  std::chrono::seconds(30))) {
+    failure = "no window named quibSolvanta appeared";
+    return std::nullopt;
+  }
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(d, *window, &attributes);
+  int wx = 0, wy = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+  AppUnderXvfb running{std::move(*server), std::move(display), std::move(*app), *window, wx, wy, attributes.width,
+                       attributes.height};
+  // The first frames: the status bar along the bottom in the raised surface colour.
+  if (!wait_until([&] {
+        const Shot shot = running.shot();
+        return shot.valid() && shot.count(SURFACE, 0, running.h - 20, running.w, running.h - 14) > running.w * 6 / 2;
+      }, std::chrono::seconds(30))) {
+    failure = "the window never showed its status bar";
+    return std::nullopt;
+  }
+  return running;
+}
+
+// Taps one key (with Control held when asked) at the pace a person would.
+inline void tap_key(Display* d, KeySym key, bool control = false) {
+  const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+  const KeyCode code = XKeysymToKeycode(d, key);
+  if (control) XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, 20);
+  XTestFakeKeyEvent(d, code, False, 150);
+  if (control) XTestFakeKeyEvent(d, ctrl, False, 20);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+// Types plain ASCII text, holding Shift for the characters that need it.
+inline void type_text(Display* d, std::string_view text) {
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  for (const char c : text) {
+    KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(c));
+    if (c == '/') sym = XK_slash;
+    if (c == '.') sym = XK_period;
+    if (c == '_') sym = XK_underscore;
+    if (c == '-') sym = XK_minus;
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+    if (shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, 10);
+    XTestFakeKeyEvent(d, code, False, 10);
+    if (shifted) XTestFakeKeyEvent(d, shift, False, 10);
+    XSync(d, False);
+  }
+}
+
+}  // namespace quib::xvfb
