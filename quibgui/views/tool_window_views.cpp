@@ -1,5 +1,7 @@
 #include <cfloat>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -10,28 +12,33 @@
 #include "quibgui/views/pre_render_effects_window.h"
 #include "quibgui/views/text_style.h"
 #include "quibgui/views/theme.h"
+#include "quibgui/views/tool_window_bodies.h"
 
 namespace quib {
 
 namespace {
 
 // The common body of every tool window: its text style and a scroll area that fills the window.
-void tool_window_contents(QuibApp& app, const ToolWindowSpec& spec, ViewContext& view, float font_size) {
+void tool_window_contents(const ToolWindowSpec& spec, QuibApp& app, ViewContext& view, float font_size) {
   FloatingTextScope text(view.fonts, font_size);
   ImGui::BeginChild(std::string(spec.scroll_id).c_str(), ImVec2(0, 0), false);
+  std::optional<std::string> job;
   switch (spec.window) {
+    case ToolWindow::ConversionControls: job = conversion_controls_window(app, view, text.style()); break;
+    case ToolWindow::RenderStyles: job = render_styles_window(app, text.style()); break;
     case ToolWindow::PreRenderColors:
       if (pre_render_colors_window(app, text.style()))
-        app.queue_render_job(pre_render_colors_job_label(app.settings.pre_render_colors.color_space));
+        job = pre_render_colors_job_label(app.settings.pre_render_colors.color_space);
       break;
     case ToolWindow::PreRenderEffects:
       if (pre_render_effects_window(app, text.style(), settings_folder_presets_writer()))
-        app.queue_render_job(PRE_RENDER_EFFECTS_JOB_LABEL);
+        job = std::string(PRE_RENDER_EFFECTS_JOB_LABEL);
       break;
-    default:
-      break;
+    case ToolWindow::PostRender: job = postrender_window(app, text.style()); break;
+    default: break;
   }
   ImGui::EndChild();
+  if (job) app.queue_render_job(*job);
 }
 
 }  // namespace
@@ -54,7 +61,7 @@ void show_tool_windows(QuibApp& app, ViewContext& view) {
     ImGui::PushFont(view.fonts.get({FontFamily::Proportional, floating_text_sizes(app.floating_panel_font_size).body}));
     const bool visible = ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse);
     ImGui::PopFont();
-    if (visible) tool_window_contents(app, spec, view, app.floating_panel_font_size);
+    if (visible) tool_window_contents(spec, app, view, app.floating_panel_font_size);
     ImGui::End();
   }
 }

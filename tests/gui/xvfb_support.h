@@ -2,18 +2,17 @@
 // Helpers of the tests that start the real quibsolvanta binary on a private Xvfb server: child
 // processes, the server, screenshots and XTest keys.
 
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 // A child process that is ended (by its own pid) when the test lets go of it.
 class Child {
  public:
-  static std::optional<Child> spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+  static std::optional<Child> spawn(const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& extra_env) {
     std::vector<std::string> env_strings = extra_env;
     for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
     std::vector<char*> env;
@@ -49,7 +49,8 @@ class Child {
     for (std::string& s : args) arg_ptrs.push_back(s.data());
     arg_ptrs.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, arg_ptrs[0], nullptr, nullptr, arg_ptrs.data(), env.data()) != 0) return std::nullopt;
+    if (posix_spawnp(&pid, arg_ptrs[0], nullptr, nullptr, arg_ptrs.data(), env.data()) != 0)
+      return std::nullopt;
     return Child(pid);
   }
 
@@ -143,21 +144,24 @@ struct Rgb {
 class Shot {
  public:
   Shot(Display* d, int x, int y, int w, int h) : w_(w), h_(h) {
-    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (image == nullptr) return;
     pixels_.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int py = 0; py < h; ++py)
       for (int px = 0; px < w; ++px) {
         const unsigned long p = XGetPixel(image, px, py);
-        pixels_.push_back({static_cast<int>((p & image->red_mask) >> 16), static_cast<int>((p & image->green_mask) >> 8),
+        pixels_.push_back({static_cast<int>((p & image->red_mask) >> 16),
+                           static_cast<int>((p & image->green_mask) >> 8),
                            static_cast<int>(p & image->blue_mask)});
       }
     XDestroyImage(image);
   }
 
   bool valid() const { return !pixels_.empty(); }
-  Rgb at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)]; }
+  Rgb at(int x, int y) const {
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+  }
 
   // Pixels within `tolerance` of a colour inside [x0, x1) x [y0, y1).
   int count(Rgb c, int x0, int y0, int x1, int y1, int tolerance = 0) const {
@@ -165,7 +169,8 @@ class Shot {
     for (int y = std::max(y0, 0); y < std::min(y1, h_); ++y)
       for (int x = std::max(x0, 0); x < std::min(x1, w_); ++x) {
         const Rgb p = at(x, y);
-        n += std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;
+        n += std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance &&
+             std::abs(p.b - c.b) <= tolerance;
       }
     return n;
   }
@@ -187,7 +192,8 @@ class Shot {
   void save_ppm(const std::string& path) const {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << w_ << ' ' << h_ << "\n255\n";
-    for (const Rgb& p : pixels_) out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
+    for (const Rgb& p : pixels_)
+      out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
   }
 
  private:
@@ -276,14 +282,16 @@ inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& fa
     failure = "Xvfb without XTest";
     return std::nullopt;
   }
-  std::optional<Child> app = Child::spawn({QUIBSOLVANTA_EXE}, {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1"});
+  std::optional<Child> app =
+      Child::spawn({QUIBSOLVANTA_EXE}, {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1"});
   if (!app) {
     failure = std::string("cannot run ") + QUIBSOLVANTA_EXE;
     return std::nullopt;
   }
   std::optional<Window> window;
-  if (!wait_until([&] { return (window = find_window_named(d, DefaultRootWindow(d), "quibSolvanta")).has_value(); },
-                  std::chrono::seconds(30))) {
+  if (!wait_until(
+          [&] { return (window = find_window_named(d, DefaultRootWindow(d), "quibSolvanta")).has_value(); },
+          std::chrono::seconds(30))) {
     failure = "no window named quibSolvanta appeared";
     return std::nullopt;
   }
@@ -292,13 +300,16 @@ inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& fa
   int wx = 0, wy = 0;
   Window child = 0;
   XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
-  AppUnderXvfb running{std::move(*server), std::move(display), std::move(*app), *window, wx, wy, attributes.width,
-                       attributes.height};
+  AppUnderXvfb running{std::move(*server), std::move(display), std::move(*app), *window, wx, wy,
+                       attributes.width,   attributes.height};
   // The first frames: the status bar along the bottom in the raised surface colour.
-  if (!wait_until([&] {
-        const Shot shot = running.shot();
-        return shot.valid() && shot.count(SURFACE, 0, running.h - 20, running.w, running.h - 14) > running.w * 6 / 2;
-      }, std::chrono::seconds(30))) {
+  if (!wait_until(
+          [&] {
+            const Shot shot = running.shot();
+            return shot.valid() &&
+                   shot.count(SURFACE, 0, running.h - 20, running.w, running.h - 14) > running.w * 6 / 2;
+          },
+          std::chrono::seconds(30))) {
     failure = "the window never showed its status bar";
     return std::nullopt;
   }

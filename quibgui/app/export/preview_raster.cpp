@@ -9,7 +9,8 @@
 namespace quib {
 namespace {
 
-constexpr std::uint64_t MAX_RASTER_CELLS = 1u << 16;
+// Read only by the assertion below, which release builds drop.
+[[maybe_unused]] constexpr std::uint64_t MAX_RASTER_CELLS = 1u << 16;
 
 }  // namespace
 

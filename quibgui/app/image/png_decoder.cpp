@@ -43,6 +43,22 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
   job->read_offset += length;
 }
 
+// libpng allocates some chunks read before the image data (text) at their declared length before
+// reading them, so a few damaged bytes could ask for gigabytes. No chunk is longer than what is left
+// of the file, and libpng refuses a file whose chunks before the image data run past its end anyway:
+// refusing it here first changes nothing else.
+bool chunks_before_image_data_fit(ImageBytes data) {
+  constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
+  std::size_t at = 8;
+  while (data.size() - at >= 8) {
+    if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) return true;
+    const std::uint32_t length = png_get_uint_32(data.data() + at);
+    if (data.size() - at < kChunkOverhead || length > data.size() - at - kChunkOverhead) return false;
+    at += kChunkOverhead + length;
+  }
+  return true;  // libpng reports what is missing
+}
+
 // Run outside the setjmp frame so that their Results are destroyed before libpng can longjmp again.
 bool fits_limit(PngJob* job, png_uint_32 width, png_uint_32 height) {
   auto fits = check_rgba_size(width, height);
@@ -111,6 +127,7 @@ Result<RgbaImage> decode_png(ImageBytes data) {
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
     return Result<RgbaImage>::fail("PNG: not a PNG file");
   }
+  if (!chunks_before_image_data_fit(data)) return Result<RgbaImage>::fail("PNG: the file ends early");
   RgbaImage image;
   std::string failure;
   PngJob job;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs libFuzzer targets from a QUIB_FUZZ build, each for a while, at the lowest priority.
+#   tools/fuzz_run.sh [seconds per target] [target...]     (default: 150 s, every target)
+# New inputs go to <build>/fuzz-work/<target>/ so the committed seeds stay as they are; crashes,
+# hangs and leaks land in <build>/fuzz-findings/<target>/ and a summary line per target in
+# <build>/fuzz-findings/summary.txt.
+#   QUIB_FUZZ_BUILD_DIR (default build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build=$root/${QUIB_FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${1:-150}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_bmp fuzz_font_import fuzz_profile_json fuzz_ui_state_json
+           fuzz_presets_json fuzz_prerender)
+fi
+
+dictionary_for() {
+  case $1 in
+    fuzz_png | fuzz_jpeg | fuzz_gif | fuzz_webp | fuzz_bmp) echo "$root/fuzz/dict/${1#fuzz_}.dict" ;;
+    fuzz_font_import) echo "$root/fuzz/dict/font.dict" ;;
+    *) echo "$root/fuzz/dict/json.dict" ;;
+  esac
+}
+
+mkdir -p "$build/fuzz-findings"
+for target in "${targets[@]}"; do
+  work="$build/fuzz-work/$target"
+  findings="$build/fuzz-findings/$target"
+  mkdir -p "$work" "$findings"
+  log="$findings/fuzz-0.log"  # -jobs writes the job's output there, in the working folder
+  status=0
+  (cd "$findings" && nice -n 19 "$build/fuzz/$target" "$work" "$root/fuzz/corpus/$target" \
+    -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
+    -jobs=1 -workers=1 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >run.log 2>&1) ||
+    status=$?
+  runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  echo "$target runs=$runs exit=$status findings=$(find "$findings" -type f ! -name '*.log' | wc -l)" |
+    tee -a "$build/fuzz-findings/summary.txt"
+done
