@@ -28,8 +28,8 @@ ImGuiWindow* scroll_area(std::string_view scroll_id) {
 
 // The application with a 100 x 100 source (jobs are only queued for a loaded image) and one of the
 // two windows open.
-struct PreRenderWindow : ::testing::Test {
-  PreRenderWindow() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {}
+struct PreRenderApp {
+  PreRenderApp() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {}
 
   void load_source() {
     auto pixels = std::make_shared<const std::vector<std::uint8_t>>(100 * 100 * 4, 200);
@@ -61,31 +61,58 @@ struct PreRenderWindow : ::testing::Test {
   ImGuiWindow* scroll = nullptr;
 };
 
-TEST_F(PreRenderWindow, ColorsClampsAnOutOfRangeValueOnFirstDrawAndQueuesItsSpace) {
-  load_source();
-  app.settings.pre_render_colors.color_space = PreRenderColorSpace::BlackWhite;
-  app.settings.pre_render_colors.bw_threshold = 2.0f;
-  ASSERT_NE(open(ToolWindow::PreRenderColors), nullptr);
-  EXPECT_EQ(app.settings.pre_render_colors.bw_threshold, 1.0f);
-  EXPECT_EQ(app.status, "Applying pre-render colors (Black & White): queued.");
-  EXPECT_EQ(app.next_job_id, 1u);
+struct PreRenderWindow : ::testing::Test, PreRenderApp {};
 
-  ui.app_frame(app);
-  EXPECT_EQ(app.next_job_id, 1u) << "an unchanged frame queues nothing";
-}
+// A value outside its slider's range, the section that holds the slider (none: always shown), and
+// what the first frame that draws it must leave.
+struct ClampCase {
+  const char* name;
+  ToolWindow window;
+  const char* section;
+  std::function<void(ConversionSettings&)> set_out_of_range;
+  std::function<bool(const ConversionSettings&)> clamped;
+  const char* queued_status;
+};
 
-TEST_F(PreRenderWindow, ColorsLabelNamesTheWorkingSpaceAndSectionsDrawOnlyWhenExpanded) {
-  load_source();
-  app.settings.pre_render_colors.color_space = PreRenderColorSpace::Lab;
-  app.settings.pre_render_colors.contrast = 5.0f;
-  open(ToolWindow::PreRenderColors);
-  EXPECT_EQ(app.settings.pre_render_colors.contrast, 5.0f) << "collapsed sections draw no sliders";
-  EXPECT_EQ(app.next_job_id, 0u);
-
-  expand("Brightness & Contrast");
-  ui.app_frame(app);
-  EXPECT_EQ(app.settings.pre_render_colors.contrast, 3.0f);
-  EXPECT_EQ(app.status, "Applying pre-render colors (Lab): queued.");
+TEST(PreRenderWindows, AnOutOfRangeValueIsClampedWhenItsSliderIsFirstDrawnAndQueuesTheWindowsJob) {
+  const ClampCase cases[] = {
+      {"threshold", ToolWindow::PreRenderColors, nullptr,
+       [](ConversionSettings& s) {
+         s.pre_render_colors.color_space = PreRenderColorSpace::BlackWhite;
+         s.pre_render_colors.bw_threshold = 2.0f;
+       },
+       [](const ConversionSettings& s) { return s.pre_render_colors.bw_threshold == 1.0f; },
+       "Applying pre-render colors (Black & White): queued."},
+      {"contrast in Lab", ToolWindow::PreRenderColors, "Brightness & Contrast",
+       [](ConversionSettings& s) {
+         s.pre_render_colors.color_space = PreRenderColorSpace::Lab;
+         s.pre_render_colors.contrast = 5.0f;
+       },
+       [](const ConversionSettings& s) { return s.pre_render_colors.contrast == 3.0f; },
+       "Applying pre-render colors (Lab): queued."},
+      {"median blur", ToolWindow::PreRenderEffects, "Blur & Smooth",
+       [](ConversionSettings& s) { s.pre_render_effects.median_blur_radius = 9; },
+       [](const ConversionSettings& s) { return s.pre_render_effects.median_blur_radius == 4; },
+       "Applying pre-render effects: queued."},
+  };
+  for (const ClampCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreRenderApp fresh;
+    fresh.load_source();
+    c.set_out_of_range(fresh.app.settings);
+    ASSERT_NE(fresh.open(c.window), nullptr);
+    if (c.section != nullptr) {
+      EXPECT_FALSE(c.clamped(fresh.app.settings)) << "collapsed sections draw no sliders";
+      EXPECT_EQ(fresh.app.next_job_id, 0u);
+      fresh.expand(c.section);
+      fresh.ui.app_frame(fresh.app);
+    }
+    EXPECT_TRUE(c.clamped(fresh.app.settings));
+    EXPECT_EQ(fresh.app.status, c.queued_status);
+    EXPECT_EQ(fresh.app.next_job_id, 1u);
+    fresh.ui.app_frame(fresh.app);
+    EXPECT_EQ(fresh.app.next_job_id, 1u) << "an unchanged frame queues nothing";
+  }
 }
 
 TEST_F(PreRenderWindow, ColorsSliderMovedWithUpQueuesARender) {
@@ -147,16 +174,6 @@ TEST_F(PreRenderWindow, PickImageArmsTheRowAndPressingItAgainCancels) {
     EXPECT_EQ(app.status, STATUS_PICK_CANCELLED);
   }
   EXPECT_EQ(app.next_job_id, 0u) << "arming and cancelling change no setting";
-}
-
-TEST_F(PreRenderWindow, EffectsClampsAnOutOfRangeValueOnFirstDrawAndQueues) {
-  load_source();
-  app.settings.pre_render_effects.median_blur_radius = 9;
-  open(ToolWindow::PreRenderEffects);
-  expand("Blur & Smooth");
-  ui.app_frame(app);
-  EXPECT_EQ(app.settings.pre_render_effects.median_blur_radius, 4);
-  EXPECT_EQ(app.status, "Applying pre-render effects: queued.");
 }
 
 TEST_F(PreRenderWindow, EffectsSliderMovedWithDownQueuesARender) {
