@@ -5,7 +5,11 @@
 
 #include <imgui.h>
 
+#include "quibgui/app/windows/colors_window_rules.h"
+#include "quibgui/app/windows/effects_window_rules.h"
 #include "quibgui/views/app_frame.h"
+#include "quibgui/views/pre_render_colors_window.h"
+#include "quibgui/views/pre_render_effects_window.h"
 #include "quibgui/views/text_style.h"
 #include "quibgui/views/theme.h"
 #include "quibgui/views/tool_window_bodies.h"
@@ -18,10 +22,18 @@ namespace {
 void tool_window_contents(const ToolWindowSpec& spec, QuibApp& app, ViewContext& view, float font_size) {
   FloatingTextScope text(view.fonts, font_size);
   ImGui::BeginChild(std::string(spec.scroll_id).c_str(), ImVec2(0, 0), false);
-  std::optional<std::string_view> job;
+  std::optional<std::string> job;
   switch (spec.window) {
     case ToolWindow::ConversionControls: job = conversion_controls_window(app, view, text.style()); break;
     case ToolWindow::RenderStyles: job = render_styles_window(app, text.style()); break;
+    case ToolWindow::PreRenderColors:
+      if (pre_render_colors_window(app, text.style()))
+        job = pre_render_colors_job_label(app.settings.pre_render_colors.color_space);
+      break;
+    case ToolWindow::PreRenderEffects:
+      if (pre_render_effects_window(app, text.style(), settings_folder_presets_writer()))
+        job = std::string(PRE_RENDER_EFFECTS_JOB_LABEL);
+      break;
     case ToolWindow::PostRender: job = postrender_window(app, text.style()); break;
     default: break;
   }

@@ -1,0 +1,136 @@
+// Opens the Pre-Render Colors and Pre-Render Effects windows of the real program from the window
+// picker, keeps a screenshot of each in the build folder, and steps a slider of each with Up.
+
+#include <gtest/gtest.h>
+
+// Ours before X11's, whose macros (None, Status) would clash with our names.
+#include "imgui_harness.h"
+#include "quibgui/app/export/png_export.h"
+#include "tests/app/shell_test_support.h"
+#include "xvfb_support.h"
+
+namespace quib {
+namespace {
+
+using namespace xvfb;
+
+// Where the windows open and their widgets lie: the same frames run in-process on a display of the
+// window's size, so the layout is the one the real window draws.
+struct ToolWindowLayout {
+  ImVec2 picker_button;
+  ImVec2 section_header;
+  ImVec2 slider;
+  ImRect window;
+};
+
+ToolWindowLayout tool_window_layout(ToolWindow which, const char* section, const char* slider) {
+  testing::ImGuiHarness ui;
+  QuibApp app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()});
+  ToolWindowLayout layout;
+  ui.app_frame(app);
+  ui.tap_key(app, 'M', true);
+  const ToolWindowSpec& spec = tool_window_spec(which);
+  if (ImGuiWindow* picker = testing::top_popup_window()) {
+    const ImGuiID id = testing::ImGuiHarness::item_id(picker, {static_cast<int>(which), std::string(spec.title).c_str()});
+    layout.picker_button = ui.find_item(app, id, picker->Rect(), 3.0f).value_or(ImVec2());
+  }
+  app.window_picker_open = false;
+  app.is_open(which) = true;
+  ui.app_frame(app);
+  ui.app_frame(app);
+  ImGuiWindow* window = testing::find_tool_window(spec);
+  ImGuiWindow* scroll = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (std::string(w->Name).find("/" + std::string(spec.scroll_id) + "_") != std::string::npos) scroll = w;
+  if (window == nullptr || scroll == nullptr) return layout;
+  layout.window = window->Rect();
+  layout.section_header = ui.find_item(app, testing::ImGuiHarness::item_id(scroll, {section}), scroll->Rect()).value_or(ImVec2());
+  scroll->StateStorage.SetInt(testing::ImGuiHarness::item_id(scroll, {section}), 1);
+  ui.app_frame(app);
+  ImRect area = scroll->Rect();
+  area.Max.x = area.Min.x + 200.0f;
+  layout.slider = ui.find_item(app, testing::ImGuiHarness::item_id(scroll, {slider}), area, 4.0f).value_or(ImVec2());
+  return layout;
+}
+
+// The crop of a screenshot as a PNG among the test's artefacts (the build folder it runs in).
+void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, const std::string& name) {
+  RgbaImage image;
+  image.width = static_cast<std::uint32_t>(x1 - x0);
+  image.height = static_cast<std::uint32_t>(y1 - y0);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = shot.at(x, y);
+      image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                                           static_cast<std::uint8_t>(p.b), 255});
+    }
+  const Result<std::vector<std::uint8_t>> png = encode_png(image);
+  ASSERT_TRUE(png) << png.error();
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.value().data()),
+                                              static_cast<std::streamsize>(png.value().size()));
+}
+
+struct PreRenderWindowCase {
+  ToolWindow window;
+  const char* section;
+  const char* slider;
+  const char* artefact;
+};
+
+class XvfbPreRenderWindow : public ::testing::TestWithParam<PreRenderWindowCase> {};
+
+TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
+  const PreRenderWindowCase& param = GetParam();
+  const ToolWindowLayout layout = tool_window_layout(param.window, param.section, param.slider);
+  ASSERT_NE(layout.picker_button.x, 0.0f) << "the picker button was not found in-process";
+  ASSERT_NE(layout.slider.x, 0.0f) << "the slider was not found in-process";
+
+  std::string skip, failure;
+  std::optional<AppUnderXvfb> app = launch_app(skip, failure);
+  if (!app && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  ASSERT_TRUE(app) << failure;
+  Display* d = app->d();
+  const int w = app->w, h = app->h;
+  const Shot before = app->shot();
+
+  XSetInputFocus(d, app->window, RevertToParent, CurrentTime);
+  XTestFakeMotionEvent(d, -1, app->x + w / 2, app->y + h / 2, CurrentTime);
+  XSync(d, False);
+  tap_alt(d, XK_m);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  app->click(static_cast<int>(layout.picker_button.x), static_cast<int>(layout.picker_button.y));
+
+  const ImRect& r = layout.window;
+  const int x0 = static_cast<int>(r.Min.x), y0 = static_cast<int>(r.Min.y);
+  const int x1 = std::min(static_cast<int>(r.Max.x), w), y1 = std::min(static_cast<int>(r.Max.y), h);
+  const bool opened = wait_until([&] {
+    const Shot shot = app->shot();
+    return shot.valid() && shot.changed(before, x0, y0, x1, y1) > (x1 - x0) * (y1 - y0) / 10;
+  }, std::chrono::seconds(15));
+  save_artefact(app->shot(), x0, y0, x1, y1, param.artefact);
+  ASSERT_TRUE(opened) << "the window did not open from the picker (see " << param.artefact << ")";
+
+  // Expand the section, focus its first slider with a click and step it with Up: the value beside
+  // the track is redrawn.
+  app->click(static_cast<int>(layout.section_header.x), static_cast<int>(layout.section_header.y));
+  app->click(static_cast<int>(layout.slider.x), static_cast<int>(layout.slider.y));
+  const Shot focused = app->shot();
+  for (int i = 0; i < 5; ++i) tap_key(d, XK_Up);
+  const int row_y = static_cast<int>(layout.slider.y);
+  EXPECT_TRUE(wait_until([&] {
+    const Shot shot = app->shot();
+    return shot.valid() && shot.changed(focused, x0, row_y - 8, x1, row_y + 8) > 20;
+  }, std::chrono::seconds(10))) << "Up did not move the slider";
+  EXPECT_TRUE(app->app.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, XvfbPreRenderWindow,
+    ::testing::Values(PreRenderWindowCase{ToolWindow::PreRenderColors, "Per-Channel Manipulations", "Red Gain",
+                                          "pre_render_colors_window.png"},
+                      PreRenderWindowCase{ToolWindow::PreRenderEffects, "Blur & Smooth", "Box Blur",
+                                          "pre_render_effects_window.png"}),
+    [](const auto& info) { return info.index == 0 ? std::string("PreRenderColors") : std::string("PreRenderEffects"); });
+
+}  // namespace
+}  // namespace quib
