@@ -31,7 +31,7 @@ void tool_window_contents(const ToolWindowSpec& spec, QuibApp& app, ViewContext&
         job = pre_render_colors_job_label(app.settings.pre_render_colors.color_space);
       break;
     case ToolWindow::PreRenderEffects:
-      if (pre_render_effects_window(app, text.style(), settings_folder_presets_writer()))
+      if (pre_render_effects_window(app, text.style(), app.write_saved_presets))
         job = std::string(PRE_RENDER_EFFECTS_JOB_LABEL);
       break;
     case ToolWindow::PostRender: job = postrender_window(app, text.style()); break;

@@ -10,6 +10,16 @@
 #include <optional>
 
 namespace quib {
+
+namespace {
+
+// Without a writer (a session that keeps no settings folder) the list changes in memory only.
+Status write_or_keep(const SavedPresetsWriter& write, std::span<const SavedEffectsPreset> presets) {
+  return write ? write(presets) : Status::ok(Done{});
+}
+
+}  // namespace
+
 namespace {
 
 // The characters with the Unicode White_Space property.
@@ -171,7 +181,7 @@ PresetCommandOutcome save_effect_preset(std::vector<SavedEffectsPreset>& presets
     presets.push_back({name, current});
     sort_saved_effect_presets(presets);
   }
-  Status written = write(presets);
+  Status written = write_or_keep(write, presets);
   if (!written) return {written.error(), false};
   return {fmt::format("Saved pre-render effects preset '{}'.", name), false};
 }
@@ -182,7 +192,7 @@ PresetCommandOutcome delete_effect_preset(std::vector<SavedEffectsPreset>& prese
   if (!saved_preset_name_exists(presets, name)) return {std::string(PRESET_NAME_UNMATCHED), false};
 
   std::erase_if(presets, [&](const SavedEffectsPreset& p) { return preset_names_match(p.name, name); });
-  Status written = write(presets);
+  Status written = write_or_keep(write, presets);
   if (!written) return {written.error(), false};
   return {fmt::format("Deleted pre-render effects preset '{}'.", name), true};
 }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "quibgui/app/settings_files/saved_presets_file.h"
-#include "quibgui/app/settings_files/settings_folder.h"
 
 namespace quib {
 
@@ -35,10 +33,5 @@ void delete_typed_effect_preset(QuibApp& app, const SavedPresetsWriter& write) {
   apply_outcome(app, delete_effect_preset(app.saved_presets, app.preset_name, write));
 }
 
-SavedPresetsWriter settings_folder_presets_writer() {
-  return [](std::span<const SavedEffectsPreset> presets) {
-    return save_saved_effect_presets(presets, default_settings_folder());
-  };
-}
 
 }  // namespace quib

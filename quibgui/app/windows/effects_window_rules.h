@@ -23,7 +23,5 @@ void choose_saved_effect_preset(QuibApp& app, const SavedEffectsPreset& preset);
 void save_typed_effect_preset(QuibApp& app, const SavedPresetsWriter& write);
 void delete_typed_effect_preset(QuibApp& app, const SavedPresetsWriter& write);
 
-// Writes the list to the presets file of the settings folder.
-SavedPresetsWriter settings_folder_presets_writer();
 
 }  // namespace quib
