@@ -54,15 +54,15 @@ constexpr std::array<OptionSpec, 14> OPTIONS{{
 }};
 
 const OptionSpec* find_short(char name) {
-  for (const OptionSpec& spec : OPTIONS) {
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+  for (const OptionSpec& option : OPTIONS) {
+    if (option.short_name != 0 && option.short_name == name) return &option;
   }
   return nullptr;
 }
 
 const OptionSpec* find_long(std::string_view name) {
-  for (const OptionSpec& spec : OPTIONS) {
-    if (spec.long_name == name) return &spec;
+  for (const OptionSpec& option : OPTIONS) {
+    if (option.long_name == name) return &option;
   }
   return nullptr;
 }
@@ -126,11 +126,11 @@ std::optional<unsigned> parse_jobs(std::string_view text) {
 }
 
 // Stores one option's value; `shown` is the option as the user wrote it, for messages.
-Status apply_option(CliOptions& options, const OptionSpec& spec, std::string_view shown,
+Status apply_option(CliOptions& options, const OptionSpec& option, std::string_view shown,
                     const std::string& value) {
-  if (spec.takes_value && value.empty()) return Status::fail(fmt::format("option '{}' needs a value", shown));
+  if (option.takes_value && value.empty()) return Status::fail(fmt::format("option '{}' needs a value", shown));
   constexpr std::string_view cell_count = "a whole number from 1 to 500";
-  switch (spec.id) {
+  switch (option.id) {
     case OptionId::Output: options.output = std::filesystem::path(value); break;
     case OptionId::Format:
       return store(options.format, output_format_from_name(value), shown, "ans, xb, bin or png", value);
@@ -179,19 +179,19 @@ Result<CliOptions> parse_cli_arguments(std::span<const std::string> args) {
     const bool is_long = arg[1] == '-';
     const std::size_t equals = is_long ? arg.find('=') : std::string::npos;
     const std::string shown = is_long ? arg.substr(0, equals) : arg.substr(0, 2);
-    const OptionSpec* spec = is_long ? find_long(std::string_view(shown).substr(2)) : find_short(arg[1]);
-    if (spec == nullptr) return Parsed::fail(fmt::format("unknown option '{}'", shown));
+    const OptionSpec* option = is_long ? find_long(std::string_view(shown).substr(2)) : find_short(arg[1]);
+    if (option == nullptr) return Parsed::fail(fmt::format("unknown option '{}'", shown));
 
     std::string value;
     const bool attached = is_long ? equals != std::string::npos : arg.size() > 2;
     if (attached) {
-      if (!spec->takes_value) return Parsed::fail(fmt::format("option '{}' takes no value", shown));
+      if (!option->takes_value) return Parsed::fail(fmt::format("option '{}' takes no value", shown));
       value = is_long ? arg.substr(equals + 1) : arg.substr(2);
-    } else if (spec->takes_value) {
+    } else if (option->takes_value) {
       if (i + 1 >= args.size()) return Parsed::fail(fmt::format("option '{}' needs a value", shown));
       value = args[++i];
     }
-    if (Status applied = apply_option(options, *spec, shown, value); !applied)
+    if (Status applied = apply_option(options, *option, shown, value); !applied)
       return Parsed::fail(applied.error());
   }
   return Parsed::ok(std::move(options));

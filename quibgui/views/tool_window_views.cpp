@@ -19,11 +19,11 @@ namespace quib {
 namespace {
 
 // The common body of every tool window: its text style and a scroll area that fills the window.
-void tool_window_contents(const ToolWindowSpec& spec, QuibApp& app, ViewContext& view, float font_size) {
+void tool_window_contents(const ToolWindowSpec& window_info, QuibApp& app, ViewContext& view, float font_size) {
   FloatingTextScope text(view.fonts, font_size);
-  ImGui::BeginChild(std::string(spec.scroll_id).c_str(), ImVec2(0, 0), false);
+  ImGui::BeginChild(std::string(window_info.scroll_id).c_str(), ImVec2(0, 0), false);
   std::optional<std::string> job;
-  switch (spec.window) {
+  switch (window_info.window) {
     case ToolWindow::ConversionControls: job = conversion_controls_window(app, view, text.style()); break;
     case ToolWindow::RenderStyles: job = render_styles_window(app, text.style()); break;
     case ToolWindow::PreRenderColors:
@@ -44,33 +44,33 @@ void tool_window_contents(const ToolWindowSpec& spec, QuibApp& app, ViewContext&
 }  // namespace
 
 void show_tool_windows(QuibApp& app, ViewContext& view) {
-  for (const ToolWindowSpec& spec : TOOL_WINDOWS) {
-    bool& open = app.is_open(spec.window);
+  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) {
+    bool& open = app.is_open(window_info.window);
     if (!open) continue;
     // Drawn inside the main window: the toolkit has no native child windows, so a spawn position
     // computed for one is consumed without effect and the embedded default position applies.
-    app.pending_spawn[static_cast<std::size_t>(spec.window)].reset();
-    if (app.pending_focus == spec.window) {
+    app.pending_spawn[static_cast<std::size_t>(window_info.window)].reset();
+    if (app.pending_focus == window_info.window) {
       ImGui::SetNextWindowFocus();
       app.pending_focus.reset();
     }
-    ImGui::SetNextWindowPos(pts(spec.embedded_position.x, spec.embedded_position.y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(pts(spec.inner_size.x, spec.inner_size.y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSizeConstraints(pts(spec.min_inner_size.x, spec.min_inner_size.y), ImVec2(FLT_MAX, FLT_MAX));
-    const std::string title = std::string(spec.title) + "###" + std::string(spec.viewport_id);
+    ImGui::SetNextWindowPos(pts(window_info.embedded_position.x, window_info.embedded_position.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(pts(window_info.inner_size.x, window_info.inner_size.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(pts(window_info.min_inner_size.x, window_info.min_inner_size.y), ImVec2(FLT_MAX, FLT_MAX));
+    const std::string title = std::string(window_info.title) + "###" + std::string(window_info.viewport_id);
     ImGui::PushFont(view.fonts.get({FontFamily::Proportional, floating_text_sizes(app.floating_panel_font_size).body}));
     const bool visible = ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse);
     ImGui::PopFont();
-    if (visible) tool_window_contents(spec, app, view, app.floating_panel_font_size);
+    if (visible) tool_window_contents(window_info, app, view, app.floating_panel_font_size);
     ImGui::End();
   }
 }
 
 void show_window_buttons(QuibApp& app, ViewContext& view, bool& chosen) {
-  for (const ToolWindowSpec& spec : TOOL_WINDOWS) {
-    ImGui::PushID(static_cast<int>(spec.window));
-    if (ImGui::Button(std::string(spec.title).c_str())) {
-      app.open_or_focus(spec.window, view.main_geometry);
+  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) {
+    ImGui::PushID(static_cast<int>(window_info.window));
+    if (ImGui::Button(std::string(window_info.title).c_str())) {
+      app.open_or_focus(window_info.window, view.main_geometry);
       chosen = true;
     }
     ImGui::PopID();

@@ -20,17 +20,17 @@ RgbaImage small_image() {
   return test::smooth_image(24, 16, false);
 }
 Bytes small_png() {
-  test::PngSpec spec;
-  spec.width = 24;
-  spec.height = 16;
-  spec.color_type = 2;  // RGB
-  for (std::uint32_t y = 0; y < spec.height; ++y) {
+  test::PngSpec png_layout;
+  png_layout.width = 24;
+  png_layout.height = 16;
+  png_layout.color_type = 2;  // RGB
+  for (std::uint32_t y = 0; y < png_layout.height; ++y) {
     Bytes row;
-    for (std::uint32_t x = 0; x < spec.width * 3; ++x)
+    for (std::uint32_t x = 0; x < png_layout.width * 3; ++x)
       row.push_back(static_cast<std::uint8_t>(x * 5 + y * 11));
-    spec.rows.push_back(row);
+    png_layout.rows.push_back(row);
   }
-  return test::encode_png(spec);
+  return test::encode_png(png_layout);
 }
 Bytes small_jpeg() {
   return test::encode_jpeg(small_image(), test::JpegKind::Rgb);

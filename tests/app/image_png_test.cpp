@@ -67,17 +67,17 @@ TEST_P(PngDecodeTest, DecodesToExpectedRgba) {
   const unsigned max_sample = (1u << c.bit_depth) - 1;
   test::Lcg rng(static_cast<std::uint32_t>(c.color_type * 100 + c.bit_depth));
 
-  test::PngSpec spec;
-  spec.width = kW;
-  spec.height = kH;
-  spec.color_type = c.color_type;
-  spec.bit_depth = c.bit_depth;
-  spec.interlaced = c.interlaced;
+  test::PngSpec png_layout;
+  png_layout.width = kW;
+  png_layout.height = kH;
+  png_layout.color_type = c.color_type;
+  png_layout.bit_depth = c.bit_depth;
+  png_layout.interlaced = c.interlaced;
 
   const bool palette = c.color_type == PNG_COLOR_TYPE_PALETTE;
   const unsigned palette_size = palette ? std::min(max_sample + 1, 200u) : 0;
   for (unsigned i = 0; i < palette_size * 3; ++i)
-    spec.palette.push_back(static_cast<std::uint8_t>(rng.next()));
+    png_layout.palette.push_back(static_cast<std::uint8_t>(rng.next()));
 
   std::vector<std::vector<unsigned>> samples(kH);
   for (auto& row : samples) {
@@ -92,14 +92,14 @@ TEST_P(PngDecodeTest, DecodesToExpectedRgba) {
     // Shorter than the palette: later entries stay opaque.
     for (unsigned i = 0; i < palette_size / 2; ++i)
       palette_alpha.push_back(static_cast<std::uint8_t>(i * 37));
-    spec.trns = palette_alpha;
+    png_layout.trns = palette_alpha;
   } else if (c.trns) {
     for (unsigned k : key) {
-      spec.trns.push_back(static_cast<std::uint8_t>(k >> 8));
-      spec.trns.push_back(static_cast<std::uint8_t>(k & 0xFF));
+      png_layout.trns.push_back(static_cast<std::uint8_t>(k >> 8));
+      png_layout.trns.push_back(static_cast<std::uint8_t>(k & 0xFF));
     }
   }
-  for (const auto& row : samples) spec.rows.push_back(pack_row(row, c.bit_depth));
+  for (const auto& row : samples) png_layout.rows.push_back(pack_row(row, c.bit_depth));
 
   RgbaImage expected;
   expected.width = kW;
@@ -109,7 +109,7 @@ TEST_P(PngDecodeTest, DecodesToExpectedRgba) {
       const unsigned* s = &row[x * channels];
       std::uint8_t rgba[4];
       if (palette) {
-        for (int k = 0; k < 3; ++k) rgba[k] = spec.palette[s[0] * 3 + k];
+        for (int k = 0; k < 3; ++k) rgba[k] = png_layout.palette[s[0] * 3 + k];
         rgba[3] = s[0] < palette_alpha.size() ? palette_alpha[s[0]] : 255;
       } else {
         const bool color = channels >= 3;
@@ -123,7 +123,7 @@ TEST_P(PngDecodeTest, DecodesToExpectedRgba) {
   }
 
   test::ScratchDir dir;
-  const auto decoded = decode_image(dir.write("image.png", test::encode_png(spec)));
+  const auto decoded = decode_image(dir.write("image.png", test::encode_png(png_layout)));
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded.value().width, kW);
   EXPECT_EQ(decoded.value().height, kH);
@@ -173,18 +173,18 @@ INSTANTIATE_TEST_SUITE_P(ColorTypesAndDepths, PngDecodeTest, ::testing::ValuesIn
 // 0x80. Checked over every 16-bit value against an independent formula.
 TEST(PngDecode, SixteenBitSamplesRoundToNearest) {
   constexpr std::uint32_t kW = 256, kH = 256;
-  test::PngSpec spec;
-  spec.width = kW;
-  spec.height = kH;
-  spec.color_type = PNG_COLOR_TYPE_GRAY;
-  spec.bit_depth = 16;
+  test::PngSpec png_layout;
+  png_layout.width = kW;
+  png_layout.height = kH;
+  png_layout.color_type = PNG_COLOR_TYPE_GRAY;
+  png_layout.bit_depth = 16;
   for (std::uint32_t y = 0; y < kH; ++y) {
     std::vector<unsigned> row;
     for (std::uint32_t x = 0; x < kW; ++x) row.push_back(y * kW + x);
-    spec.rows.push_back(pack_row(row, 16));
+    png_layout.rows.push_back(pack_row(row, 16));
   }
   test::ScratchDir dir;
-  const auto decoded = decode_image(dir.write("ramp.png", test::encode_png(spec)));
+  const auto decoded = decode_image(dir.write("ramp.png", test::encode_png(png_layout)));
   ASSERT_TRUE(decoded) << decoded.error();
   for (unsigned v = 0; v < 65536; ++v) {
     ASSERT_EQ(decoded.value().rgba[v * 4], static_cast<std::uint8_t>((v * 255 + 32767) / 65535)) << v;

@@ -73,28 +73,28 @@ void png_append(png_structp png, png_bytep data, png_size_t length) {
 void png_flush(png_structp) {}
 
 // libpng unwinds by longjmp, so this frame holds plain data only; the output belongs to the caller.
-bool write_png_frame(png_structp png, png_infop info, const PngSpec* spec, Bytes* out, png_bytepp rows) {
+bool write_png_frame(png_structp png, png_infop info, const PngSpec* png_layout, Bytes* out, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, png_append, png_flush);
-  png_set_IHDR(png, info, spec->width, spec->height, spec->bit_depth, spec->color_type,
-               spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, png_layout->width, png_layout->height, png_layout->bit_depth, png_layout->color_type,
+               png_layout->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec->palette.empty()) {
+  if (!png_layout->palette.empty()) {
     png_color colors[256];
-    const int count = static_cast<int>(spec->palette.size() / 3);
+    const int count = static_cast<int>(png_layout->palette.size() / 3);
     for (int i = 0; i < count; ++i) {
-      colors[i] = {spec->palette[i * 3], spec->palette[i * 3 + 1], spec->palette[i * 3 + 2]};
+      colors[i] = {png_layout->palette[i * 3], png_layout->palette[i * 3 + 1], png_layout->palette[i * 3 + 2]};
     }
     png_set_PLTE(png, info, colors, count);
   }
-  if (!spec->trns.empty()) {
-    const auto& t = spec->trns;
+  if (!png_layout->trns.empty()) {
+    const auto& t = png_layout->trns;
     auto u16 = [&](std::size_t i) { return static_cast<png_uint_16>((t[i] << 8) | t[i + 1]); };
-    if (spec->color_type == PNG_COLOR_TYPE_PALETTE) {
+    if (png_layout->color_type == PNG_COLOR_TYPE_PALETTE) {
       png_set_tRNS(png, info, t.data(), static_cast<int>(t.size()), nullptr);
     } else {
       png_color_16 color{};
-      if (spec->color_type == PNG_COLOR_TYPE_GRAY) {
+      if (png_layout->color_type == PNG_COLOR_TYPE_GRAY) {
         color.gray = u16(0);
       } else {
         color.red = u16(0);
@@ -111,13 +111,13 @@ bool write_png_frame(png_structp png, png_infop info, const PngSpec* spec, Bytes
 
 }  // namespace
 
-Bytes encode_png(const PngSpec& spec) {
+Bytes encode_png(const PngSpec& png_layout) {
   Bytes out;
   std::vector<png_bytep> rows;
-  for (const Bytes& row : spec.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+  for (const Bytes& row : png_layout.rows) rows.push_back(const_cast<png_bytep>(row.data()));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  const bool ok = write_png_frame(png, info, &spec, &out, rows.data());
+  const bool ok = write_png_frame(png, info, &png_layout, &out, rows.data());
   png_destroy_write_struct(&png, &info);
   if (!ok) throw std::runtime_error("libpng could not write the test image");
   return out;

@@ -57,7 +57,7 @@ struct PngSpec {
   Bytes palette;
   Bytes trns;
 };
-Bytes encode_png(const PngSpec& spec);
+Bytes encode_png(const PngSpec& png_layout);
 
 enum class JpegKind { Gray, Rgb, Progressive, AdobeCmyk };
 // JPEG written with libjpeg at the given quality; the image's RGB (or, for AdobeCmyk, its four

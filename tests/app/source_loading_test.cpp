@@ -22,17 +22,17 @@ struct SourceLoading : ::testing::Test {
 
   // A w x h RGBA PNG whose first pixel is (r, 0, 0, 255).
   fs::path png(const std::string& name, std::uint32_t w, std::uint32_t h, std::uint8_t r = 10) {
-    PngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.color_type = 6;
+    PngSpec png_layout;
+    png_layout.width = w;
+    png_layout.height = h;
+    png_layout.color_type = 6;
     for (std::uint32_t y = 0; y < h; ++y) {
       Bytes row(std::size_t{w} * 4, 255);
       row[0] = r;
       row[1] = row[2] = 0;
-      spec.rows.push_back(std::move(row));
+      png_layout.rows.push_back(std::move(row));
     }
-    const Bytes bytes = encode_png(spec);
+    const Bytes bytes = encode_png(png_layout);
     const fs::path path = dir / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));

@@ -128,8 +128,8 @@ TEST_F(AppFrames, ThePickerOpensAToolWindowAtItsEmbeddedPlace) {
   ui.tap_key(app, 'M', true);
   ImGuiWindow* picker = testing::top_popup_window();
   ASSERT_NE(picker, nullptr);
-  const ToolWindowSpec& spec = tool_window_spec(ToolWindow::PreRenderColors);
-  const ImGuiID button = ImGuiHarness::item_id(picker, {static_cast<int>(spec.window), "Pre-Render Colors"});
+  const ToolWindowSpec& window_info = tool_window_spec(ToolWindow::PreRenderColors);
+  const ImGuiID button = ImGuiHarness::item_id(picker, {static_cast<int>(window_info.window), "Pre-Render Colors"});
   const std::optional<ImVec2> at = ui.find_item(app, button, picker->Rect());
   ASSERT_TRUE(at) << "no Pre-Render Colors button in the picker";
   ui.click(app, *at);
@@ -137,7 +137,7 @@ TEST_F(AppFrames, ThePickerOpensAToolWindowAtItsEmbeddedPlace) {
   EXPECT_FALSE(app.window_picker_open);
   ui.app_frame(app);
 
-  ImGuiWindow* window = testing::find_tool_window(spec);
+  ImGuiWindow* window = testing::find_tool_window(window_info);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->Active);
   EXPECT_EQ(window->Pos, ImVec2(372, 72));
@@ -148,21 +148,21 @@ TEST_F(AppFrames, ThePickerOpensAToolWindowAtItsEmbeddedPlace) {
 }
 
 TEST_F(AppFrames, EveryToolWindowShowsItsTitleAndScrollArea) {
-  for (const ToolWindowSpec& spec : TOOL_WINDOWS) app.open_or_focus(spec.window, ui.view.main_geometry);
+  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) app.open_or_focus(window_info.window, ui.view.main_geometry);
   ui.app_frame(app);
   ui.app_frame(app);
-  for (const ToolWindowSpec& spec : TOOL_WINDOWS) {
-    ImGuiWindow* window = testing::find_tool_window(spec);
-    ASSERT_NE(window, nullptr) << spec.title;
-    EXPECT_TRUE(window->Active) << spec.title;
-    EXPECT_EQ(std::string(window->Name).rfind(std::string(spec.title) + "###", 0), 0u) << spec.title;
-    EXPECT_EQ(window->Pos, ImVec2(spec.embedded_position.x, spec.embedded_position.y)) << spec.title;
-    const ImGuiID scroll = ImGuiHarness::item_id(window, {std::string(spec.scroll_id).c_str()});
-    const std::string child_prefix = std::string(window->Name) + "/" + std::string(spec.scroll_id) + "_";
+  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) {
+    ImGuiWindow* window = testing::find_tool_window(window_info);
+    ASSERT_NE(window, nullptr) << window_info.title;
+    EXPECT_TRUE(window->Active) << window_info.title;
+    EXPECT_EQ(std::string(window->Name).rfind(std::string(window_info.title) + "###", 0), 0u) << window_info.title;
+    EXPECT_EQ(window->Pos, ImVec2(window_info.embedded_position.x, window_info.embedded_position.y)) << window_info.title;
+    const ImGuiID scroll = ImGuiHarness::item_id(window, {std::string(window_info.scroll_id).c_str()});
+    const std::string child_prefix = std::string(window->Name) + "/" + std::string(window_info.scroll_id) + "_";
     bool found = false;
     for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
       found |= std::string(w->Name).rfind(child_prefix, 0) == 0 && w->ParentWindow == window && w->ChildId == scroll;
-    EXPECT_TRUE(found) << spec.scroll_id;
+    EXPECT_TRUE(found) << window_info.scroll_id;
   }
   EXPECT_EQ(ImGui::GetCurrentContext()->NavWindow, testing::find_tool_window(TOOL_WINDOWS.back()))
       << "the last one asked for has the focus";

@@ -35,10 +35,10 @@ struct ToolWindowBodies : ::testing::Test {
   }
 
   static ImGuiWindow* scroll_area(ToolWindow window) {
-    const ToolWindowSpec& spec = tool_window_spec(window);
-    ImGuiWindow* parent = testing::find_tool_window(spec);
+    const ToolWindowSpec& window_info = tool_window_spec(window);
+    ImGuiWindow* parent = testing::find_tool_window(window_info);
     if (parent == nullptr) return nullptr;
-    const std::string prefix = std::string(parent->Name) + "/" + std::string(spec.scroll_id) + "_";
+    const std::string prefix = std::string(parent->Name) + "/" + std::string(window_info.scroll_id) + "_";
     for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
       if (w->ParentWindow == parent && std::string(w->Name).rfind(prefix, 0) == 0) return w;
     return nullptr;

@@ -29,19 +29,19 @@ ToolWindowLayout tool_window_layout(ToolWindow which, const char* section, const
   ToolWindowLayout layout;
   ui.app_frame(app);
   ui.tap_key(app, 'M', true);
-  const ToolWindowSpec& spec = tool_window_spec(which);
+  const ToolWindowSpec& window_info = tool_window_spec(which);
   if (ImGuiWindow* picker = testing::top_popup_window()) {
-    const ImGuiID id = testing::ImGuiHarness::item_id(picker, {static_cast<int>(which), std::string(spec.title).c_str()});
+    const ImGuiID id = testing::ImGuiHarness::item_id(picker, {static_cast<int>(which), std::string(window_info.title).c_str()});
     layout.picker_button = ui.find_item(app, id, picker->Rect(), 3.0f).value_or(ImVec2());
   }
   app.window_picker_open = false;
   app.is_open(which) = true;
   ui.app_frame(app);
   ui.app_frame(app);
-  ImGuiWindow* window = testing::find_tool_window(spec);
+  ImGuiWindow* window = testing::find_tool_window(window_info);
   ImGuiWindow* scroll = nullptr;
   for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-    if (std::string(w->Name).find("/" + std::string(spec.scroll_id) + "_") != std::string::npos) scroll = w;
+    if (std::string(w->Name).find("/" + std::string(window_info.scroll_id) + "_") != std::string::npos) scroll = w;
   if (window == nullptr || scroll == nullptr) return layout;
   layout.window = window->Rect();
   layout.section_header = ui.find_item(app, testing::ImGuiHarness::item_id(scroll, {section}), scroll->Rect()).value_or(ImVec2());

@@ -72,18 +72,18 @@ struct HeadlessLayout {
 
   std::optional<ToolWindowLayout> tool_window(ToolWindow window,
                                               std::initializer_list<std::variant<const char*, int>> slider) {
-    const ToolWindowSpec& spec = tool_window_spec(window);
+    const ToolWindowSpec& window_info = tool_window_spec(window);
     ui.tap_key(app, 'M', true);
     const std::optional<Point> button =
-        item(testing::top_popup_window(), {static_cast<int>(window), std::string(spec.title).c_str()});
+        item(testing::top_popup_window(), {static_cast<int>(window), std::string(window_info.title).c_str()});
     if (!button) return std::nullopt;
     ui.click(app, ImVec2(static_cast<float>(button->x), static_cast<float>(button->y)));
     ui.app_frame(app);
-    ImGuiWindow* frame = testing::find_tool_window(spec);
+    ImGuiWindow* frame = testing::find_tool_window(window_info);
     if (frame == nullptr) return std::nullopt;
     ToolWindowLayout layout{*button, frame->Rect(), std::nullopt};
     if (slider.size() > 0) {
-      const std::string prefix = std::string(frame->Name) + "/" + std::string(spec.scroll_id) + "_";
+      const std::string prefix = std::string(frame->Name) + "/" + std::string(window_info.scroll_id) + "_";
       for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
         if (w->ParentWindow == frame && std::string(w->Name).rfind(prefix, 0) == 0)
           layout.slider = item(w, slider);

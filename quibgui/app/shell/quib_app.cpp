@@ -166,9 +166,9 @@ void QuibApp::open_window_picker() {
 }
 
 void QuibApp::open_or_focus(ToolWindow window, const MainWindowGeometry& main) {
-  const ToolWindowSpec& spec = tool_window_spec(window);
+  const ToolWindowSpec& window_info = tool_window_spec(window);
   bool& open = is_open(window);
-  if (!open) pending_spawn[static_cast<std::size_t>(window)] = spawn_position_over_main(main, spec.inner_size, spec.spawn_offset);
+  if (!open) pending_spawn[static_cast<std::size_t>(window)] = spawn_position_over_main(main, window_info.inner_size, window_info.spawn_offset);
   open = true;
   pending_focus = window;
   repaint_requested = true;
