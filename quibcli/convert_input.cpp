@@ -54,8 +54,9 @@ Result<std::string> convert_input(const ConversionSetup& setup, const std::optio
   RenderRequest request = render_request_for_image(setup, plan.input, std::move(image).value(), selection);
   const std::uint8_t color_mode = request.profile.color_mode;
   const auto ignore_progress = [](const std::string&) { return true; };
-  std::optional<RenderJobResult> rendered =
-      run_render_job(std::move(request), ignore_progress, convert_options);
+  // The writers work from the grid; the PNG export draws its own raster of it.
+  const RenderJobOptions job_options{convert_options, false};
+  std::optional<RenderJobResult> rendered = run_render_job(std::move(request), ignore_progress, job_options);
   if (!rendered) return Outcome::fail("the conversion was stopped");  // not with a callback that never stops
 
   auto file = output_file_for_grid(plan.format, rendered->grid, color_mode, plan.output);
