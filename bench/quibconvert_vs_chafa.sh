@@ -44,21 +44,25 @@ fi
 scratch="$(mktemp -d)"
 trap 'rm -rf -- "$scratch"' EXIT
 
-# Best wall-clock seconds of `runs` runs of the command (after one warm-up), output discarded.
+# Best wall-clock seconds of `runs` runs of the command (after one warm-up), output discarded,
+# followed by the user + system CPU seconds of that run: on a shared machine the CPU time is the
+# steadier number, and wall time above CPU time means the run waited for a core.
 best_time() {
   if ! "$@" >/dev/null 2>"$scratch/stderr"; then
     echo "failed: $*" >&2
     cat "$scratch/stderr" >&2
     exit 1
   fi
-  local best="" start end
+  local best="" best_cpu="" wall user sys
+  local TIMEFORMAT='%R %U %S'
   for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
+    read -r wall user sys < <({ time "$@" >/dev/null 2>&1; } 2>&1)
+    if [[ -z "$best" ]] || awk -v t="$wall" -v b="$best" 'BEGIN { exit !(t < b) }'; then
+      best="$wall"
+      best_cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
+    fi
   done
-  echo "$best"
+  echo "$best $best_cpu"
 }
 
 # quibconvert's grid for 80 columns follows the picture's aspect (cells twice as tall as wide):
@@ -66,24 +70,26 @@ best_time() {
 echo "photo: $photo"
 echo "quibconvert: $quibconvert ($("$quibconvert" --version))"
 echo "chafa: $(chafa --version | head -n 1)"
-echo "cores: $(nproc), best of $runs runs"
-printf '%-10s %14s %10s %8s\n' "cells" "quibconvert s" "chafa s" "ratio"
+echo "cores: $(nproc), best of $runs runs; load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+printf '%-10s %14s %8s %10s %8s %8s\n' "cells" "quibconvert s" "cpu s" "chafa s" "cpu s" "ratio"
 
 compare() {
   local columns="$1" rows="$2" format="$3"
-  local ours theirs
+  local ours ours_cpu theirs theirs_cpu
   if [[ "$rows" == auto ]]; then
-    ours=$(best_time "$quibconvert" -q -c "$columns" -f "$format" -o "$scratch/out.$format" "$photo")
+    read -r ours ours_cpu < <(best_time "$quibconvert" -q -c "$columns" -f "$format" -o "$scratch/out.$format" "$photo")
     rows=23
   else
-    ours=$(best_time "$quibconvert" -q -c "$columns" -r "$rows" -f "$format" -o "$scratch/out.$format" "$photo")
+    read -r ours ours_cpu < <(best_time "$quibconvert" -q -c "$columns" -r "$rows" -f "$format" \
+      -o "$scratch/out.$format" "$photo")
   fi
-  theirs=$(best_time chafa -f symbols -c 16 --stretch --size "${columns}x${rows}" "$photo")
-  printf '%-10s %14s %10s %8s\n' "${columns}x${rows}" "$ours" "$theirs" \
+  read -r theirs theirs_cpu < <(best_time chafa -f symbols -c 16 --stretch --size "${columns}x${rows}" "$photo")
+  printf '%-10s %14s %8s %10s %8s %8s\n' "${columns}x${rows}" "$ours" "$ours_cpu" "$theirs" "$theirs_cpu" \
     "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
 }
 
 # 16-colour ANSI stops at 80 columns; the large grid is saved as 16-colour XBIN.
 compare 80 auto ans
 compare 500 500 xb
-echo "ratio = quibconvert time / chafa time (below 1: quibconvert is faster)"
+echo "ratio = quibconvert wall time / chafa wall time (below 1: quibconvert is faster)"
+echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"

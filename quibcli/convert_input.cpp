@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "quibcli/heap_prefault.h"
 #include "quibgui/app/io/atomic_file.h"
 #include "quibgui/app/image/image_decode.h"
 #include "quibgui/app/image/image_messages.h"
@@ -38,12 +41,20 @@ RenderRequest render_request_for_image(const ConversionSetup& setup, const std::
 }
 
 Result<std::string> convert_input(const ConversionSetup& setup, const std::optional<PixelRect>& selection,
-                                  const InputPlan& plan, const ConvertOptions& convert_options) {
+                                  const InputPlan& plan, const InputRunOptions& run_options) {
   using Outcome = Result<std::string>;
   if (plan.refusal) return Outcome::fail(*plan.refusal);
   if (!is_supported_image_path(plan.input))
     return Outcome::fail(unsupported_image_message(LOAD_REASON, plan.input));
-  auto image = decode_image(plan.input);
+  std::optional<HeapPrefault> prefault;
+  ImageSizeListener on_size;
+  if (run_options.prefault_while_decoding) {
+    on_size = [&prefault](std::uint32_t width, std::uint32_t height) {
+      prefault.emplace(prefault_bytes_for(width, height));
+    };
+  }
+  auto image = decode_image(plan.input, on_size);
+  prefault.reset();
   if (!image) return Outcome::fail(image.error());
   if (selection && !selection_fits(*selection, image.value())) {
     return Outcome::fail(fmt::format("Selection {},{},{},{} lies outside the {}x{} image", selection->x0,
@@ -54,8 +65,9 @@ Result<std::string> convert_input(const ConversionSetup& setup, const std::optio
   RenderRequest request = render_request_for_image(setup, plan.input, std::move(image).value(), selection);
   const std::uint8_t color_mode = request.profile.color_mode;
   const auto ignore_progress = [](const std::string&) { return true; };
-  std::optional<RenderJobResult> rendered =
-      run_render_job(std::move(request), ignore_progress, convert_options);
+  // The writers work from the grid; the PNG export draws its own raster of it.
+  const RenderJobOptions job_options{run_options.convert, false};
+  std::optional<RenderJobResult> rendered = run_render_job(std::move(request), ignore_progress, job_options);
   if (!rendered) return Outcome::fail("the conversion was stopped");  // not with a callback that never stops
 
   auto file = output_file_for_grid(plan.format, rendered->grid, color_mode, plan.output);

@@ -27,10 +27,17 @@ struct InputPlan {
 RenderRequest render_request_for_image(const ConversionSetup& setup, const std::filesystem::path& input,
                                        RgbaImage image, const std::optional<PixelRect>& selection);
 
+struct InputRunOptions {
+  ConvertOptions convert;
+  // Map the heap pages of the stages after the decode on a helper thread while the image decodes
+  // (HeapPrefault): worth it only where a core would otherwise idle, one input at a time.
+  bool prefault_while_decoding = false;
+};
+
 // Decodes the input, converts it like a GUI render job and writes the output as the Save menu
 // would. The result is the save message, or the message of the first failure; on failure the
 // output is left as it was.
 Result<std::string> convert_input(const ConversionSetup& setup, const std::optional<PixelRect>& selection,
-                                  const InputPlan& plan, const ConvertOptions& convert_options = {});
+                                  const InputPlan& plan, const InputRunOptions& run_options = {});
 
 }  // namespace quib

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "image_test_fixtures.h"
 #include "quibgui/app/image/image_decode.h"
 #include "quibgui/app/image/image_decoders.h"
@@ -236,7 +240,7 @@ TEST(BadPath, UnsupportedExtensionIsNotDecoded) {
 // sanitizers this also shows that no decoder reads or writes out of bounds.
 struct Sample {
   const char* name;
-  Result<RgbaImage> (*decode)(ImageBytes);
+  Result<RgbaImage> (*decode)(ImageBytes, const ImageSizeListener&);
   Bytes (*make)();
 };
 const Sample kSamples[] = {
@@ -269,7 +273,7 @@ TEST(DamagedData, EveryPrefixIsHandled) {
     SCOPED_TRACE(sample.name);
     const Bytes full = sample.make();
     for (std::size_t length = 0; length < full.size(); length += 1 + full.size() / 300) {
-      expect_sound(sample.decode(ImageBytes(full.data(), length)));
+      expect_sound(sample.decode(ImageBytes(full.data(), length), {}));
     }
   }
 }
@@ -284,9 +288,37 @@ TEST(DamagedData, RandomByteDamageIsHandled) {
       const int flips = 1 + static_cast<int>(rng.next() % 4);
       for (int i = 0; i < flips; ++i)
         damaged[rng.next() % damaged.size()] ^= static_cast<std::uint8_t>(1 + rng.next() % 255);
-      expect_sound(sample.decode(damaged));
+      expect_sound(sample.decode(damaged, {}));
     }
   }
+}
+
+using HeardSizes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+ImageSizeListener recorder(HeardSizes& heard) {
+  return [&heard](std::uint32_t width, std::uint32_t height) { heard.emplace_back(width, height); };
+}
+
+TEST(SizeListener, HearsTheDecodedSizeOnce) {
+  for (const Sample& sample : kSamples) {
+    SCOPED_TRACE(sample.name);
+    HeardSizes heard;
+    const auto decoded = sample.decode(sample.make(), recorder(heard));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(heard, (HeardSizes{{decoded.value().width, decoded.value().height}}));
+  }
+}
+
+TEST(SizeListener, HearsNothingOfASizeOverTheLimit) {
+  test::ScratchDir dir;
+  int over_limit_files = 0;
+  for (const BadFile& c : kBadFiles) {
+    if (std::string_view(c.message).find("memory limit allows") == std::string_view::npos) continue;
+    ++over_limit_files;
+    HeardSizes heard;
+    EXPECT_FALSE(decode_image(dir.write(c.file_name, c.make()), recorder(heard)));
+    EXPECT_TRUE(heard.empty()) << c.name;
+  }
+  EXPECT_EQ(over_limit_files, 6) << "one over-limit file per format, and one row over for BMP";
 }
 
 // Random run-length streams: runs, literals, deltas and line ends in any order and length.

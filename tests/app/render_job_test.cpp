@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,33 @@ TEST(RenderJob, OnePixelSelectionInTheBottomRightCorner) {
   EXPECT_EQ(result->grid.width, 10u) << "a 4-byte image converts; it is not the placeholder";
 }
 
+TEST(RenderJob, WholeImageSelectionConvertsLikeNoSelection) {
+  const Bytes rgba = striped_rgba(40, 30);
+  RenderRequest request = request_for(rgba, 40, 30);
+  std::vector<std::string> messages;
+  const auto unselected = run_collecting(request, messages);
+  request.selection = PixelRect{0, 0, 40, 30};
+  const auto selected = run_collecting(request, messages);
+  ASSERT_TRUE(unselected.has_value() && selected.has_value());
+  expect_same_grid(selected->grid, unselected->grid);
+  EXPECT_EQ(selected->selection, request.selection) << "the selection is still echoed";
+}
+
+TEST(RenderJob, LeavesThePreviewRasterOutWhenNotAskedToDrawIt) {
+  const Bytes rgba = striped_rgba(40, 30);
+  const RenderRequest request = request_for(rgba, 40, 30);
+  std::vector<std::string> messages;
+  const auto drawn = run_collecting(request, messages);
+  const auto undrawn = run_render_job(request, [](const std::string&) { return true; },
+                                      RenderJobOptions{ConvertOptions{1}, false});
+  ASSERT_TRUE(drawn.has_value() && undrawn.has_value());
+  expect_same_grid(undrawn->grid, drawn->grid);
+  EXPECT_EQ(*undrawn->prepared_rgba, *drawn->prepared_rgba);
+  EXPECT_FALSE(drawn->preview_image.rgba.empty());
+  EXPECT_TRUE(undrawn->preview_image.rgba.empty());
+  EXPECT_EQ(undrawn->preview_image.width, 0u);
+}
+
 TEST(RenderJob, StopsWhenNobodyListens) {
   const Bytes rgba = striped_rgba(8, 8);
   for (int stop_at : {0, 1}) {
@@ -175,6 +204,31 @@ TEST(CropRgba, CopiesTheRowsOfTheRectangle) {
   EXPECT_EQ(crop, expected);
   EXPECT_EQ(crop_rgba(Bytes(rgba.begin(), rgba.begin() + 12), 3, PixelRect{0, 0, 3, 2}).size(), 12u)
       << "a short buffer gives a short crop";
+}
+
+TEST(SelectedRgba, SharesTheImageWhenTheRectangleCoversItAndCopiesOtherwise) {
+  const Bytes rgba = striped_rgba(6, 5);
+  struct Case {
+    PixelRect rect;
+    bool shares;
+  };
+  const Case cases[] = {
+      {{0, 0, 6, 5}, true},
+      {{0, 0, 6, 4}, false},
+      {{1, 0, 6, 5}, false},
+      {{0, 1, 6, 5}, false},
+      {{0, 0, 5, 5}, false},
+      {{2, 1, 3, 2}, false},
+  };
+  for (const Case& c : cases) {
+    Bytes storage;
+    const std::span<const std::uint8_t> pixels = selected_rgba(rgba, 6, 5, c.rect, storage);
+    const Bytes crop = crop_rgba(rgba, 6, c.rect);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), crop.begin(), crop.end()))
+        << c.rect.x0 << "," << c.rect.y0 << "," << c.rect.x1 << "," << c.rect.y1;
+    EXPECT_EQ(pixels.data() == rgba.data(), c.shares);
+    EXPECT_EQ(storage.empty(), c.shares);
+  }
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ Result<RgbaImage> read_run_length(ImageBytes d, const BmpLayout& layout, RgbaIma
 
 }  // namespace
 
-Result<RgbaImage> decode_bmp(ImageBytes data) {
+Result<RgbaImage> decode_bmp(ImageBytes data, const ImageSizeListener& on_size) {
   auto layout = read_layout(data);
   if (!layout) return Result<RgbaImage>::fail(layout.error());
   const BmpLayout& l = layout.value();
@@ -261,7 +261,8 @@ Result<RgbaImage> decode_bmp(ImageBytes data) {
   }
   const bool run_length = l.compression == kRle8 || l.compression == kRle4;
   if (!run_length && !holds_uncompressed_rows(data, l)) return bmp_failure("the file ends early");
-  auto image = allocate_rgba_image(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height));
+  auto image =
+      allocate_rgba_image(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height), on_size);
   if (!image) return image;
   if (run_length) return read_run_length(data, l, std::move(image).value());
   return Result<RgbaImage>::ok(read_uncompressed(data, l, std::move(image).value()));

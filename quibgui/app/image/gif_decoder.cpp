@@ -82,7 +82,7 @@ std::vector<int> row_order(int height, bool interlaced) {
   return order;
 }
 
-Result<RgbaImage> decode_first_frame(GifFileType* gif) {
+Result<RgbaImage> decode_first_frame(GifFileType* gif, const ImageSizeListener& on_size) {
   int transparent = -1;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -114,7 +114,7 @@ Result<RgbaImage> decode_first_frame(GifFileType* gif) {
   if (auto fits = check_rgba_size(frame.Width, frame.Height); !fits)
     return Result<RgbaImage>::fail(fits.error());
   auto image =
-      allocate_rgba_image(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h));
+      allocate_rgba_image(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h), on_size);
   if (!image) return image;
   RgbaImage& out = image.value();
 
@@ -136,13 +136,13 @@ Result<RgbaImage> decode_first_frame(GifFileType* gif) {
 
 }  // namespace
 
-Result<RgbaImage> decode_gif(ImageBytes data) {
+Result<RgbaImage> decode_gif(ImageBytes data, const ImageSizeListener& on_size) {
   GifInput input{data};
   int error = 0;
   GifHandle gif(DGifOpen(&input, read_from_memory, &error));
   if (!gif) return gif_failure(error);
   try {
-    return decode_first_frame(gif.get());
+    return decode_first_frame(gif.get(), on_size);
   } catch (const std::bad_alloc&) {
     return Result<RgbaImage>::fail("out of memory");
   }

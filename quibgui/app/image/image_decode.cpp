@@ -90,13 +90,13 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& p
   return Result<Bytes>::ok(std::move(bytes));
 }
 
-Result<RgbaImage> decode_bytes(ImageFormat format, ImageBytes data) {
+Result<RgbaImage> decode_bytes(ImageFormat format, ImageBytes data, const ImageSizeListener& on_size) {
   switch (format) {
-    case ImageFormat::Png: return decode_png(data);
-    case ImageFormat::Jpeg: return decode_jpeg(data);
-    case ImageFormat::Bmp: return decode_bmp(data);
-    case ImageFormat::Gif: return decode_gif(data);
-    case ImageFormat::Webp: return decode_webp(data);
+    case ImageFormat::Png: return decode_png(data, on_size);
+    case ImageFormat::Jpeg: return decode_jpeg(data, on_size);
+    case ImageFormat::Bmp: return decode_bmp(data, on_size);
+    case ImageFormat::Gif: return decode_gif(data, on_size);
+    case ImageFormat::Webp: return decode_webp(data, on_size);
     case ImageFormat::Unknown: break;
   }
   return Result<RgbaImage>::fail("the file extension names no supported image format");
@@ -108,7 +108,7 @@ bool is_supported_image_path(const std::filesystem::path& path) {
   return format_from_path(path) != ImageFormat::Unknown;
 }
 
-Result<RgbaImage> decode_image(const std::filesystem::path& path) {
+Result<RgbaImage> decode_image(const std::filesystem::path& path, const ImageSizeListener& on_size) {
   auto failed = [](const std::string& reason) {
     return Result<RgbaImage>::fail(fmt::format("Failed to open image: {}", reason));
   };
@@ -116,7 +116,7 @@ Result<RgbaImage> decode_image(const std::filesystem::path& path) {
   if (format == ImageFormat::Unknown) return failed("the file extension names no supported image format");
   auto bytes = read_image_file(path);
   if (!bytes) return failed(bytes.error());
-  auto image = decode_bytes(format, bytes.value());
+  auto image = decode_bytes(format, bytes.value(), on_size);
   if (!image) return failed(image.error());
   assert(image.value().rgba.size() == image.value().byte_count() && "decoders fill the whole buffer");
   return image;
@@ -135,8 +135,10 @@ Status check_rgba_size(std::uint64_t width, std::uint64_t height) {
   return Status::ok({});
 }
 
-Result<RgbaImage> allocate_rgba_image(std::uint64_t width, std::uint64_t height) {
+Result<RgbaImage> allocate_rgba_image(std::uint64_t width, std::uint64_t height,
+                                      const ImageSizeListener& on_size) {
   if (auto fits = check_rgba_size(width, height); !fits) return Result<RgbaImage>::fail(fits.error());
+  if (on_size) on_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   RgbaImage image;
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);

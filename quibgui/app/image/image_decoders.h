@@ -8,23 +8,26 @@
 
 #include "quibcore/util/result.h"
 #include "quibcore/util/rgba_image.h"
+#include "quibgui/app/image/image_decode.h"
 
 namespace quib {
 
 using ImageBytes = std::span<const std::uint8_t>;
 
-Result<RgbaImage> decode_png(ImageBytes data);
-Result<RgbaImage> decode_jpeg(ImageBytes data);
-Result<RgbaImage> decode_gif(ImageBytes data);
-Result<RgbaImage> decode_webp(ImageBytes data);
-Result<RgbaImage> decode_bmp(ImageBytes data);
+Result<RgbaImage> decode_png(ImageBytes data, const ImageSizeListener& on_size = {});
+Result<RgbaImage> decode_jpeg(ImageBytes data, const ImageSizeListener& on_size = {});
+Result<RgbaImage> decode_gif(ImageBytes data, const ImageSizeListener& on_size = {});
+Result<RgbaImage> decode_webp(ImageBytes data, const ImageSizeListener& on_size = {});
+Result<RgbaImage> decode_bmp(ImageBytes data, const ImageSizeListener& on_size = {});
 
 // Refuses an empty size or one whose RGBA buffer would exceed kImageAllocationLimit.
 Status check_rgba_size(std::uint64_t width, std::uint64_t height);
 
 // An image of the given size with its pixel buffer allocated (zero-filled), or the reason when the
 // size is empty or the buffer would exceed kImageAllocationLimit. Decoders call this with the
-// dimensions from the header, before decoding any pixel data.
-Result<RgbaImage> allocate_rgba_image(std::uint64_t width, std::uint64_t height);
+// dimensions from the header, before decoding any pixel data; `on_size` hears of a size that fits
+// before the buffer is allocated.
+Result<RgbaImage> allocate_rgba_image(std::uint64_t width, std::uint64_t height,
+                                      const ImageSizeListener& on_size = {});
 
 }  // namespace quib

@@ -28,6 +28,7 @@ struct JpegJob {
   ImageBytes input;
   RgbaImage* image;      // owned by the caller
   std::string* failure;  // owned by the caller; set when our own checks refuse the image
+  const ImageSizeListener* on_size;
   bool created;
 };
 
@@ -66,7 +67,7 @@ void on_jpeg_progress(j_common_ptr cinfo) {
 
 // Runs outside the setjmp frame so that its Result is destroyed before libjpeg can longjmp again.
 bool allocate_output(JpegJob* job, JDIMENSION width, JDIMENSION height) {
-  auto image = allocate_rgba_image(width, height);
+  auto image = allocate_rgba_image(width, height, *job->on_size);
   if (!image) {
     *job->failure = image.error();
     return false;
@@ -153,13 +154,14 @@ bool read_jpeg_pixels(JpegJob* job) {
 
 }  // namespace
 
-Result<RgbaImage> decode_jpeg(ImageBytes data) {
+Result<RgbaImage> decode_jpeg(ImageBytes data, const ImageSizeListener& on_size) {
   RgbaImage image;
   std::string failure;
   JpegJob job{};
   job.input = data;
   job.image = &image;
   job.failure = &failure;
+  job.on_size = &on_size;
   const bool ok = read_jpeg_pixels(&job);
   if (job.created) jpeg_destroy_decompress(&job.cinfo);
   if (ok) return Result<RgbaImage>::ok(std::move(image));

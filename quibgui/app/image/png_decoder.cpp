@@ -25,6 +25,7 @@ struct PngJob {
   std::size_t read_offset = 0;
   RgbaImage* image = nullptr;      // owned by the caller
   std::string* failure = nullptr;  // owned by the caller; set when our own checks refuse the image
+  const ImageSizeListener* on_size = nullptr;
   char message[256] = {};
 };
 
@@ -66,7 +67,7 @@ bool fits_limit(PngJob* job, png_uint_32 width, png_uint_32 height) {
   return bool(fits);
 }
 bool allocate_output(PngJob* job, png_uint_32 width, png_uint_32 height) {
-  auto image = allocate_rgba_image(width, height);
+  auto image = allocate_rgba_image(width, height, *job->on_size);
   if (!image) {
     *job->failure = image.error();
     return false;
@@ -123,7 +124,7 @@ struct PngReader {
 
 }  // namespace
 
-Result<RgbaImage> decode_png(ImageBytes data) {
+Result<RgbaImage> decode_png(ImageBytes data, const ImageSizeListener& on_size) {
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
     return Result<RgbaImage>::fail("PNG: not a PNG file");
   }
@@ -134,6 +135,7 @@ Result<RgbaImage> decode_png(ImageBytes data) {
   job.input = data;
   job.image = &image;
   job.failure = &failure;
+  job.on_size = &on_size;
 
   PngReader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_png_error, on_png_warning);

@@ -93,7 +93,7 @@ Result<RgbaImage> decode_first_frame(ImageBytes data, RgbaImage image) {
 
 }  // namespace
 
-Result<RgbaImage> decode_webp(ImageBytes data) {
+Result<RgbaImage> decode_webp(ImageBytes data, const ImageSizeListener& on_size) {
   WebPBitstreamFeatures features;
   if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
       status != VP8_STATUS_OK) {
@@ -101,7 +101,7 @@ Result<RgbaImage> decode_webp(ImageBytes data) {
   }
   // For an animation these are the canvas size.
   auto image = allocate_rgba_image(static_cast<std::uint64_t>(features.width),
-                                   static_cast<std::uint64_t>(features.height));
+                                   static_cast<std::uint64_t>(features.height), on_size);
   if (!image) return image;
   if (features.has_animation) return decode_first_frame(data, std::move(image).value());
   RgbaImage& out = image.value();

@@ -40,8 +40,9 @@ PreviewGrid convert_prepared(const RenderRequest& request, const std::vector<std
   const PixelRect& rect = *request.selection;
   const std::uint64_t crop_width = std::max<std::uint64_t>(1, rect.x1 - rect.x0);
   const std::uint64_t crop_height = std::max<std::uint64_t>(1, rect.y1 - rect.y0);
-  const std::vector<std::uint8_t> cropped = crop_rgba(prepared, request.width, rect);
-  return render_preview_from_rgba(request.profile, request.settings, crop_width, crop_height, cropped,
+  std::vector<std::uint8_t> cropped;
+  const std::span<const std::uint8_t> pixels = selected_rgba(prepared, request.width, request.height, rect, cropped);
+  return render_preview_from_rgba(request.profile, request.settings, crop_width, crop_height, pixels,
                                   request.custom_font, options);
 }
 
@@ -63,8 +64,16 @@ std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uin
   return out;
 }
 
+std::span<const std::uint8_t> selected_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width,
+                                            std::uint64_t height, const PixelRect& rect,
+                                            std::vector<std::uint8_t>& storage) {
+  if (rect.x0 == 0 && rect.y0 == 0 && rect.x1 == width && rect.y1 == height) return rgba;
+  storage = crop_rgba(rgba, width, rect);
+  return storage;
+}
+
 std::optional<RenderJobResult> run_render_job(RenderRequest request, const RenderProgressCallback& progress,
-                                              const ConvertOptions& options) {
+                                              const RenderJobOptions& options) {
   if (!progress(fmt::format("{}: applying pre-render colors and effects...", request.label)))
     return std::nullopt;
   std::vector<std::uint8_t> prepared = prepare_source(request);
@@ -74,8 +83,8 @@ std::optional<RenderJobResult> run_render_job(RenderRequest request, const Rende
   if (!progress(fmt::format("{}: building ANSI preview...", request.label))) return std::nullopt;
 
   RenderJobResult result;
-  result.grid = convert_prepared(request, prepared, options);
-  result.preview_image = preview_to_color_image(result.grid);
+  result.grid = convert_prepared(request, prepared, options.convert);
+  if (options.draw_preview) result.preview_image = preview_to_color_image(result.grid);
   result.selection = request.selection;
   result.label = std::move(request.label);
   result.prepared_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(prepared));
