@@ -97,19 +97,38 @@ Bytes le16(unsigned v) {
   return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
 }
 
-// A PNG whose IHDR (with a valid CRC) claims 30000 x 30000 RGBA pixels: 3.4 GB decoded.
-Bytes huge_png() {
+// small_png with its IHDR (CRC kept valid) claiming another size and colour type.
+Bytes png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t color_type) {
   Bytes b = small_png();
   Bytes ihdr(b.begin() + 12, b.begin() + 29);  // type and data
-  const Bytes side = {0, 0, 0x75, 0x30};
-  std::copy(side.begin(), side.end(), ihdr.begin() + 4);
-  std::copy(side.begin(), side.end(), ihdr.begin() + 8);
-  ihdr[13] = 6;  // colour type RGBA
+  const auto put_be32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) ihdr[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  put_be32(4, width);
+  put_be32(8, height);
+  ihdr[13] = color_type;
   const auto crc = static_cast<std::uint32_t>(crc32(0, ihdr.data(), static_cast<uInt>(ihdr.size())));
   b = patched(b, 12, ihdr);
   return patched(b, 29,
                  {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
                   static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
+}
+// 30000 x 30000 RGBA pixels: 3.4 GB decoded.
+Bytes huge_png() {
+  return png_claiming(30000, 30000, 6);
+}
+// 24 x 3,000,000 RGB pixels (288 MB decoded, within the limit) from a few hundred bytes of image data.
+Bytes png_short_of_image_data() {
+  return png_claiming(24, 3000000, 2);
+}
+// The entropy-coded data of the scan cut after a few bytes and the file closed with EOI.
+Bytes jpeg_scan_cut_by_marker() {
+  Bytes b = small_jpeg();
+  const std::size_t sos = find(b, {0xFF, 0xDA});
+  const std::size_t data = sos + 2 + ((std::size_t{b[sos + 2]} << 8) | b[sos + 3]);
+  b.resize(data + 8);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
 }
 // SOF0: marker, length, precision, then height and width.
 Bytes huge_jpeg() {
@@ -169,6 +188,10 @@ const BadFile kBadFiles[] = {
     {"bmp_zero_width", "zero.bmp", [] { return bmp_header(0, 5); },
      "Failed to open image: BMP: the image has no pixels (0x5)"},
     {"png_over_limit", "huge.png", huge_png, kOverLimit},
+    {"png_image_data_too_short", "short.png", png_short_of_image_data,
+     "Failed to open image: PNG: the image data is too short for the image size"},
+    {"jpeg_scan_cut_by_marker", "cut_scan.jpg", jpeg_scan_cut_by_marker,
+     "Failed to open image: JPEG: Corrupt JPEG data: premature end of data segment"},
     {"jpeg_over_limit", "huge.jpeg", huge_jpeg, kOverLimit},
     {"gif_over_limit", "huge.gif", huge_gif, kOverLimit},
     {"bmp_over_limit", "huge.bmp", [] { return bmp_header(30000, -30000); }, kOverLimit},

@@ -48,9 +48,13 @@ JpegJob* job_of(j_common_ptr cinfo) {
 }
 
 // Corrupt-data warnings are recoverable and ignored; running out of data is not: libjpeg would
-// fill the rest of the image with grey and call it a success.
+// fill the rest of the image with grey and call it a success. A scan cut short by a marker is the same
+// truncation seen from inside the file (and a few bytes could otherwise make it decode gigapixels of
+// filler).
 void on_jpeg_message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_jpeg_error(cinfo);
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) {
+    on_jpeg_error(cinfo);
+  }
 }
 
 void on_jpeg_output(j_common_ptr) {}

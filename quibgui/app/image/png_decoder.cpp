@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +61,30 @@ bool chunks_before_image_data_fit(ImageBytes data) {
   return true;  // libpng reports what is missing
 }
 
+// Deflate turns one 2-bit length/distance pair into at most 258 bytes, so no stream inflates more than
+// 1032 times its size. A file whose image data is too short to fill even the rows it declares is
+// damaged; refusing it here spares allocating and clearing a pixel buffer of up to 512 MiB for it.
+bool image_data_can_fill(ImageBytes data, png_uint_32 width, png_uint_32 height, int channels,
+                         int bit_depth, bool interlaced) {
+  constexpr std::size_t kChunkOverhead = 12;
+  constexpr std::uint64_t kMaxInflateRatio = 1032;
+  std::uint64_t image_data_bytes = 0;
+  std::size_t at = 8;
+  while (data.size() - at >= kChunkOverhead) {
+    const std::uint32_t length = png_get_uint_32(data.data() + at);
+    if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) image_data_bytes += length;
+    if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0) break;
+    if (length > data.size() - at - kChunkOverhead) break;
+    at += kChunkOverhead + length;
+  }
+  const std::uint64_t row_bytes =
+      (std::uint64_t{width} * static_cast<std::uint64_t>(channels * bit_depth) + 7) / 8;
+  // An interlaced image's last pass alone holds every odd row at full width.
+  const std::uint64_t rows = interlaced ? height / 2 : height;
+  const std::uint64_t least_inflated = rows * (1 + row_bytes);
+  return least_inflated <= image_data_bytes * kMaxInflateRatio + 1024;
+}
+
 // Run outside the setjmp frame so that their Results are destroyed before libpng can longjmp again.
 bool fits_limit(PngJob* job, png_uint_32 width, png_uint_32 height) {
   auto fits = check_rgba_size(width, height);
@@ -94,6 +119,10 @@ bool read_png_pixels(png_structp png, png_infop info, PngJob* job) {
   const int bit_depth = png_get_bit_depth(png, info);
   // Before libpng sets up its row buffers for the size.
   if (!fits_limit(job, width, height)) return false;
+  if (!image_data_can_fill(job->input, width, height, png_get_channels(png, info), bit_depth,
+                           png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)) {
+    png_error(png, "the image data is too short for the image size");
+  }
 
   // Every form to 8-bit RGBA: palettes and low grey depths expanded, tRNS to alpha, 16 bits
   // rounded to 8, grey copied to RGB, opaque forms given alpha 255.
