@@ -31,7 +31,8 @@ inline constexpr float kCiede2000MaxSl = 1.77f;
 // SH = 1 + 0.015 C' T lies in [1, 1 + 0.015 * 1.93 C'] since 0 < T < 1.93; and RT is never
 // positive, with |RT| <= 2 sin(60 deg) sqrt(C'^7 / (C'^7 + 25^7)). So the chroma-hue part is at
 // least x^2 + t^2 - |RT|max x t minimised over the possible t = |y|, a convex parabola.
-inline float ciede2000_sq_lower_bound(float l1, float a1, float b1, float c1, float l2, float a2, float b2,
+[[gnu::always_inline]] inline float ciede2000_sq_lower_bound(float l1, float a1, float b1, float c1, float l2,
+                                                               float a2, float b2,
                                       float c2) {
   constexpr float kTwentyFiveToSeventh = 6103515625.0f;
   constexpr float kTwoSin60 = 1.7320509f;  // rounded up
