@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "quibcore/color/metric_distance.h"
@@ -21,50 +22,108 @@ inline constexpr float kCiede2000BoundSlack = 0.02f;
 // lightness a hair outside that range.
 inline constexpr float kCiede2000MaxSl = 1.77f;
 
-// A lower bound on ciede2000_sq(sample (l1, a1, b1, c1), entry (l2, a2, b2, c2)), c being chroma,
-// from square roots and divisions only (no pow, atan2, sin, cos or exp), so a loop over a
-// palette turns into vector instructions. With a' = (1 + G) a, the difference splits into
+// The pieces of CIEDE2000 that need no pow, atan2, sin, cos or exp, for bounding it. With
+// a' = (1 + G) a, the squared difference is
 //   (dL'/SL)^2 + x^2 + y^2 + RT x y,   x = dC'/SC, y = dH'/SH,
 // where the lightness term is computed exactly as the formula does; dC' follows from G (C'^7 by
-// multiplication instead of pow); dH'^2 = |a'b' chord|^2 - dC'^2 since
-//   dC'^2 + dH'^2 = C1'^2 + C2'^2 - 2 C1' C2' cos(dh');
-// SH = 1 + 0.015 C' T lies in [1, 1 + 0.015 * 1.93 C'] since 0 < T < 1.93; and RT is never
-// positive, with |RT| <= 2 sin(60 deg) sqrt(C'^7 / (C'^7 + 25^7)). So the chroma-hue part is at
-// least x^2 + t^2 - |RT|max x t minimised over the possible t = |y|, a convex parabola.
-[[gnu::always_inline]] inline float ciede2000_sq_lower_bound(float l1, float a1, float b1, float c1, float l2,
-                                                               float a2, float b2,
-                                      float c2) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
-  constexpr float kTwoSin60 = 1.7320509f;  // rounded up
-  const float tl = (l2 - l1) / ciede2000_sl((l1 + l2) / 2.0f);
+// multiplication instead of pow); and |dH'| is the rest of the a'b' chord, since
+//   dC'^2 + dH'^2 = C1'^2 + C2'^2 - 2 C1' C2' cos(dh').
+// What stays unknown is the mean hue, on which SH = 1 + 0.015 C' T and RT = -sin(2 dtheta) RC
+// depend.
+struct Ciede2000Parts {
+  float tl_sq = 0.0f;    // (dL'/SL)^2
+  float a1p = 0.0f;      // a' of the sample
+  float a2p = 0.0f;      // a' of the entry
+  float c1p = 0.0f;      // C' of the sample
+  float c2p = 0.0f;      // C' of the entry
+  float dcp = 0.0f;      // dC' = C2' - C1'
+  float x = 0.0f;        // |dC'| / SC
+  float dhp = 0.0f;      // |dH'|
+  float cp_mean = 0.0f;  // mean C'
+  float rc = 0.0f;       // RC
+};
 
+[[gnu::always_inline]] inline Ciede2000Parts ciede2000_parts(float l1, float a1, float b1, float c1, float l2,
+                                                             float a2, float b2, float c2) {
+  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
+  Ciede2000Parts p;
+  const float tl = (l2 - l1) / ciede2000_sl((l1 + l2) / 2.0f);
+  p.tl_sq = tl * tl;
   const float c_mean = (c1 + c2) / 2.0f;
   const float c_mean2 = c_mean * c_mean;
   const float c_mean7 = c_mean2 * c_mean2 * c_mean2 * c_mean;
   const float g = 0.5f * (1.0f - std::sqrt(c_mean7 / (c_mean7 + kTwentyFiveToSeventh)));
-  const float a1p = (1.0f + g) * a1;
-  const float a2p = (1.0f + g) * a2;
-  const float c1p = std::sqrt(a1p * a1p + b1 * b1);
-  const float c2p = std::sqrt(a2p * a2p + b2 * b2);
-  const float dcp = c2p - c1p;
-  const float dap = a2p - a1p;
+  p.a1p = (1.0f + g) * a1;
+  p.a2p = (1.0f + g) * a2;
+  p.c1p = std::sqrt(p.a1p * p.a1p + b1 * b1);
+  p.c2p = std::sqrt(p.a2p * p.a2p + b2 * b2);
+  p.dcp = p.c2p - p.c1p;
+  const float dap = p.a2p - p.a1p;
   const float db = b2 - b1;
-  const float dhp = std::sqrt(std::max(dap * dap + db * db - dcp * dcp, 0.0f));
+  p.dhp = std::sqrt(std::max(dap * dap + db * db - p.dcp * p.dcp, 0.0f));
+  p.cp_mean = (p.c1p + p.c2p) / 2.0f;
+  const float cp_mean2 = p.cp_mean * p.cp_mean;
+  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * p.cp_mean;
+  p.rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
+  p.x = std::fabs(p.dcp) / (1.0f + 0.045f * p.cp_mean);
+  return p;
+}
 
-  const float cp_mean = (c1p + c2p) / 2.0f;
-  const float cp_mean2 = cp_mean * cp_mean;
-  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * cp_mean;
-  const float rt_max = kTwoSin60 * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
-  const float x = std::fabs(dcp) / (1.0f + 0.045f * cp_mean);
-  const float y_low = dhp / (1.0f + 0.02895f * cp_mean);
-  const float slope = rt_max * x;
-  const float t = std::min(std::max(slope / 2.0f, y_low), dhp);
-  const float chroma_hue = x * x + t * t - slope * t;
-  return (tl * tl + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
+// The least of x^2 + y^2 - rt x y over y in [y_low, y_high]: a convex parabola in y.
+[[gnu::always_inline]] inline float ciede2000_chroma_hue_floor(float x, float y_low, float y_high, float rt) {
+  const float slope = rt * x;
+  const float y = std::min(std::max(slope / 2.0f, y_low), y_high);
+  return x * x + y * y - slope * y;
+}
+
+// A lower bound on ciede2000_sq(sample (l1, a1, b1, c1), entry (l2, a2, b2, c2)), c being chroma,
+// from square roots and divisions only, so a loop over a palette turns into vector instructions.
+// Any mean hue is allowed: 0 < T < 1.93 puts SH in [1, 1 + 0.015 * 1.93 C'], and RT is never
+// positive with |RT| <= sin(60 deg) RC, so the worst sign of x y is assumed.
+[[gnu::always_inline]] inline float ciede2000_sq_lower_bound(float l1, float a1, float b1, float c1, float l2,
+                                                             float a2, float b2, float c2) {
+  constexpr float kSin60 = 0.86602545f;  // rounded up
+  const Ciede2000Parts p = ciede2000_parts(l1, a1, b1, c1, l2, a2, b2, c2);
+  const float y_low = p.dhp / (1.0f + 0.02895f * p.cp_mean);
+  const float chroma_hue = ciede2000_chroma_hue_floor(p.x, y_low, p.dhp, kSin60 * p.rc);
+  return (p.tl_sq + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
 }
 
 inline float ciede2000_sq_lower_bound(const MetricColor& sample, const MetricColor& entry) {
   return ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
+}
+
+struct DistanceRange {
+  float lower = 0.0f;
+  float upper = 0.0f;
+};
+
+// Lower and upper bounds on ciede2000_sq(sample, entry), tight enough that the nearest entry can
+// often be told without the formula. The mean hue is estimated from the bisector of the two a'b'
+// directions with a cheap arc tangent, and T and sin(2 dtheta) are bounded over the hues it may
+// be; the sign of x y comes from the chroma difference and the turn from one hue to the other
+// when both are clear of rounding.
+DistanceRange ciede2000_sq_range(const MetricColor& sample, const MetricColor& entry);
+
+// The same bounds for kCiede2000RangeLanes entries at once, given as columns L*, a*, b*, chroma.
+inline constexpr std::size_t kCiede2000RangeLanes = 8;
+void ciede2000_sq_ranges(const MetricColor& sample, const float* l, const float* a, const float* b, const float* c,
+                         float* lower, float* upper);
+
+// Hue angle of (a, b) in degrees in [0, 360] to within 0.25 degrees (0 for the origin; 360 may
+// stand for 0), from one division and a short polynomial.
+[[gnu::always_inline]] inline float approx_hue_degrees(float b, float a) {
+  // Written with selects only, so that it vectorises inside the loops that call it.
+  const float ax = std::fabs(a);
+  const float ay = std::fabs(b);
+  const float high = std::max(ax, ay);
+  const float z = std::min(ax, ay) / std::max(high, 1e-30f);  // 0 at the origin
+  // atan(z) on [0, 1] to within 0.0039 radians.
+  const float first = (0.7853982f + 0.273f * (1.0f - z)) * z;
+  const float octant = ay > ax ? 1.5707964f - first : first;
+  const float angle = a < 0.0f ? 3.1415927f - octant : octant;
+  const float degrees = angle * 57.29578f;
+  return b < 0.0f ? 360.0f - degrees : degrees;
 }
 
 // Every metric's distance is a sum of non-negative terms, and one of them depends on a single

@@ -1,6 +1,8 @@
 #include "quibcore/color/nearest_palette_lookup.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -53,15 +55,36 @@ using Candidate = std::pair<float, std::uint32_t>;
 }  // namespace
 
 NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric)
-    : metric_(metric) {
-  const std::size_t count = palette.size();
-  std::vector<MetricColor> colors;
-  colors.reserve(count);
-  indices_.reserve(count);
+    : metric_(metric), palette_size_(palette.size()) {
+  // An entry whose coordinates repeat an earlier entry's always ties with it and loses, so only
+  // the first of each is searched (the 256-colour palette repeats black and white); then the
+  // table needs one byte per colour for up to 255 distinct entries.
+  std::vector<MetricColor> all;
+  all.reserve(palette.size());
   for (const PaletteEntry& e : palette) {
-    colors.push_back(make_metric_color(metric, pack_rgb(e.r, e.g, e.b)));
-    indices_.push_back(e.index);
+    all.push_back(make_metric_color(metric, pack_rgb(e.r, e.g, e.b)));
   }
+  const auto key = [&](std::uint32_t i) {
+    const MetricColor& c = all[i];
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(c.x), std::bit_cast<std::uint32_t>(c.y),
+                                        std::bit_cast<std::uint32_t>(c.z), std::bit_cast<std::uint32_t>(c.w)};
+  };
+  std::vector<std::uint32_t> by_colour(all.size());
+  std::iota(by_colour.begin(), by_colour.end(), 0u);
+  std::stable_sort(by_colour.begin(), by_colour.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  std::vector<bool> repeat(all.size(), false);
+  for (std::size_t i = 1; i < by_colour.size(); ++i) {
+    repeat[by_colour[i]] = key(by_colour[i]) == key(by_colour[i - 1]);
+  }
+  std::vector<MetricColor> colors;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!repeat[i]) {
+      colors.push_back(all[i]);
+      indices_.push_back(palette[i].index);
+    }
+  }
+  const std::size_t count = colors.size();
   const bool axis_is_y = dispatch_metric(metric, [](auto m) { return metric_axis_is_y<decltype(m)::value>(); });
   std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
@@ -101,68 +124,104 @@ NearestPaletteLookup::~NearestPaletteLookup() = default;
 NearestPaletteLookup::NearestPaletteLookup(NearestPaletteLookup&&) noexcept = default;
 NearestPaletteLookup& NearestPaletteLookup::operator=(NearestPaletteLookup&&) noexcept = default;
 
-template <ColorMetric M>
-std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::uint32_t hint) const {
-  const auto distance_at = [&](std::size_t s) { return metric_distance<M>(sample, xs_[s], ys_[s], zs_[s], ws_[s]); };
-  Best best;
-  if (hint != kNoHint) {
-    best.consider(distance_at(sorted_at_[hint]), hint);
-  }
-
-  // Only entries whose axis coordinate lies within reach of the sample's can match the best so far.
-  const std::vector<float>& axis = metric_axis_is_y<M>() ? ys_ : xs_;
-  const float centre = metric_axis_is_y<M>() ? sample.y : sample.x;
-  const float reach = axis_reach<M>(best.distance);
+std::pair<std::size_t, std::size_t> NearestPaletteLookup::window(bool axis_is_y, float centre, float reach) const {
+  const std::vector<float>& axis = axis_is_y ? ys_ : xs_;
   const auto first = axis.begin();
   const auto last = first + static_cast<std::ptrdiff_t>(indices_.size());
-  const std::size_t low = static_cast<std::size_t>(std::lower_bound(first, last, centre - reach) - first);
-  const std::size_t high = static_cast<std::size_t>(std::upper_bound(first, last, centre + reach) - first);
+  return {static_cast<std::size_t>(std::lower_bound(first, last, centre - reach) - first),
+          static_cast<std::size_t>(std::upper_bound(first, last, centre + reach) - first)};
+}
 
-  if constexpr (M == ColorMetric::Ciede2000) {
-    // The exact formula costs far more than its lower bound: bound the whole window in vector
-    // blocks, then compute exact distances in rising order of bound while one can still win.
-    thread_local std::vector<Candidate> candidates;
-    candidates.clear();
-    for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
-      float bound[kLanes];
+template <ColorMetric M>
+std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::uint32_t hint) const {
+  Best best;
+  if (hint != kNoHint) {
+    const std::size_t s = sorted_at_[hint];
+    best.consider(metric_distance<M>(sample, xs_[s], ys_[s], zs_[s], ws_[s]), hint);
+  }
+  // Only entries whose axis coordinate lies within reach of the sample's can match the best so far.
+  constexpr bool kAxisIsY = metric_axis_is_y<M>();
+  const auto [low, high] = window(kAxisIsY, kAxisIsY ? sample.y : sample.x, axis_reach<M>(best.distance));
+  for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
+    float d[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      d[j] = metric_distance<M>(sample, xs_[base + j], ys_[base + j], zs_[base + j], ws_[base + j]);
+    }
+    // Most blocks hold nothing as near as the best so far; one vector compare tells.
+    int near = 0;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      near |= d[j] <= best.distance ? 1 : 0;
+    }
+    if (near != 0) {
       for (std::size_t j = 0; j < kLanes; ++j) {
-        bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, xs_[base + j], ys_[base + j],
-                                            zs_[base + j], ws_[base + j]);
-      }
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        const std::uint32_t position = positions_[base + j];
-        if (!(bound[j] > best.distance) && position != hint && position != kNoHint) {
-          candidates.emplace_back(bound[j], static_cast<std::uint32_t>(base + j));
-        }
+        best.consider(d[j], positions_[base + j]);
       }
     }
-    while (!candidates.empty()) {
-      const auto nearest = std::min_element(candidates.begin(), candidates.end());
-      if (nearest->first > best.distance) {
-        break;
-      }
-      const std::uint32_t s = nearest->second;
-      *nearest = candidates.back();
-      candidates.pop_back();
-      best.consider(distance_at(s), positions_[s]);
+  }
+  return best.position;
+}
+
+std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, std::uint32_t hint) const {
+  // The formula costs far more than its bounds, so it is left for last: `limit` is the least
+  // upper bound seen, which the nearest entry's distance cannot exceed. First a cheap lower bound
+  // over the lightness window in vector blocks, then lower and upper bounds of the entries left;
+  // when only one entry can still be at or under the limit it is the nearest, with no tie.
+  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
+  float limit = std::numeric_limits<float>::infinity();
+  if (hint != kNoHint) {
+    limit = ciede2000_sq_range(sample, entry(sorted_at_[hint])).upper;
+  }
+  const auto [low, high] = window(false, sample.x, axis_reach<ColorMetric::Ciede2000>(limit));
+  thread_local std::vector<Candidate> candidates;
+  candidates.clear();
+  for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
+    float bound[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, xs_[base + j], ys_[base + j],
+                                          zs_[base + j], ws_[base + j]);
     }
-  } else {
-    for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
-      float d[kLanes];
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        d[j] = metric_distance<M>(sample, xs_[base + j], ys_[base + j], zs_[base + j], ws_[base + j]);
-      }
-      // Most blocks hold nothing as near as the best so far; one vector compare tells.
-      int near = 0;
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        near |= d[j] <= best.distance ? 1 : 0;
-      }
-      if (near != 0) {
-        for (std::size_t j = 0; j < kLanes; ++j) {
-          best.consider(d[j], positions_[base + j]);
-        }
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(bound[j] > limit) && positions_[base + j] != kNoHint) {
+        candidates.emplace_back(bound[j], static_cast<std::uint32_t>(base + j));
       }
     }
+  }
+  for (std::size_t first = 0; first < candidates.size(); first += kCiede2000RangeLanes) {
+    // Gathered into columns, the last block padded with its first candidate.
+    constexpr std::size_t n = kCiede2000RangeLanes;
+    const std::size_t count = std::min(n, candidates.size() - first);
+    float l[n];
+    float a[n];
+    float b[n];
+    float c[n];
+    float lower[n];
+    float upper[n];
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t s = candidates[first + (j < count ? j : 0)].second;
+      l[j] = xs_[s];
+      a[j] = ys_[s];
+      b[j] = zs_[s];
+      c[j] = ws_[s];
+    }
+    ciede2000_sq_ranges(sample, l, a, b, c, lower, upper);
+    for (std::size_t j = 0; j < count; ++j) {
+      Candidate& candidate = candidates[first + j];
+      candidate.first = std::max(candidate.first, lower[j]);
+      limit = std::min(limit, upper[j]);
+    }
+  }
+  std::erase_if(candidates, [&](const Candidate& c) { return c.first > limit; });
+  if (candidates.size() == 1) {
+    return positions_[candidates.front().second];
+  }
+  // Several entries are too close to call: exact distances in rising order of bound.
+  std::sort(candidates.begin(), candidates.end());
+  Best best;
+  for (const Candidate& c : candidates) {
+    if (c.first > best.distance) {
+      break;
+    }
+    best.consider(metric_distance<ColorMetric::Ciede2000>(sample, entry(c.second)), positions_[c.second]);
   }
   return best.position;
 }
@@ -170,7 +229,12 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
 std::size_t NearestPaletteLookup::search(std::uint32_t packed, std::uint32_t hint) const {
   return dispatch_metric(metric_, [&](auto m) -> std::size_t {
     constexpr ColorMetric kMetric = decltype(m)::value;
-    return search_window<kMetric>(make_metric_color(kMetric, packed), hint);
+    const MetricColor sample = make_metric_color(kMetric, packed);
+    if constexpr (kMetric == ColorMetric::Ciede2000) {
+      return search_ciede2000(sample, hint);
+    } else {
+      return search_window<kMetric>(sample, hint);
+    }
   });
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "quibcore/color/metric_distance.h"
@@ -35,7 +36,7 @@ class NearestPaletteLookup {
   std::uint64_t nearest_packed(std::uint32_t packed) const;
 
   ColorMetric metric() const { return metric_; }
-  std::size_t palette_size() const { return indices_.size(); }
+  std::size_t palette_size() const { return palette_size_; }
 
  private:
   struct FreeDeleter {
@@ -48,13 +49,18 @@ class NearestPaletteLookup {
   std::size_t search(std::uint32_t packed, std::uint32_t hint) const;
   template <ColorMetric M>
   std::size_t search_window(const MetricColor& sample, std::uint32_t hint) const;
+  std::size_t search_ciede2000(const MetricColor& sample, std::uint32_t hint) const;
+  // Places [first, last) in the sorted columns whose axis coordinate is within reach of centre.
+  std::pair<std::size_t, std::size_t> window(bool axis_is_y, float centre, float reach) const;
   template <class Slot>
   std::uint32_t neighbour_hint(std::uint32_t packed) const;
   template <class Slot>
   std::size_t known_position(std::uint32_t packed) const;
 
   ColorMetric metric_;
-  std::vector<std::uint64_t> indices_;  // index field by palette position
+  std::size_t palette_size_ = 0;
+  // Positions below count the distinct entries in palette order, the first of any repeats.
+  std::vector<std::uint64_t> indices_;  // index field by position
   // The metric's coordinates of every entry as four columns, sorted by the metric's axis
   // coordinate and padded to whole vector blocks, with the palette position of each.
   std::vector<float> xs_;
@@ -64,7 +70,7 @@ class NearestPaletteLookup {
   std::vector<std::uint32_t> positions_;
   std::vector<std::uint32_t> sorted_at_;  // palette position -> place in the sorted columns
   // Position + 1 of the nearest entry per packed colour, 0 while not yet known: one byte per
-  // colour for palettes of up to 255 entries, two bytes up to 65534. Absent when the palette is
+  // colour for up to 255 distinct entries, two bytes up to 65534. Absent when the palette is
   // empty or longer, or when the allocation failed; every call then searches.
   std::unique_ptr<void, FreeDeleter> table_;
   bool wide_table_ = false;
