@@ -89,6 +89,16 @@ struct Ciede2000Parts {
   return (p.tl_sq + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
 }
 
+// An upper bound on ciede2000_sq(sample, entry) that allows any mean hue (SH >= 1, and the
+// rotation term adding at most sin(60 deg) RC |x y|): loose, but a few operations for one pair.
+inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
+  constexpr float kSin60 = 0.86602545f;  // rounded up
+  const Ciede2000Parts p =
+      ciede2000_parts(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
+  const float chroma_hue = p.x * p.x + p.dhp * p.dhp + kSin60 * p.rc * 1.001f * p.x * p.dhp;
+  return (p.tl_sq + chroma_hue) * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack;
+}
+
 inline float ciede2000_sq_lower_bound(const MetricColor& sample, const MetricColor& entry) {
   return ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
 }
@@ -106,7 +116,7 @@ struct DistanceRange {
 DistanceRange ciede2000_sq_range(const MetricColor& sample, const MetricColor& entry);
 
 // The same bounds for kCiede2000RangeLanes entries at once, given as columns L*, a*, b*, chroma.
-inline constexpr std::size_t kCiede2000RangeLanes = 8;
+inline constexpr std::size_t kCiede2000RangeLanes = 4;
 void ciede2000_sq_ranges(const MetricColor& sample, const float* l, const float* a, const float* b, const float* c,
                          float* lower, float* upper);
 

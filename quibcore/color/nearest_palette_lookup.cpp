@@ -161,15 +161,19 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
   return best.position;
 }
 
-std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, std::uint32_t hint) const {
+__attribute__((target_clones("avx2", "default"))) std::size_t NearestPaletteLookup::search_ciede2000(
+    const MetricColor& sample, std::uint32_t hint) const {
   // The formula costs far more than its bounds, so it is left for last: `limit` is the least
   // upper bound seen, which the nearest entry's distance cannot exceed. First a cheap lower bound
   // over the lightness window in vector blocks, then lower and upper bounds of the entries left;
   // when only one entry can still be at or under the limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
+  // A long palette is worth the hint's tighter bound: it narrows a window of many entries.
   float limit = std::numeric_limits<float>::infinity();
   if (hint != kNoHint) {
-    limit = ciede2000_sq_range(sample, entry(sorted_at_[hint])).upper;
+    const MetricColor guess = entry(sorted_at_[hint]);
+    limit = indices_.size() > 4 * kLanes ? ciede2000_sq_range(sample, guess).upper
+                                         : ciede2000_sq_upper_bound(sample, guess);
   }
   const auto [low, high] = window(false, sample.x, axis_reach<ColorMetric::Ciede2000>(limit));
   thread_local std::vector<Candidate> candidates;

@@ -78,12 +78,13 @@ TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
     for (const auto& [sample, entry] : {std::pair{p, q}, std::pair{q, p}}) {
       const float exact = metric_distance<ColorMetric::Ciede2000>(sample, entry);
       const float cheap = ciede2000_sq_lower_bound(sample, entry);
+      const float cheap_upper = ciede2000_sq_upper_bound(sample, entry);
       const DistanceRange range = ciede2000_sq_range(sample, entry);
-      if (!(cheap <= exact && range.lower <= exact && exact <= range.upper)) {
+      if (!(cheap <= exact && exact <= cheap_upper && range.lower <= exact && exact <= range.upper)) {
         if (++failures <= 5) {
           ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x << ","
-                        << entry.y << "," << entry.z << ": exact " << exact << ", cheap bound " << cheap
-                        << ", range " << range.lower << " to " << range.upper;
+                        << entry.y << "," << entry.z << ": exact " << exact << ", cheap bounds " << cheap
+                        << " to " << cheap_upper << ", range " << range.lower << " to " << range.upper;
         }
       }
       // The bounds are only worth having when they are close: most ranges are within 10%.
