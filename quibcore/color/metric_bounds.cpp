@@ -86,9 +86,14 @@ HueWeights hue_weights_near(const HueWeightTable& table, float h) {
 
 }  // namespace
 
-void ciede2000_sq_ranges(const MetricColor& sample, const float* l, const float* a, const float* b, const float* c,
-                         float* lower, float* upper) {
+void ciede2000_sq_ranges(const MetricColor& sample, Ciede2000RangeBlock& block) {
   constexpr std::size_t n = kCiede2000RangeLanes;
+  const float* l = block.l;
+  const float* a = block.a;
+  const float* b = block.b;
+  const float* c = block.c;
+  float* lower = block.lower;
+  float* upper = block.upper;
   // Lane by lane in three passes over plain columns, so that the arithmetic becomes vector
   // instructions and only the table look-up goes one lane at a time.
   float tl_sq[n];
@@ -160,21 +165,12 @@ void ciede2000_sq_ranges(const MetricColor& sample, const float* l, const float*
 }
 
 DistanceRange ciede2000_sq_range(const MetricColor& sample, const MetricColor& entry) {
-  constexpr std::size_t n = kCiede2000RangeLanes;
-  float l[n];
-  float a[n];
-  float b[n];
-  float c[n];
-  float lower[n];
-  float upper[n];
-  for (std::size_t j = 0; j < n; ++j) {
-    l[j] = entry.x;
-    a[j] = entry.y;
-    b[j] = entry.z;
-    c[j] = entry.w;
+  Ciede2000RangeBlock block;
+  for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+    block.set(j, entry);
   }
-  ciede2000_sq_ranges(sample, l, a, b, c, lower, upper);
-  return DistanceRange{lower[0], upper[0]};
+  ciede2000_sq_ranges(sample, block);
+  return DistanceRange{block.lower[0], block.upper[0]};
 }
 
 }  // namespace quib

@@ -115,10 +115,25 @@ struct DistanceRange {
 // when both are clear of rounding.
 DistanceRange ciede2000_sq_range(const MetricColor& sample, const MetricColor& entry);
 
-// The same bounds for kCiede2000RangeLanes entries at once, given as columns L*, a*, b*, chroma.
+// The same bounds for a few entries at once, held as columns L*, a*, b*, chroma.
 inline constexpr std::size_t kCiede2000RangeLanes = 4;
-void ciede2000_sq_ranges(const MetricColor& sample, const float* l, const float* a, const float* b, const float* c,
-                         float* lower, float* upper);
+struct Ciede2000RangeBlock {
+  float l[kCiede2000RangeLanes] = {};
+  float a[kCiede2000RangeLanes] = {};
+  float b[kCiede2000RangeLanes] = {};
+  float c[kCiede2000RangeLanes] = {};
+  float lower[kCiede2000RangeLanes] = {};
+  float upper[kCiede2000RangeLanes] = {};
+
+  void set(std::size_t lane, const MetricColor& entry) {
+    l[lane] = entry.x;
+    a[lane] = entry.y;
+    b[lane] = entry.z;
+    c[lane] = entry.w;
+  }
+};
+// Fills block.lower and block.upper for the entries in the block.
+void ciede2000_sq_ranges(const MetricColor& sample, Ciede2000RangeBlock& block);
 
 // Hue angle of (a, b) in degrees in [0, 360] to within 0.25 degrees (0 for the origin; 360 may
 // stand for 0), from one division and a short polynomial.

@@ -192,26 +192,16 @@ __attribute__((target_clones("avx2", "default"))) std::size_t NearestPaletteLook
   }
   for (std::size_t first = 0; first < candidates.size(); first += kCiede2000RangeLanes) {
     // Gathered into columns, the last block padded with its first candidate.
-    constexpr std::size_t n = kCiede2000RangeLanes;
-    const std::size_t count = std::min(n, candidates.size() - first);
-    float l[n];
-    float a[n];
-    float b[n];
-    float c[n];
-    float lower[n];
-    float upper[n];
-    for (std::size_t j = 0; j < n; ++j) {
-      const std::size_t s = candidates[first + (j < count ? j : 0)].second;
-      l[j] = xs_[s];
-      a[j] = ys_[s];
-      b[j] = zs_[s];
-      c[j] = ws_[s];
+    const std::size_t count = std::min(kCiede2000RangeLanes, candidates.size() - first);
+    Ciede2000RangeBlock block;
+    for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+      block.set(j, entry(candidates[first + (j < count ? j : 0)].second));
     }
-    ciede2000_sq_ranges(sample, l, a, b, c, lower, upper);
+    ciede2000_sq_ranges(sample, block);
     for (std::size_t j = 0; j < count; ++j) {
       Candidate& candidate = candidates[first + j];
-      candidate.first = std::max(candidate.first, lower[j]);
-      limit = std::min(limit, upper[j]);
+      candidate.first = std::max(candidate.first, block.lower[j]);
+      limit = std::min(limit, block.upper[j]);
     }
   }
   std::erase_if(candidates, [&](const Candidate& c) { return c.first > limit; });

@@ -101,20 +101,16 @@ TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
 // The bounds in blocks agree with the one-pair form lane by lane.
 TEST(Ciede2000Bounds, BlockFormMatchesOnePairForm) {
   const MetricColor sample = lab_of(0x3060C0u);
-  constexpr std::size_t n = kCiede2000RangeLanes;
-  float l[n], a[n], b[n], c[n], lower[n], upper[n];
-  for (std::size_t j = 0; j < n; ++j) {
-    const MetricColor e = lab_of(entry_rgb(ansi256_palette()[40 + 17 * j]));
-    l[j] = e.x;
-    a[j] = e.y;
-    b[j] = e.z;
-    c[j] = e.w;
+  Ciede2000RangeBlock block;
+  for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+    block.set(j, lab_of(entry_rgb(ansi256_palette()[40 + 17 * j])));
   }
-  ciede2000_sq_ranges(sample, l, a, b, c, lower, upper);
-  for (std::size_t j = 0; j < n; ++j) {
-    const DistanceRange one = ciede2000_sq_range(sample, MetricColor{l[j], a[j], b[j], c[j]});
-    EXPECT_EQ(lower[j], one.lower) << j;
-    EXPECT_EQ(upper[j], one.upper) << j;
+  ciede2000_sq_ranges(sample, block);
+  for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+    const MetricColor entry{block.l[j], block.a[j], block.b[j], block.c[j]};
+    const DistanceRange one = ciede2000_sq_range(sample, entry);
+    EXPECT_EQ(block.lower[j], one.lower) << j;
+    EXPECT_EQ(block.upper[j], one.upper) << j;
   }
 }
 
