@@ -124,12 +124,12 @@ NearestPaletteLookup::~NearestPaletteLookup() = default;
 NearestPaletteLookup::NearestPaletteLookup(NearestPaletteLookup&&) noexcept = default;
 NearestPaletteLookup& NearestPaletteLookup::operator=(NearestPaletteLookup&&) noexcept = default;
 
-std::pair<std::size_t, std::size_t> NearestPaletteLookup::window(bool axis_is_y, float centre, float reach) const {
+std::pair<std::size_t, std::size_t> NearestPaletteLookup::window(bool axis_is_y, float from, float to) const {
   const std::vector<float>& axis = axis_is_y ? ys_ : xs_;
   const auto first = axis.begin();
   const auto last = first + static_cast<std::ptrdiff_t>(indices_.size());
-  return {static_cast<std::size_t>(std::lower_bound(first, last, centre - reach) - first),
-          static_cast<std::size_t>(std::upper_bound(first, last, centre + reach) - first)};
+  return {static_cast<std::size_t>(std::lower_bound(first, last, from) - first),
+          static_cast<std::size_t>(std::upper_bound(first, last, to) - first)};
 }
 
 template <ColorMetric M>
@@ -141,7 +141,9 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
   }
   // Only entries whose axis coordinate lies within reach of the sample's can match the best so far.
   constexpr bool kAxisIsY = metric_axis_is_y<M>();
-  const auto [low, high] = window(kAxisIsY, kAxisIsY ? sample.y : sample.x, axis_reach<M>(best.distance));
+  const float centre = kAxisIsY ? sample.y : sample.x;
+  const float reach = axis_reach<M>(best.distance);
+  const auto [low, high] = window(kAxisIsY, centre - reach, centre + reach);
   for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
     float d[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j) {
@@ -175,7 +177,21 @@ __attribute__((target_clones("avx2", "default"))) std::size_t NearestPaletteLook
     limit = indices_.size() > 4 * kLanes ? ciede2000_sq_range(sample, guess).upper
                                          : ciede2000_sq_upper_bound(sample, guess);
   }
-  const auto [low, high] = window(false, sample.x, axis_reach<ColorMetric::Ciede2000>(limit));
+  // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
+  // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
+  // lightness a window side can reach its largest SL is at one end, usually far smaller.
+  const float full = axis_reach<ColorMetric::Ciede2000>(limit);
+  float down = full;
+  float up = full;
+  if (full < std::numeric_limits<float>::infinity()) {
+    const auto reach_towards = [&](float far_lightness) {
+      const float sl = std::max(ciede2000_sl(sample.x), ciede2000_sl((sample.x + far_lightness) / 2.0f));
+      return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
+    };
+    down = reach_towards(sample.x - full);
+    up = reach_towards(sample.x + full);
+  }
+  const auto [low, high] = window(false, sample.x - down, sample.x + up);
   thread_local std::vector<Candidate> candidates;
   candidates.clear();
   for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {

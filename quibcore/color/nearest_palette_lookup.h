@@ -50,8 +50,8 @@ class NearestPaletteLookup {
   template <ColorMetric M>
   std::size_t search_window(const MetricColor& sample, std::uint32_t hint) const;
   std::size_t search_ciede2000(const MetricColor& sample, std::uint32_t hint) const;
-  // Places [first, last) in the sorted columns whose axis coordinate is within reach of centre.
-  std::pair<std::size_t, std::size_t> window(bool axis_is_y, float centre, float reach) const;
+  // Places [first, last) in the sorted columns whose axis coordinate lies in [from, to].
+  std::pair<std::size_t, std::size_t> window(bool axis_is_y, float from, float to) const;
   template <class Slot>
   std::uint32_t neighbour_hint(std::uint32_t packed) const;
   template <class Slot>
