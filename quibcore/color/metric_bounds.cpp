@@ -119,18 +119,19 @@ void ciede2000_sq_ranges(const MetricColor& sample, Ciede2000RangeBlock& block) 
     // RT x y = -|RT| x y when dC' and dH' have the same sign, +|RT| x y when not; dH' has the
     // sign of the turn from the sample's hue to the entry's. Both must be clear of rounding.
     const float turn = p.a1p * b[j] - b1 * p.a2p;
-    sign_known[j] =
-        (std::fabs(turn) > 1e-3f * p.c1p * p.c2p) & (std::fabs(p.dcp) > 1e-3f * (p.c1p + p.c2p)) ? 1.0f : 0.0f;
+    // Flags are kept as 0 or 1 in floats, combined by multiplication: no branches in the loop.
+    sign_known[j] = (std::fabs(turn) > 1e-3f * p.c1p * p.c2p ? 1.0f : 0.0f) *
+                    (std::fabs(p.dcp) > 1e-3f * (p.c1p + p.c2p) ? 1.0f : 0.0f);
     same_sign[j] = (turn > 0.0f) == (p.dcp > 0.0f) ? 1.0f : 0.0f;
     // The formula's mean hue is the direction halfway between the two a'b' directions along the
     // shorter arc. The estimate is unreliable when a chroma nears zero or the hues are nearly
     // opposite (the formula may then pick the other half turn): any mean hue is allowed there.
-    const bool chromatic = (p.c1p > 1e-3f) & (p.c2p > 1e-3f);
+    const bool chromatic = std::min(p.c1p, p.c2p) > 1e-3f;
     const float c1p = chromatic ? p.c1p : 1.0f;
     const float c2p = chromatic ? p.c2p : 1.0f;
     const float ux = p.a1p / c1p + p.a2p / c2p;
     const float uy = b1 / c1p + b[j] / c2p;
-    hue_known[j] = chromatic & (ux * ux + uy * uy > 0.01f) ? 1.0f : 0.0f;
+    hue_known[j] = (chromatic ? 1.0f : 0.0f) * (ux * ux + uy * uy > 0.01f ? 1.0f : 0.0f);
     mean_hue[j] = approx_hue_degrees(uy, ux);
   }
   float t_low[n];
@@ -155,10 +156,10 @@ void ciede2000_sq_ranges(const MetricColor& sample, Ciede2000RangeBlock& block) 
     const float any_low = ciede2000_chroma_hue_floor(x[j], y_low, y_high, rt_high);
     const float same_high = x_sq + y_high * y_high - rt_low * x[j] * y_low;
     const float any_high = x_sq + y_high * y_high + rt_high * x[j] * y_high;
-    const bool known = sign_known[j] != 0.0f;
-    const bool same = same_sign[j] != 0.0f;
-    const float low = known & !same ? opposite_low : any_low;
-    const float high = known & same ? same_high : any_high;
+    const float opposite = sign_known[j] * (1.0f - same_sign[j]);
+    const float agree = sign_known[j] * same_sign[j];
+    const float low = opposite > 0.0f ? opposite_low : any_low;
+    const float high = agree > 0.0f ? same_high : any_high;
     lower[j] = (tl_sq[j] + low) * kCiede2000BoundScale - kCiede2000BoundSlack;
     upper[j] = (tl_sq[j] + high) * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack;
   }

@@ -14,6 +14,14 @@
 namespace quib {
 namespace {
 
+// The bounded window search is compiled twice, for AVX2 and for any x86-64, and the loader picks
+// one (GCC's function clones; no FMA, so every lane computes what one at a time would).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QUIB_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUIB_AVX2_CLONES
+#endif
+
 constexpr std::size_t kColorCount = std::size_t{1} << 24;
 // Distances are computed this many entries at a time: a fixed count the compiler turns into
 // vector instructions. Lane results are the same as one at a time (no contraction, IEEE lanes).
@@ -163,7 +171,7 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
   return best.position;
 }
 
-__attribute__((target_clones("avx2", "default"))) std::size_t NearestPaletteLookup::search_ciede2000(
+QUIB_AVX2_CLONES std::size_t NearestPaletteLookup::search_ciede2000(
     const MetricColor& sample, std::uint32_t hint) const {
   // The formula costs far more than its bounds, so it is left for last: `limit` is the least
   // upper bound seen, which the nearest entry's distance cannot exceed. First a cheap lower bound
