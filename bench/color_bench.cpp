@@ -4,8 +4,9 @@
 //
 // Plain: the uncached search. LookupWarm: every colour already in the table (the steady state of
 // a conversion). LookupCold: a fresh lookup per iteration over distinct random colours, so every
-// call is a miss plus its share of building the lookup. LookupImage: a fresh lookup per iteration
-// over an image-like stream of 2M samples, the amortised cost in a conversion.
+// call is a miss plus its share of building the lookup. LookupImage and LookupJob: a fresh lookup
+// per iteration over an image-like stream (2M samples; 8M samples as in a 500 x 500-cell job), the
+// amortised cost per call in a conversion.
 
 #include <benchmark/benchmark.h>
 
@@ -33,25 +34,28 @@ std::vector<Rgbf> random_colors(std::size_t count, std::uint32_t seed) {
   return colors;
 }
 
-// Samples in the order a conversion takes them: cells of 4 x 4 samples, row-major, over a smooth
-// synthetic photograph (slow colour waves plus a little grain), so that neighbouring samples have
-// similar colours as they do in real images.
-std::vector<Rgbf> image_like_stream(int width, int height) {
+// Samples in the order a conversion takes them: cells of cell_w x cell_h samples, row-major, over a
+// smooth synthetic photograph (slow colour waves plus a little grain) of 2048 x 1024 points
+// stretched over width x height samples, so that neighbouring samples have similar colours as
+// they do in real images.
+std::vector<Rgbf> image_like_stream(int width, int height, int cell_w, int cell_h) {
   std::mt19937 rng(5u);
   std::uniform_real_distribution<float> grain(-0.003f, 0.003f);
+  const float sx = 2048.0f / static_cast<float>(width);
+  const float sy = 1024.0f / static_cast<float>(height);
   const auto at = [&](int x, int y) {
-    const float fx = static_cast<float>(x);
-    const float fy = static_cast<float>(y);
+    const float fx = static_cast<float>(x) * sx;
+    const float fy = static_cast<float>(y) * sy;
     return Rgbf{0.5f + 0.45f * std::sin(fx * 0.0027f + fy * 0.001f) + grain(rng),
                 0.5f + 0.4f * std::sin(fy * 0.0022f - fx * 0.0008f + 1.0f) + grain(rng),
                 0.45f + 0.4f * std::sin((fx + fy) * 0.0015f + 2.0f) + grain(rng)};
   };
   std::vector<Rgbf> stream;
   stream.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int cy = 0; cy < height; cy += 4) {
-    for (int cx = 0; cx < width; cx += 4) {
-      for (int y = cy; y < cy + 4; ++y) {
-        for (int x = cx; x < cx + 4; ++x) {
+  for (int cy = 0; cy < height; cy += cell_h) {
+    for (int cx = 0; cx < width; cx += cell_w) {
+      for (int y = cy; y < cy + cell_h; ++y) {
+        for (int x = cx; x < cx + cell_w; ++x) {
           stream.push_back(at(x, y));
         }
       }
@@ -125,11 +129,11 @@ void BM_NearestLookupCold(benchmark::State& state) {
   label(state);
 }
 
-void BM_NearestLookupImage(benchmark::State& state) {
+// A fresh lookup per iteration over a whole stream: the amortised cost per call in a conversion,
+// reported as per_call (CPU time per call).
+void run_stream(benchmark::State& state, const std::vector<Rgbf>& stream, std::size_t distinct) {
   const Palette& palette = bench_palette(state);
   const ColorMetric metric = bench_metric(state);
-  static const std::vector<Rgbf> stream = image_like_stream(2048, 1024);
-  static const std::size_t distinct = distinct_colors(stream);
   for (auto _ : state) {
     const NearestPaletteLookup lookup(palette, metric);
     for (const Rgbf& c : stream) {
@@ -138,7 +142,25 @@ void BM_NearestLookupImage(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
   state.counters["distinct"] = static_cast<double>(distinct);
+  state.counters["per_call"] = benchmark::Counter(static_cast<double>(stream.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
   label(state);
+}
+
+// 2.1M samples of 4 x 4 per cell over 2048 x 1024 points; about 189k distinct colours.
+void BM_NearestLookupImage(benchmark::State& state) {
+  static const std::vector<Rgbf> stream = image_like_stream(2048, 1024, 4, 4);
+  static const std::size_t distinct = distinct_colors(stream);
+  run_stream(state, stream, distinct);
+}
+
+// A 500 x 500-cell job at the converter's densest sampling, 4 x 8 samples per cell: 8M calls
+// with about 190k distinct colours, as a converter job makes them.
+void BM_NearestLookupJob(benchmark::State& state) {
+  static const std::vector<Rgbf> stream = image_like_stream(2000, 4000, 4, 8);
+  static const std::size_t distinct = distinct_colors(stream);
+  run_stream(state, stream, distinct);
 }
 
 void all_palettes_and_metrics(benchmark::internal::Benchmark* b) {
@@ -154,6 +176,7 @@ BENCHMARK(BM_NearestPlain)->Apply(all_palettes_and_metrics);
 BENCHMARK(BM_NearestLookupWarm)->Apply(all_palettes_and_metrics);
 BENCHMARK(BM_NearestLookupCold)->Apply(all_palettes_and_metrics);
 BENCHMARK(BM_NearestLookupImage)->Apply(all_palettes_and_metrics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestLookupJob)->Apply(all_palettes_and_metrics)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quib

@@ -1,12 +1,26 @@
 #include "quibcore/color/nearest_palette_lookup.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <utility>
+
+#include "quibcore/color/metric_bounds.h"
 
 namespace quib {
 namespace {
+
+// The bounded window search is compiled twice, for AVX2 and for any x86-64, and the loader picks
+// one (GCC's function clones; no FMA, so every lane computes what one at a time would).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QUIB_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUIB_AVX2_CLONES
+#endif
 
 constexpr std::size_t kColorCount = std::size_t{1} << 24;
 // Distances are computed this many entries at a time: a fixed count the compiler turns into
@@ -23,98 +37,92 @@ constexpr std::uint32_t table_slot(std::uint32_t packed) {
   return (tile << 12) | ((b & 15u) << 8) | ((g & 15u) << 4) | (r & 15u);
 }
 
-// CIEDE2000's lightness weight SL peaks at the ends of the lightness range (1.747 at 0 and 100);
-// 1.77 leaves room for lightness a hair outside [0, 100].
-constexpr float kCiede2000MaxSl = 1.77f;
-// A float margin far above the few ulps by which the computed distance can fall below the bound.
-constexpr float kCiede2000Margin = 0.999f;
-
-// Lower bound from the lightness difference alone; grows as the lightness values move apart.
-float ciede2000_lightness_bound(const MetricColor& p, const MetricColor& q) {
-  const float dl = (q.x - p.x) / kCiede2000MaxSl;
-  return dl * dl * kCiede2000Margin;
+template <class Slot>
+Slot load_slot(void* table, std::uint32_t packed) {
+  return std::atomic_ref<Slot>(static_cast<Slot*>(table)[table_slot(packed)]).load(std::memory_order_relaxed);
 }
 
-// The lightness term (dL' / SL)^2 of the pair, computed as the full formula computes it.
-float ciede2000_lightness_term(const MetricColor& p, const MetricColor& q) {
-  const float tl = (q.x - p.x) / ciede2000_sl((p.x + q.x) / 2.0f);
-  return tl * tl;
-}
+// The best entry so far, by palette position. Entries are visited out of palette order, so a tie
+// goes to the lower position explicitly, as the plain search's in-order walk gives it; a NaN
+// distance fails both comparisons and never wins.
+struct Best {
+  float distance = std::numeric_limits<float>::infinity();
+  std::uint32_t position = 0;
 
-// The share of the chroma and hue terms that the rotation term cannot take back: at least
-// 1 - |RT| / 2, with |RT| <= sin(60 deg) * RC and RC rising with the mean chroma C' (given as C'^7).
-float ciede2000_rotation_kept(float chroma7) {
-  const float rc = 2.0f * std::sqrt(chroma7 / (chroma7 + 6.0e9f));  // 25^7 rounded down: RC rounds up
-  return 1.0f - 0.867f * rc / 2.0f;
-}
+  void consider(float d, std::uint32_t at) {
+    if (d < distance || (d == distance && at < position)) {
+      distance = d;
+      position = at;
+    }
+  }
+};
 
-// A second, per-entry bound for CIEDE2000, whose full formula costs far more than the others.
-// The chroma and hue terms sum to at least (da^2 + db^2) / SC^2 (C' >= C stretches only a, and
-// SH <= SC since T < 1.93), with SC <= 1 + 0.0675 * mean chroma because C' <= 1.5 C.
-float ciede2000_lower_bound(const MetricColor& p, const MetricColor& q) {
-  const float c_mean = (p.w + q.w) / 2.0f;
-  const float c_max = 1.5f * c_mean;
-  const float c_max7 = c_max * c_max * c_max * c_max * c_max * c_max * c_max;
-  const float da = q.y - p.y;
-  const float db = q.z - p.z;
-  const float sc = 1.0f + 0.0675f * c_mean;
-  return (ciede2000_lightness_term(p, q) + ciede2000_rotation_kept(c_max7) * (da * da + db * db) / (sc * sc)) *
-         kCiede2000Margin;
-}
-
-// A tighter bound at about a third of the cost of the formula: with G known, the chroma term is
-// exact and the hue term is at least the rest of the a'b' chord over the largest SH.
-float ciede2000_chord_bound(const MetricColor& p, const MetricColor& q) {
-  const float c_mean = (p.w + q.w) / 2.0f;
-  const float c_mean7 = std::pow(c_mean, 7.0f);
-  const float g = 0.5f * (1.0f - std::sqrt(c_mean7 / (c_mean7 + 6103515625.0f)));
-  const float a1p = (1.0f + g) * p.y;
-  const float a2p = (1.0f + g) * q.y;
-  const float c1p = std::sqrt(a1p * a1p + p.z * p.z);
-  const float c2p = std::sqrt(a2p * a2p + q.z * q.z);
-  const float cp_mean = (c1p + c2p) / 2.0f;
-  const float dcp = c2p - c1p;
-  const float da = a2p - a1p;
-  const float db = q.z - p.z;
-  const float hue_sq = std::max(da * da + db * db - dcp * dcp, 0.0f);
-  const float sc = 1.0f + 0.045f * cp_mean;
-  const float sh_max = 1.0f + 0.015f * 1.93f * cp_mean;
-  const float chroma_hue = dcp * dcp / (sc * sc) + hue_sq / (sh_max * sh_max);
-  return (ciede2000_lightness_term(p, q) + ciede2000_rotation_kept(std::pow(cp_mean, 7.0f)) * chroma_hue) *
-         kCiede2000Margin;
-}
+// A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
+using Candidate = std::pair<float, std::uint32_t>;
 
 }  // namespace
 
 NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric)
-    : metric_(metric) {
-  const std::size_t padded = (palette.size() + kLanes - 1) / kLanes * kLanes;
-  indices_.reserve(palette.size());
+    : metric_(metric), palette_size_(palette.size()) {
+  // An entry whose coordinates repeat an earlier entry's always ties with it and loses, so only
+  // the first of each is searched (the 256-colour palette repeats black and white); then the
+  // table needs one byte per colour for up to 255 distinct entries.
+  std::vector<MetricColor> all;
+  all.reserve(palette.size());
+  for (const PaletteEntry& e : palette) {
+    all.push_back(make_metric_color(metric, pack_rgb(e.r, e.g, e.b)));
+  }
+  const auto key = [&](std::uint32_t i) {
+    const MetricColor& c = all[i];
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(c.x), std::bit_cast<std::uint32_t>(c.y),
+                                        std::bit_cast<std::uint32_t>(c.z), std::bit_cast<std::uint32_t>(c.w)};
+  };
+  std::vector<std::uint32_t> by_colour(all.size());
+  std::iota(by_colour.begin(), by_colour.end(), 0u);
+  std::stable_sort(by_colour.begin(), by_colour.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  std::vector<bool> repeat(all.size(), false);
+  for (std::size_t i = 1; i < by_colour.size(); ++i) {
+    repeat[by_colour[i]] = key(by_colour[i]) == key(by_colour[i - 1]);
+  }
+  std::vector<MetricColor> colors;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!repeat[i]) {
+      colors.push_back(all[i]);
+      indices_.push_back(palette[i].index);
+    }
+  }
+  const std::size_t count = colors.size();
+  const bool axis_is_y = dispatch_metric(metric, [](auto m) { return metric_axis_is_y<decltype(m)::value>(); });
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return axis_is_y ? colors[a].y < colors[b].y : colors[a].x < colors[b].x;
+  });
+
+  const std::size_t padded = (count + kLanes - 1) / kLanes * kLanes;
+  sorted_at_.resize(count);
   for (auto* column : {&xs_, &ys_, &zs_, &ws_}) {
     column->reserve(padded);
   }
-  for (const PaletteEntry& e : palette) {
-    const MetricColor c = make_metric_color(metric, pack_rgb(e.r, e.g, e.b));
-    indices_.push_back(e.index);
+  positions_.reserve(padded);
+  for (std::size_t i = 0; i < count; ++i) {
+    const MetricColor& c = colors[order[i]];
     xs_.push_back(c.x);
     ys_.push_back(c.y);
     zs_.push_back(c.z);
     ws_.push_back(c.w);
+    positions_.push_back(order[i]);
+    sorted_at_[order[i]] = static_cast<std::uint32_t>(i);
   }
-  // Padding lanes repeat the last entry; their distances are never read.
+  // Padding lanes repeat the last entry with no position: they tie with it at best and lose the tie.
   for (auto* column : {&xs_, &ys_, &zs_, &ws_}) {
     column->resize(padded, column->empty() ? 0.0f : column->back());
   }
-  if (metric == ColorMetric::Ciede2000) {
-    by_lightness_.resize(palette.size());
-    for (std::uint32_t i = 0; i < by_lightness_.size(); ++i) {
-      by_lightness_[i] = i;
-    }
-    std::stable_sort(by_lightness_.begin(), by_lightness_.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return xs_[a] < xs_[b]; });
-  }
-  if (!palette.empty() && palette.size() < std::numeric_limits<std::uint16_t>::max()) {
-    wide_table_ = palette.size() > std::numeric_limits<std::uint8_t>::max();
+  positions_.resize(padded, kNoHint);
+
+  if (count != 0 && count < std::numeric_limits<std::uint16_t>::max()) {
+    wide_table_ = count > std::numeric_limits<std::uint8_t>::max();
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
     table_.reset(std::calloc(kColorCount, wide_table_ ? sizeof(std::uint16_t) : sizeof(std::uint8_t)));
   }
@@ -124,97 +132,148 @@ NearestPaletteLookup::~NearestPaletteLookup() = default;
 NearestPaletteLookup::NearestPaletteLookup(NearestPaletteLookup&&) noexcept = default;
 NearestPaletteLookup& NearestPaletteLookup::operator=(NearestPaletteLookup&&) noexcept = default;
 
-MetricColor NearestPaletteLookup::entry(std::size_t position) const {
-  return MetricColor{xs_[position], ys_[position], zs_[position], ws_[position]};
+std::pair<std::size_t, std::size_t> NearestPaletteLookup::window(bool axis_is_y, float from, float to) const {
+  const std::vector<float>& axis = axis_is_y ? ys_ : xs_;
+  const auto first = axis.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(indices_.size());
+  return {static_cast<std::size_t>(std::lower_bound(first, last, from) - first),
+          static_cast<std::size_t>(std::upper_bound(first, last, to) - first)};
 }
 
 template <ColorMetric M>
-std::size_t NearestPaletteLookup::search_all(const MetricColor& sample) const {
-  // In palette order with a strict comparison: the earliest of equal entries wins and a NaN
-  // distance never does, exactly as in the plain search.
-  std::size_t best = 0;
-  float best_distance = std::numeric_limits<float>::infinity();
-  const std::size_t count = indices_.size();
-  for (std::size_t base = 0; base < count; base += kLanes) {
+std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::uint32_t hint) const {
+  Best best;
+  if (hint != kNoHint) {
+    const std::size_t s = sorted_at_[hint];
+    best.consider(metric_distance<M>(sample, xs_[s], ys_[s], zs_[s], ws_[s]), hint);
+  }
+  // Only entries whose axis coordinate lies within reach of the sample's can match the best so far.
+  constexpr bool kAxisIsY = metric_axis_is_y<M>();
+  const float centre = kAxisIsY ? sample.y : sample.x;
+  const float reach = axis_reach<M>(best.distance);
+  const auto [low, high] = window(kAxisIsY, centre - reach, centre + reach);
+  for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
     float d[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j) {
       d[j] = metric_distance<M>(sample, xs_[base + j], ys_[base + j], zs_[base + j], ws_[base + j]);
     }
-    // Most blocks hold nothing nearer than the best so far; one vector compare tells.
-    int nearer = 0;
+    // Most blocks hold nothing as near as the best so far; one vector compare tells.
+    int near = 0;
     for (std::size_t j = 0; j < kLanes; ++j) {
-      nearer |= d[j] < best_distance ? 1 : 0;
+      near |= d[j] <= best.distance ? 1 : 0;
     }
-    if (nearer == 0) {
-      continue;
-    }
-    const std::size_t lanes = std::min(kLanes, count - base);
-    for (std::size_t j = 0; j < lanes; ++j) {
-      if (d[j] < best_distance) {
-        best_distance = d[j];
-        best = base + j;
+    if (near != 0) {
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        best.consider(d[j], positions_[base + j]);
       }
     }
   }
-  return best;
+  return best.position;
 }
 
-std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample) const {
-  // Entries are visited out of palette order, so a tie goes to the lower position explicitly;
-  // a NaN distance fails both comparisons and never wins.
-  std::size_t best = 0;
-  float best_distance = std::numeric_limits<float>::infinity();
-  const auto consider = [&](std::size_t position) {
-    const MetricColor e = entry(position);
-    const float d = metric_distance<ColorMetric::Ciede2000>(sample, e);
-    if (d < best_distance || (d == best_distance && position < best)) {
-      best_distance = d;
-      best = position;
+QUIB_AVX2_CLONES std::size_t NearestPaletteLookup::search_ciede2000(
+    const MetricColor& sample, std::uint32_t hint) const {
+  // The formula costs far more than its bounds, so it is left for last: `limit` is the least
+  // upper bound seen, which the nearest entry's distance cannot exceed. First a cheap lower bound
+  // over the lightness window in vector blocks, then lower and upper bounds of the entries left;
+  // when only one entry can still be at or under the limit it is the nearest, with no tie.
+  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
+  // A long palette is worth the hint's tighter bound: it narrows a window of many entries.
+  float limit = std::numeric_limits<float>::infinity();
+  if (hint != kNoHint) {
+    const MetricColor guess = entry(sorted_at_[hint]);
+    limit = indices_.size() > 4 * kLanes ? ciede2000_sq_range(sample, guess).upper
+                                         : ciede2000_sq_upper_bound(sample, guess);
+  }
+  // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
+  // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
+  // lightness a window side can reach its largest SL is at one end, usually far smaller.
+  const float full = axis_reach<ColorMetric::Ciede2000>(limit);
+  float down = full;
+  float up = full;
+  if (full < std::numeric_limits<float>::infinity()) {
+    const auto reach_towards = [&](float far_lightness) {
+      const float sl = std::max(ciede2000_sl(sample.x), ciede2000_sl((sample.x + far_lightness) / 2.0f));
+      return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
+    };
+    down = reach_towards(sample.x - full);
+    up = reach_towards(sample.x + full);
+  }
+  const auto [low, high] = window(false, sample.x - down, sample.x + up);
+  thread_local std::vector<Candidate> candidates;
+  candidates.clear();
+  for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
+    float bound[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, xs_[base + j], ys_[base + j],
+                                          zs_[base + j], ws_[base + j]);
     }
-  };
-  // Start from the nearest entry by plain Lab distance: it is usually the answer or close to it,
-  // and a small best distance early lets the bounds skip most of the full evaluations.
-  const std::size_t seed = search_all<ColorMetric::Cie76>(sample);
-  consider(seed);
-  // Then walk outwards in lightness, where the lightness bound ends each direction.
-  const auto visit = [&](std::uint32_t position) {
-    const MetricColor e = entry(position);
-    if (ciede2000_lightness_bound(sample, e) > best_distance) {
-      return false;
-    }
-    if (position != seed && ciede2000_lower_bound(sample, e) <= best_distance &&
-        ciede2000_chord_bound(sample, e) <= best_distance) {
-      consider(position);
-    }
-    return true;
-  };
-  const auto split = std::lower_bound(by_lightness_.begin(), by_lightness_.end(), sample.x,
-                                      [&](std::uint32_t position, float l) { return xs_[position] < l; });
-  auto up = split;
-  auto down = split;
-  bool up_open = up != by_lightness_.end();
-  bool down_open = down != by_lightness_.begin();
-  while (up_open || down_open) {
-    if (up_open) {
-      up_open = visit(*up) && ++up != by_lightness_.end();
-    }
-    if (down_open) {
-      down_open = visit(*(down - 1)) && --down != by_lightness_.begin();
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(bound[j] > limit) && positions_[base + j] != kNoHint) {
+        candidates.emplace_back(bound[j], static_cast<std::uint32_t>(base + j));
+      }
     }
   }
-  return best;
+  for (std::size_t first = 0; first < candidates.size(); first += kCiede2000RangeLanes) {
+    // Gathered into columns, the last block padded with its first candidate.
+    const std::size_t count = std::min(kCiede2000RangeLanes, candidates.size() - first);
+    Ciede2000RangeBlock block;
+    for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+      block.set(j, entry(candidates[first + (j < count ? j : 0)].second));
+    }
+    ciede2000_sq_ranges(sample, block);
+    for (std::size_t j = 0; j < count; ++j) {
+      Candidate& candidate = candidates[first + j];
+      candidate.first = std::max(candidate.first, block.lower[j]);
+      limit = std::min(limit, block.upper[j]);
+    }
+  }
+  std::erase_if(candidates, [&](const Candidate& c) { return c.first > limit; });
+  if (candidates.size() == 1) {
+    return positions_[candidates.front().second];
+  }
+  // Several entries are too close to call: exact distances in rising order of bound.
+  std::sort(candidates.begin(), candidates.end());
+  Best best;
+  for (const Candidate& c : candidates) {
+    if (c.first > best.distance) {
+      break;
+    }
+    best.consider(metric_distance<ColorMetric::Ciede2000>(sample, entry(c.second)), positions_[c.second]);
+  }
+  return best.position;
 }
 
-std::size_t NearestPaletteLookup::search(std::uint32_t packed) const {
+std::size_t NearestPaletteLookup::search(std::uint32_t packed, std::uint32_t hint) const {
   return dispatch_metric(metric_, [&](auto m) -> std::size_t {
     constexpr ColorMetric kMetric = decltype(m)::value;
     const MetricColor sample = make_metric_color(kMetric, packed);
     if constexpr (kMetric == ColorMetric::Ciede2000) {
-      return search_ciede2000(sample);
+      return search_ciede2000(sample, hint);
     } else {
-      return search_all<kMetric>(sample);
+      return search_window<kMetric>(sample, hint);
     }
   });
+}
+
+template <class Slot>
+std::uint32_t NearestPaletteLookup::neighbour_hint(std::uint32_t packed) const {
+  // The colours one step away in each channel; on an image most misses have a known neighbour.
+  for (const std::uint32_t shift : {8u, 0u, 16u}) {
+    const std::uint32_t channel = (packed >> shift) & 0xFFu;
+    const std::uint32_t step = 1u << shift;
+    if (channel > 0) {
+      if (const Slot known = load_slot<Slot>(table_.get(), packed - step); known != 0) {
+        return known - 1u;
+      }
+    }
+    if (channel < 255) {
+      if (const Slot known = load_slot<Slot>(table_.get(), packed + step); known != 0) {
+        return known - 1u;
+      }
+    }
+  }
+  return kNoHint;
 }
 
 template <class Slot>
@@ -224,7 +283,7 @@ std::size_t NearestPaletteLookup::known_position(std::uint32_t packed) const {
   std::atomic_ref<Slot> slot(static_cast<Slot*>(table_.get())[table_slot(packed)]);
   Slot known = slot.load(std::memory_order_relaxed);
   if (known == 0) {
-    known = static_cast<Slot>(search(packed) + 1);
+    known = static_cast<Slot>(search(packed, neighbour_hint<Slot>(packed)) + 1);
     slot.store(known, std::memory_order_relaxed);
   }
   return static_cast<std::size_t>(known) - 1;
@@ -236,7 +295,7 @@ std::uint64_t NearestPaletteLookup::nearest_packed(std::uint32_t packed) const {
   }
   packed &= 0x00FFFFFFu;
   if (!table_) {
-    return indices_[search(packed)];
+    return indices_[search(packed, kNoHint)];
   }
   return indices_[wide_table_ ? known_position<std::uint16_t>(packed) : known_position<std::uint8_t>(packed)];
 }

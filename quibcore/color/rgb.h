@@ -34,9 +34,14 @@ constexpr Rgb8 unpack_rgb(std::uint32_t packed) {
 
 // round(clamp(c, 0, 1) * 255), half away from zero. A NaN channel counts as 0 so that a bad
 // sample can never turn into an out-of-range byte.
+// Rounding is done without a library call (the converter quantises every sample): for x in
+// [0, 255], x minus its integer part is exact, so comparing it with one half rounds exactly as
+// std::round does.
 inline std::uint8_t quantize_channel(float c) {
   const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
-  return static_cast<std::uint8_t>(std::round(clamped * 255.0f));
+  const float x = clamped * 255.0f;
+  const int whole = static_cast<int>(x);
+  return static_cast<std::uint8_t>(whole + (x - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 inline Rgb8 quantize_rgb(Rgbf c) { return Rgb8{quantize_channel(c.r), quantize_channel(c.g), quantize_channel(c.b)}; }

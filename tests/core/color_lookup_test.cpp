@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <ostream>
@@ -90,6 +91,32 @@ TEST_P(NearestPaletteLookupTest, MatchesThePlainSearch) {
   EXPECT_EQ(mismatches, 0u);
 }
 
+// Colours met in image order: steps of one level along random lines through the cube, so that
+// most misses start from a neighbour's answer, as they do in a conversion.
+TEST_P(NearestPaletteLookupTest, MatchesThePlainSearchAlongGradients) {
+  const Palette& palette = palette_for_profile(GetParam().color_mode);
+  const ColorMetric metric = GetParam().metric;
+  const NearestPaletteLookup lookup(palette, metric);
+  std::mt19937 rng(31337u);
+  std::uniform_int_distribution<int> level(0, 255);
+  std::uniform_int_distribution<int> step(-1, 1);
+  std::size_t mismatches = 0;
+  for (int line = 0; line < 48; ++line) {
+    int rgb[3] = {level(rng), level(rng), level(rng)};
+    const int direction[3] = {step(rng), step(rng), step(rng)};
+    for (int i = 0; i < 256; ++i) {
+      const Rgbf c{rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
+      if (lookup.nearest(c) != nearest_palette_index(c, palette, metric) && ++mismatches <= 5) {
+        ADD_FAILURE() << "colour " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+      }
+      for (int k = 0; k < 3; ++k) {
+        rgb[k] = std::clamp(rgb[k] + direction[k], 0, 255);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllMetrics, NearestPaletteLookupTest, testing::ValuesIn(all_cases()), case_name);
 
 TEST(NearestPaletteLookup, ThreadsSharingOneLookupAgree) {
@@ -117,14 +144,25 @@ TEST(NearestPaletteLookup, ThreadsSharingOneLookupAgree) {
 }
 
 // Palette lengths around the switch from one-byte to two-byte table slots, with random colours
-// (some repeated, so ties are exercised) and index fields that differ from positions.
+// (some repeated, so ties are exercised) and index fields that differ from positions. Repeats
+// are dropped before the table width is chosen, so the longer palettes also come with distinct
+// colours only.
 TEST(NearestPaletteLookup, CustomPalettesOfEveryTableWidthMatchThePlainSearch) {
   std::mt19937 rng(77u);
   const std::vector<Rgbf> colors = probe_colors(3000);
-  for (std::size_t length : {1u, 2u, 254u, 255u, 256u, 300u}) {
+  struct Shape {
+    std::size_t length;
+    std::uint32_t levels;  // mask of the channel bits that vary
+  };
+  constexpr std::uint32_t kCoarse = 0xE0E0E0u;  // coarse levels make repeats likely
+  constexpr std::uint32_t kFine = 0xFFFFFFu;
+  for (const Shape shape : {Shape{1u, kCoarse}, Shape{2u, kCoarse}, Shape{254u, kCoarse}, Shape{255u, kCoarse},
+                            Shape{256u, kCoarse}, Shape{300u, kCoarse}, Shape{255u, kFine}, Shape{256u, kFine},
+                            Shape{300u, kFine}}) {
+    const std::size_t length = shape.length;
     Palette palette;
     for (std::size_t i = 0; i < length; ++i) {
-      const std::uint32_t c = rng() & 0xE0E0E0u;  // coarse levels make repeats likely
+      const std::uint32_t c = rng() & shape.levels;
       palette.push_back(make_palette_entry(1000 + 3 * i, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, false));
     }
     for (ColorMetric metric : {ColorMetric::Redmean, ColorMetric::Ciede2000}) {

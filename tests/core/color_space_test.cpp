@@ -30,6 +30,24 @@ TEST(ColorQuantize, RoundsHalfAwayAndClamps) {
   EXPECT_EQ(quantize_rgb(Rgbf{0.5f, -1.0f, 2.0f}), (Rgb8{128, 0, 255}));
 }
 
+// The rounding is written without std::round; around every half step, where the two could part,
+// it must agree with round(clamp(c) * 255) float for float.
+TEST(ColorQuantize, AgreesWithStdRoundAroundEveryHalfStep) {
+  for (int k = 0; k <= 255; ++k) {
+    for (const float centre : {(static_cast<float>(k) + 0.5f) / 255.0f, static_cast<float>(k) / 255.0f}) {
+      float c = centre;
+      for (int i = 0; i < 300; ++i) {
+        c = std::nextafter(c, -1.0f);
+      }
+      for (int i = 0; i < 600; ++i, c = std::nextafter(c, 2.0f)) {
+        const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+        const auto expected = static_cast<std::uint8_t>(std::round(clamped * 255.0f));
+        ASSERT_EQ(quantize_channel(c), expected) << "input " << c;
+      }
+    }
+  }
+}
+
 TEST(ColorPacking, RedInLowByteAndTopByteIgnored) {
   EXPECT_EQ(pack_rgb(0x12, 0x34, 0x56), 0x563412u);
   EXPECT_EQ(unpack_rgb(0xFF563412u), (Rgb8{0x12, 0x34, 0x56}));

@@ -1,0 +1,191 @@
+#pragma once
+// Lower bounds on the palette-matching distances, cheap enough to rule out most palette entries
+// before their exact distance is computed. A bound may only ever be at or below the distance the
+// exact formula computes, so pruning by it can never drop the winner or change a tie.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "quibcore/color/metric_distance.h"
+
+namespace quib {
+
+// Pruned CIEDE2000 candidates must clear the bound by this much: the relative part covers the
+// rounding of both computations (hue angles through atan2 and sin, differences of nearly equal
+// chromas), the absolute part pairs of almost the same colour.
+inline constexpr float kCiede2000BoundScale = 0.98f;
+inline constexpr float kCiede2000BoundSlack = 0.02f;
+
+// CIEDE2000's lightness weight SL is at most 1.747 (at lightness 0 and 100); 1.77 allows
+// lightness a hair outside that range.
+inline constexpr float kCiede2000MaxSl = 1.77f;
+
+// The pieces of CIEDE2000 that need no pow, atan2, sin, cos or exp, for bounding it. With
+// a' = (1 + G) a, the squared difference is
+//   (dL'/SL)^2 + x^2 + y^2 + RT x y,   x = dC'/SC, y = dH'/SH,
+// where the lightness term is computed exactly as the formula does; dC' follows from G (C'^7 by
+// multiplication instead of pow); and |dH'| is the rest of the a'b' chord, since
+//   dC'^2 + dH'^2 = C1'^2 + C2'^2 - 2 C1' C2' cos(dh').
+// What stays unknown is the mean hue, on which SH = 1 + 0.015 C' T and RT = -sin(2 dtheta) RC
+// depend.
+struct Ciede2000Parts {
+  float tl_sq = 0.0f;    // (dL'/SL)^2
+  float a1p = 0.0f;      // a' of the sample
+  float a2p = 0.0f;      // a' of the entry
+  float c1p = 0.0f;      // C' of the sample
+  float c2p = 0.0f;      // C' of the entry
+  float dcp = 0.0f;      // dC' = C2' - C1'
+  float x = 0.0f;        // |dC'| / SC
+  float dhp = 0.0f;      // |dH'|
+  float cp_mean = 0.0f;  // mean C'
+  float rc = 0.0f;       // RC
+};
+
+[[gnu::always_inline]] inline Ciede2000Parts ciede2000_parts(float l1, float a1, float b1, float c1, float l2,
+                                                             float a2, float b2, float c2) {
+  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
+  Ciede2000Parts p;
+  const float tl = (l2 - l1) / ciede2000_sl((l1 + l2) / 2.0f);
+  p.tl_sq = tl * tl;
+  const float c_mean = (c1 + c2) / 2.0f;
+  const float c_mean2 = c_mean * c_mean;
+  const float c_mean7 = c_mean2 * c_mean2 * c_mean2 * c_mean;
+  const float g = 0.5f * (1.0f - std::sqrt(c_mean7 / (c_mean7 + kTwentyFiveToSeventh)));
+  p.a1p = (1.0f + g) * a1;
+  p.a2p = (1.0f + g) * a2;
+  p.c1p = std::sqrt(p.a1p * p.a1p + b1 * b1);
+  p.c2p = std::sqrt(p.a2p * p.a2p + b2 * b2);
+  p.dcp = p.c2p - p.c1p;
+  const float dap = p.a2p - p.a1p;
+  const float db = b2 - b1;
+  p.dhp = std::sqrt(std::max(dap * dap + db * db - p.dcp * p.dcp, 0.0f));
+  p.cp_mean = (p.c1p + p.c2p) / 2.0f;
+  const float cp_mean2 = p.cp_mean * p.cp_mean;
+  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * p.cp_mean;
+  p.rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
+  p.x = std::fabs(p.dcp) / (1.0f + 0.045f * p.cp_mean);
+  return p;
+}
+
+// The least of x^2 + y^2 - rt x y over y in [y_low, y_high]: a convex parabola in y.
+[[gnu::always_inline]] inline float ciede2000_chroma_hue_floor(float x, float y_low, float y_high, float rt) {
+  const float slope = rt * x;
+  const float y = std::min(std::max(slope / 2.0f, y_low), y_high);
+  return x * x + y * y - slope * y;
+}
+
+// A lower bound on ciede2000_sq(sample (l1, a1, b1, c1), entry (l2, a2, b2, c2)), c being chroma,
+// from square roots and divisions only, so a loop over a palette turns into vector instructions.
+// Any mean hue is allowed: 0 < T < 1.93 puts SH in [1, 1 + 0.015 * 1.93 C'], and RT is never
+// positive with |RT| <= sin(60 deg) RC, so the worst sign of x y is assumed.
+[[gnu::always_inline]] inline float ciede2000_sq_lower_bound(float l1, float a1, float b1, float c1, float l2,
+                                                             float a2, float b2, float c2) {
+  constexpr float kSin60 = 0.86602545f;  // rounded up
+  const Ciede2000Parts p = ciede2000_parts(l1, a1, b1, c1, l2, a2, b2, c2);
+  const float y_low = p.dhp / (1.0f + 0.02895f * p.cp_mean);
+  const float chroma_hue = ciede2000_chroma_hue_floor(p.x, y_low, p.dhp, kSin60 * p.rc);
+  return (p.tl_sq + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
+}
+
+// An upper bound on ciede2000_sq(sample, entry) that allows any mean hue (SH >= 1, and the
+// rotation term adding at most sin(60 deg) RC |x y|): loose, but a few operations for one pair.
+inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
+  constexpr float kSin60 = 0.86602545f;  // rounded up
+  const Ciede2000Parts p =
+      ciede2000_parts(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
+  const float chroma_hue = p.x * p.x + p.dhp * p.dhp + kSin60 * p.rc * 1.001f * p.x * p.dhp;
+  return (p.tl_sq + chroma_hue) * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack;
+}
+
+inline float ciede2000_sq_lower_bound(const MetricColor& sample, const MetricColor& entry) {
+  return ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
+}
+
+struct DistanceRange {
+  float lower = 0.0f;
+  float upper = 0.0f;
+};
+
+// Lower and upper bounds on ciede2000_sq(sample, entry), tight enough that the nearest entry can
+// often be told without the formula. The mean hue is estimated from the bisector of the two a'b'
+// directions with a cheap arc tangent, and T and sin(2 dtheta) are bounded over the hues it may
+// be; the sign of x y comes from the chroma difference and the turn from one hue to the other
+// when both are clear of rounding.
+DistanceRange ciede2000_sq_range(const MetricColor& sample, const MetricColor& entry);
+
+// The same bounds for a few entries at once, held as columns L*, a*, b*, chroma.
+inline constexpr std::size_t kCiede2000RangeLanes = 4;
+struct Ciede2000RangeBlock {
+  float l[kCiede2000RangeLanes] = {};
+  float a[kCiede2000RangeLanes] = {};
+  float b[kCiede2000RangeLanes] = {};
+  float c[kCiede2000RangeLanes] = {};
+  float lower[kCiede2000RangeLanes] = {};
+  float upper[kCiede2000RangeLanes] = {};
+
+  void set(std::size_t lane, const MetricColor& entry) {
+    l[lane] = entry.x;
+    a[lane] = entry.y;
+    b[lane] = entry.z;
+    c[lane] = entry.w;
+  }
+};
+// Fills block.lower and block.upper for the entries in the block.
+void ciede2000_sq_ranges(const MetricColor& sample, Ciede2000RangeBlock& block);
+
+// Hue angle of (a, b) in degrees in [0, 360] to within 0.25 degrees (0 for the origin; 360 may
+// stand for 0), from one division and a short polynomial.
+[[gnu::always_inline]] inline float approx_hue_degrees(float b, float a) {
+  // Written with selects only, so that it vectorises inside the loops that call it.
+  const float ax = std::fabs(a);
+  const float ay = std::fabs(b);
+  const float high = std::max(ax, ay);
+  const float z = std::min(ax, ay) / std::max(high, 1e-30f);  // 0 at the origin
+  // atan(z) on [0, 1] to within 0.0039 radians.
+  const float first = (0.7853982f + 0.273f * (1.0f - z)) * z;
+  const float octant = ay > ax ? 1.5707964f - first : first;
+  const float angle = a < 0.0f ? 3.1415927f - octant : octant;
+  const float degrees = angle * 57.29578f;
+  return b < 0.0f ? 360.0f - degrees : degrees;
+}
+
+// Every metric's distance is a sum of non-negative terms, and one of them depends on a single
+// coordinate (the "axis": x or y of MetricColor); a rounded sum of non-negative floats is never
+// below any of its terms. So an entry whose axis coordinate lies further than axis_reach(best)
+// from the sample's cannot come out at or below best. Entries sorted by the axis then leave a
+// window to search.
+template <ColorMetric M>
+constexpr bool metric_axis_is_y() {
+  // The RGB metrics weigh green the most.
+  return M == ColorMetric::Rgb || M == ColorMetric::Manhattan || M == ColorMetric::Redmean ||
+         M == ColorMetric::WeightedRgb || M == ColorMetric::None;
+}
+
+template <ColorMetric M>
+inline float axis_reach(float best) {
+  if (!(best < std::numeric_limits<float>::infinity())) {
+    return std::numeric_limits<float>::infinity();
+  }
+  // The weight of the axis term in the distance: 4 dG^2 (Redmean), 0.59 dG^2, 2 dY^2 (YCbCr),
+  // (dL / SL)^2 >= (dL / 1.77)^2 less the bound's margins (CIEDE2000), otherwise 1.
+  float reach = 0.0f;
+  if constexpr (M == ColorMetric::Manhattan) {
+    reach = best;
+  } else if constexpr (M == ColorMetric::Redmean) {
+    reach = std::sqrt(best / 4.0f);
+  } else if constexpr (M == ColorMetric::WeightedRgb || M == ColorMetric::None) {
+    reach = std::sqrt(best / 0.59f);
+  } else if constexpr (M == ColorMetric::YCbCr) {
+    reach = std::sqrt(best / 2.0f);
+  } else if constexpr (M == ColorMetric::Ciede2000) {
+    reach = kCiede2000MaxSl * std::sqrt((best + kCiede2000BoundSlack) / kCiede2000BoundScale);
+  } else {
+    reach = std::sqrt(best);
+  }
+  // Room for the rounding of the differences and squares on either side of the comparison.
+  return reach * 1.001f + 1e-3f;
+}
+
+}  // namespace quib

@@ -1,0 +1,166 @@
+// The lower and upper bounds that let the palette lookup skip exact distances. A bound that is
+// wrong even once can change a conversion, so each is checked against the exact formula over
+// many pairs, with the awkward ones (greys, hues either side of 0/360, opposite hues, black and
+// white, nearly equal colours) made on purpose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "quibcore/color/metric_bounds.h"
+#include "quibcore/color/metric_distance.h"
+#include "quibcore/color/palette.h"
+
+namespace quib {
+namespace {
+
+MetricColor lab_color(float l, float a, float b) { return MetricColor{l, a, b, std::sqrt(a * a + b * b)}; }
+
+MetricColor lab_of(std::uint32_t packed) { return make_metric_color(ColorMetric::Ciede2000, packed); }
+
+// Pairs of CIEDE2000 coordinates, each family aimed at a different weak spot of the bounds.
+std::vector<std::pair<MetricColor, MetricColor>> ciede2000_pairs() {
+  std::vector<std::pair<MetricColor, MetricColor>> pairs;
+  std::mt19937 rng(4242u);
+  std::uniform_int_distribution<std::uint32_t> byte(0, 255);
+  const auto random_rgb = [&] { return byte(rng) | (byte(rng) << 8) | (byte(rng) << 16); };
+
+  // Random sRGB colours against both palettes' entries.
+  for (int i = 0; i < 6000; ++i) {
+    const MetricColor sample = lab_of(random_rgb());
+    for (const PaletteEntry& e : ansi256_palette()) {
+      pairs.emplace_back(sample, lab_of(entry_rgb(e)));
+    }
+  }
+  // Near-greys against near-greys, black and white.
+  std::uniform_int_distribution<int> nudge(-3, 3);
+  for (int i = 0; i < 40000; ++i) {
+    const auto grey = [&] {
+      const int v = static_cast<int>(byte(rng));
+      const auto ch = [&] { return static_cast<std::uint32_t>(std::clamp(v + nudge(rng), 0, 255)); };
+      return ch() | (ch() << 8) | (ch() << 16);
+    };
+    const MetricColor a = lab_of(grey());
+    pairs.emplace_back(a, lab_of(grey()));
+    pairs.emplace_back(a, lab_of(0x000000u));
+    pairs.emplace_back(a, lab_of(0xFFFFFFu));
+  }
+  // Lab pairs by construction: hues either side of 0/360, nearly opposite hues, one chroma zero,
+  // and nearly equal colours differing mostly in chroma or mostly in hue.
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_real_distribution<float> tiny(-0.5f, 0.5f);
+  for (int i = 0; i < 60000; ++i) {
+    const float l1 = 100.0f * unit(rng);
+    const float l2 = l1 + 4.0f * tiny(rng);
+    const float c1 = 130.0f * unit(rng);
+    const float h1 = 6.2831855f * unit(rng);
+    pairs.emplace_back(lab_color(l1, c1, tiny(rng)), lab_color(l2, 130.0f * unit(rng), tiny(rng)));
+    pairs.emplace_back(lab_color(l1, c1 * std::cos(h1), c1 * std::sin(h1)),
+                       lab_color(l2, -c1 * std::cos(h1) + tiny(rng), -c1 * std::sin(h1) + tiny(rng)));
+    pairs.emplace_back(lab_color(l1, c1 * std::cos(h1), c1 * std::sin(h1)), lab_color(l2, 0.0f, 0.0f));
+    const float dc = 1.0f + 0.02f * tiny(rng);
+    pairs.emplace_back(lab_color(l1, c1 * std::cos(h1), c1 * std::sin(h1)),
+                       lab_color(l1, dc * c1 * std::cos(h1), dc * c1 * std::sin(h1)));
+    const float h2 = h1 + 0.01f * tiny(rng);
+    pairs.emplace_back(lab_color(l1, c1 * std::cos(h1), c1 * std::sin(h1)),
+                       lab_color(l1, c1 * std::cos(h2), c1 * std::sin(h2)));
+  }
+  return pairs;
+}
+
+TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
+  std::size_t failures = 0;
+  std::size_t tight = 0;
+  std::size_t counted = 0;
+  for (const auto& [p, q] : ciede2000_pairs()) {
+    for (const auto& [sample, entry] : {std::pair{p, q}, std::pair{q, p}}) {
+      const float exact = metric_distance<ColorMetric::Ciede2000>(sample, entry);
+      const float cheap = ciede2000_sq_lower_bound(sample, entry);
+      const float cheap_upper = ciede2000_sq_upper_bound(sample, entry);
+      const DistanceRange range = ciede2000_sq_range(sample, entry);
+      if (!(cheap <= exact && exact <= cheap_upper && range.lower <= exact && exact <= range.upper)) {
+        if (++failures <= 5) {
+          ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x << ","
+                        << entry.y << "," << entry.z << ": exact " << exact << ", cheap bounds " << cheap
+                        << " to " << cheap_upper << ", range " << range.lower << " to " << range.upper;
+        }
+      }
+      // The bounds are only worth having when they are close: most ranges are within 10%.
+      if (exact > 1.0f) {
+        ++counted;
+        tight += range.upper <= 1.1f * range.lower ? 1u : 0u;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0u);
+  EXPECT_GT(tight, counted * 8 / 10) << tight << " of " << counted << " ranges within 10%";
+}
+
+// The bounds in blocks agree with the one-pair form lane by lane.
+TEST(Ciede2000Bounds, BlockFormMatchesOnePairForm) {
+  const MetricColor sample = lab_of(0x3060C0u);
+  Ciede2000RangeBlock block;
+  for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+    block.set(j, lab_of(entry_rgb(ansi256_palette()[40 + 17 * j])));
+  }
+  ciede2000_sq_ranges(sample, block);
+  for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+    const MetricColor entry{block.l[j], block.a[j], block.b[j], block.c[j]};
+    const DistanceRange one = ciede2000_sq_range(sample, entry);
+    EXPECT_EQ(block.lower[j], one.lower) << j;
+    EXPECT_EQ(block.upper[j], one.upper) << j;
+  }
+}
+
+TEST(Ciede2000Bounds, ApproximateHueIsWithinAQuarterDegree) {
+  float worst = 0.0f;
+  for (const float radius : {1e-3f, 1.0f, 120.0f}) {
+    for (int step = 0; step < 36000; ++step) {
+      const double angle = step * 0.01 * 3.14159265358979323846 / 180.0;
+      const float a = static_cast<float>(radius * std::cos(angle));
+      const float b = static_cast<float>(radius * std::sin(angle));
+      const double reference = std::atan2(static_cast<double>(b), static_cast<double>(a)) * 180.0 /
+                               3.14159265358979323846;
+      double error = std::fmod(std::fabs(approx_hue_degrees(b, a) - reference), 360.0);
+      error = std::min(error, 360.0 - error);
+      worst = std::max(worst, static_cast<float>(error));
+    }
+  }
+  EXPECT_LT(worst, 0.25f);
+  EXPECT_EQ(approx_hue_degrees(0.0f, 0.0f), 0.0f);
+}
+
+// Every entry at or under a distance d lies within axis_reach(d) of the sample along the metric's
+// axis, for every metric, on random colour pairs and on pairs that differ along the axis only.
+TEST(MetricAxisReach, CoversEveryEntryAtOrUnderTheDistance) {
+  std::mt19937 rng(99u);
+  std::uniform_int_distribution<std::uint32_t> byte(0, 255);
+  for (int m = 0; m < COLOR_METRIC_COUNT; ++m) {
+    const auto metric = static_cast<ColorMetric>(m);
+    dispatch_metric(metric, [&](auto tag) {
+      constexpr ColorMetric kMetric = decltype(tag)::value;
+      std::size_t failures = 0;
+      for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t p = byte(rng) | (byte(rng) << 8) | (byte(rng) << 16);
+        std::uint32_t q = byte(rng) | (byte(rng) << 8) | (byte(rng) << 16);
+        if (i % 2 == 1) {
+          q = (p & 0xFF00FFu) | (q & 0x00FF00u);  // green alone differs
+        }
+        const MetricColor a = make_metric_color(metric, p);
+        const MetricColor b = make_metric_color(metric, q);
+        const float d = metric_distance<kMetric>(a, b);
+        const float along = metric_axis_is_y<kMetric>() ? std::fabs(a.y - b.y) : std::fabs(a.x - b.x);
+        if (!(along <= axis_reach<kMetric>(d)) && ++failures <= 3) {
+          ADD_FAILURE() << color_metric_label(metric) << ": " << p << " to " << q << " distance " << d << " axis "
+                        << along << " reach " << axis_reach<kMetric>(d);
+        }
+      }
+      EXPECT_EQ(failures, 0u) << color_metric_label(metric);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace quib
