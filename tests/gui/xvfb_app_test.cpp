@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xvfb_support.h"
+#include "xvfb_layout.h"
 
 namespace quib {
 namespace {
@@ -26,6 +26,12 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   EXPECT_GT(first.count(SURFACE), area / 3) << "empty panes and status bar";
   EXPECT_GT(first.count(CYAN, 0, 0, 200, 40, 8), 20) << "the cyan half of the title";
   EXPECT_GT(first.count(PINK, 0, 0, 400, 40, 8), 20) << "the pink half of the title and the mode chip";
+  // The whole window is drawn: the status bar runs to the right edge and the preview pane's panel
+  // reaches it too.
+  EXPECT_GT(first.count(SURFACE, w - 40, h - 20, w, h - 14), 40 * 6 / 2) << "the status bar stops short";
+  EXPECT_GT(first.count(SURFACE, w - 60, h / 2 - 20, w - 20, h / 2 + 20), 40 * 40 / 2) << "the preview pane stops short";
+  // The README's screenshot comes from here.
+  save_artefact(first, 0, 0, w, h, "main_window.png");
 
   // Idle: the loop sleeps until input arrives.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -345,6 +347,31 @@ inline void type_text(Display* d, std::string_view text) {
     if (shifted) XTestFakeKeyEvent(d, shift, False, 10);
     XSync(d, False);
   }
+}
+
+// An 8 x 8 24-bit BMP with a gradient, the smallest source the program loads.
+inline std::filesystem::path write_test_bmp(const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
+  };
+  out << "BM";
+  u32(54 + 8 * 8 * 3);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(8);
+  u32(8);
+  u16(1);
+  u16(24);
+  for (std::uint32_t v : {0u, 8u * 8u * 3u, 2835u, 2835u, 0u, 0u}) u32(v);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) out.put(static_cast<char>(x * 32)).put(static_cast<char>(y * 32)).put('\x80');
+  return path;
 }
 
 }  // namespace quib::xvfb
