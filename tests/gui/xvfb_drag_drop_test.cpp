@@ -1,6 +1,7 @@
 // Drags data over the real program's window with an XDND source of our own on the test's X
 // connection: the drop overlay appears while something hovers, names the file once the program has
-// the file list, goes away on leave, and a drop loads the image.
+// the file list, goes away on leave, and a drop loads the image. Dropped data without a local file
+// (plain text, a web address) loads nothing and says so.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "xvfb_support.h"
+#include "xvfb_layout.h"
 
 namespace quib {
 namespace {
@@ -190,6 +191,37 @@ TEST(XvfbDragDrop, TheOverlayFollowsTheDragAndADropLoadsTheImage) {
   if (!loaded) artefact("drag_drop_not_loaded");
   EXPECT_TRUE(loaded) << "dropping the file did not load it";
   EXPECT_EQ(source.conversions, 2);
+
+  // Plain text dropped: the status line asks for a local image file.
+  const int status_y0 = status_bar_top(*running);
+  const Shot after_load = settled(*running, status_y0, h);
+  source.finished = false;
+  source.enter({source.atom("text/plain")});
+  source.position(running->x + cx, running->y + cy);
+  source.drop();
+  ASSERT_TRUE(wait_pumping([&] {
+    const Shot s = running->shot();
+    return source.finished && overlay_gone(s) && s.changed(after_load, 0, status_y0, w, h) > 0;
+  })) << "dropping text did not change the status line";
+  const Shot no_path = settled(*running, status_y0, h);
+
+  // Alt+R puts something else there; then a web address dropped as a URI list must bring back the
+  // very same message (GLFW hands it over as if it were a path).
+  XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
+  tap_alt(d, XK_r);
+  ASSERT_TRUE(wait_pumping([&] { return running->shot().changed(no_path, 0, status_y0, 240, h) > 0; }))
+      << "Alt+R did not change the status line";
+  source.finished = false;
+  source.uri_list = "https://example.com/cat.png\r\n";
+  source.enter({source.atom("text/uri-list")});
+  source.position(running->x + cx, running->y + cy);
+  source.drop();
+  const bool same_message = wait_pumping([&] {
+    const Shot s = running->shot();
+    return source.finished && s.changed(no_path, 0, status_y0, 240, h) == 0;
+  });
+  if (!same_message) artefact("drop_web_address_status");
+  EXPECT_TRUE(same_message) << "a dropped web address was not reported as data without a local path";
   EXPECT_TRUE(running->app.running());
 }
 
