@@ -46,12 +46,11 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
   XTestFakeMotionEvent(d, -1, wx + w / 2, wy + h / 2, CurrentTime);
   XSync(d, False);
-  tap_alt(d, XK_m);
   const auto picker_shown = [&](const Shot& shot) {
     return shot.valid() && shot.changed(first, picker_x0, 50, picker_x0 + 200, 150) > 200 * 100 / 2 &&
            shot.count(CYAN, picker_x0, 46, picker_x0 + 220, 80, 24) > 10;
   };
-  const bool opened = wait_until([&] { return picker_shown(Shot(d, wx, wy, w, h)); }, std::chrono::seconds(15));
+  const bool opened = hold_key_until(d, XK_m, XK_Alt_L, [&] { return picker_shown(Shot(d, wx, wy, w, h)); });
   if (!opened) Shot(d, wx, wy, w, h).save_ppm(::testing::TempDir() + "quibsolvanta_alt_m.ppm");
   EXPECT_TRUE(opened) << "Alt+M did not open the window picker (screenshot in " << ::testing::TempDir() << ")";
   EXPECT_TRUE(running->app.running());

@@ -208,9 +208,10 @@ TEST(XvfbDragDrop, TheOverlayFollowsTheDragAndADropLoadsTheImage) {
   // Alt+R puts something else there; then a web address dropped as a URI list must bring back the
   // very same message (GLFW hands it over as if it were a path).
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
-  tap_alt(d, XK_r);
-  ASSERT_TRUE(wait_pumping([&] { return running->shot().changed(no_path, 0, status_y0, 240, h) > 0; }))
-      << "Alt+R did not change the status line";
+  ASSERT_TRUE(hold_key_until(d, XK_r, XK_Alt_L, [&] {
+    source.pump();
+    return running->shot().changed(no_path, 0, status_y0, 240, h) > 0;
+  })) << "Alt+R did not change the status line";
   source.finished = false;
   source.uri_list = "https://example.com/cat.png\r\n";
   source.enter({source.atom("text/uri-list")});

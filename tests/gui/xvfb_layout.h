@@ -73,16 +73,39 @@ inline void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, cons
                                               static_cast<std::streamsize>(png.value().size()));
 }
 
-// Screenshots every 300 ms until two in a row agree on the rows [y0, y1); that last one.
+// Screenshots every 300 ms until three in a row agree on the rows [y0, y1); that last one. Three,
+// because on a loaded machine the program can go a few hundred milliseconds without a frame.
 inline Shot settled(const AppUnderXvfb& running, int y0, int y1) {
   std::optional<Shot> last;
-  for (int i = 0; i < 40; ++i) {
+  int agreeing = 0;
+  for (int i = 0; i < 60; ++i) {
     Shot shot = running.shot();
-    if (last && shot.changed(*last, 0, y0, running.w, y1) == 0) return shot;
+    agreeing = last && shot.changed(*last, 0, y0, running.w, y1) == 0 ? agreeing + 1 : 0;
+    if (agreeing == 2) return shot;
     last = std::move(shot);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   return *last;
+}
+
+// Clicks `p` once something new is drawn around it (compared with `before`): the menu, popup or
+// section that the previous click or key opens may take a while to appear on a loaded machine.
+inline bool click_when_drawn(const AppUnderXvfb& running, const Shot& before, Point p) {
+  const bool drawn = wait_until(
+      [&] {
+        const Shot s = running.shot();
+        return s.valid() && s.changed(before, std::max(p.x - 12, 0), std::max(p.y - 6, 0),
+                                      std::min(p.x + 12, running.w), std::min(p.y + 6, running.h)) > 0;
+      },
+      std::chrono::seconds(20));
+  if (drawn) running.click(p.x, p.y);
+  return drawn;
+}
+
+// The status line's region changed against `before`.
+inline bool status_changed(const AppUnderXvfb& running, const Shot& before) {
+  const Shot s = running.shot();
+  return s.valid() && s.changed(before, 0, running.h - static_cast<int>(STATUS_BAR_POINTS), running.w, running.h) > 0;
 }
 
 inline int status_bar_top(const AppUnderXvfb& running) {
@@ -110,16 +133,23 @@ inline void confirm_dialog(Display* d, const char* title) {
 }
 
 // Image menu -> Load Image -> the path typed into the dialog's location field. True once the
-// status line has changed; `why` says what went wrong otherwise.
+// status line has changed; `why` says what went wrong otherwise. On a loaded machine a click may
+// reach the program between two frames and be missed, so the menu is tried up to three times.
 inline bool load_image_through_dialog(const AppUnderXvfb& running, Point image_menu, Point load_image,
                                       const std::filesystem::path& source, std::string& why) {
   Display* d = running.d();
   const int status_y0 = status_bar_top(running);
   const Shot before = settled(running, status_y0, running.h);
-  running.click(image_menu.x, image_menu.y);
-  running.click(load_image.x, load_image.y);
-  if (!wait_for_dialog(d, "Load Image")) {
-    why = "the Load Image dialog did not appear";
+  bool dialog = false;
+  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    const Shot menu_closed = settled(running, 0, running.h);
+    running.click(image_menu.x, image_menu.y);
+    dialog = click_when_drawn(running, menu_closed, load_image) && wait_for_dialog(d, "Load Image");
+    if (!dialog) tap_key(d, XK_Escape);  // closes the menu if it is still open
+  }
+  if (!dialog) {
+    running.shot().save_ppm((std::filesystem::current_path() / "load_dialog_failed.ppm").string());
+    why = "the Load Image dialog did not appear (see load_dialog_failed.ppm)";
     return false;
   }
   tap_key(d, XK_l, true);

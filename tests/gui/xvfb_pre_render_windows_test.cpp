@@ -89,9 +89,11 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   XSetInputFocus(d, app->window, RevertToParent, CurrentTime);
   XTestFakeMotionEvent(d, -1, app->x + w / 2, app->y + h / 2, CurrentTime);
   XSync(d, False);
-  tap_alt(d, XK_m);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  app->click(static_cast<int>(layout.picker_button.x), static_cast<int>(layout.picker_button.y));
+  const Point button{static_cast<int>(layout.picker_button.x), static_cast<int>(layout.picker_button.y)};
+  ASSERT_TRUE(hold_key_until(d, XK_m, XK_Alt_L, [&] {
+    return app->shot().changed(before, button.x - 12, button.y - 6, button.x + 12, button.y + 6) > 0;
+  })) << "Alt+M did not open the window picker";
+  app->click(button.x, button.y);
 
   const ImRect& r = layout.window;
   const int x0 = static_cast<int>(r.Min.x), y0 = static_cast<int>(r.Min.y);
@@ -107,17 +109,20 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   // then puts the reset's messages on the status line and leaves the slider focused; Up steps it
   // from its default: the value beside the track is redrawn and the window's own render replaces
   // the reset's messages.
+  const Shot collapsed = settled(*app, 0, h);
   app->click(static_cast<int>(layout.section_header.x), static_cast<int>(layout.section_header.y));
-  app->click(static_cast<int>(layout.slider.x), static_cast<int>(layout.slider.y));
+  ASSERT_TRUE(click_when_drawn(*app, collapsed, Point{static_cast<int>(layout.slider.x), static_cast<int>(layout.slider.y)}))
+      << "the section did not open";
   XSetInputFocus(d, app->window, RevertToParent, CurrentTime);
-  tap_alt(d, XK_r);
+  const Shot clicked = settled(*app, 0, h);
+  ASSERT_TRUE(hold_key_until(d, XK_r, XK_Alt_L, [&] { return status_changed(*app, clicked); }))
+      << "Alt+R did not change the status line";
   const Shot focused = settled(*app, 0, h);
-  for (int i = 0; i < 5; ++i) tap_key(d, XK_Up);
   const int row_y = static_cast<int>(layout.slider.y);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(hold_key_until(d, XK_Up, NoSymbol, [&] {
     const Shot shot = app->shot();
     return shot.valid() && shot.changed(focused, x0, row_y - 8, x1, row_y + 8) > 20;
-  }, std::chrono::seconds(10))) << "Up did not move the slider";
+  })) << "Up did not move the slider";
   const bool rendered = wait_until([&] {
     const Shot shot = app->shot();
     return shot.valid() && shot.changed(focused, 0, status_y0, w, h) > 0;

@@ -79,8 +79,11 @@ TEST(XvfbSaveDialog, SaveAnsiWritesTheConvertedImageWhereTheDialogSays) {
   const Shot loaded = settled(*running, status_y0, running->h);
 
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
-  tap_alt(d, XK_s);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const Shot no_popup = running->shot();
+  const auto popup_drawn = [&] {
+    return running->shot().changed(no_popup, save_ansi->x - 12, save_ansi->y - 6, save_ansi->x + 12, save_ansi->y + 6) > 0;
+  };
+  ASSERT_TRUE(hold_key_until(d, XK_s, XK_Alt_L, popup_drawn)) << "Alt+S did not open the save popup";
   running->click(save_ansi->x, save_ansi->y);
   ASSERT_TRUE(wait_for_dialog(d, "Save")) << "the Save dialog did not appear";
   // The name field holds the proposed name; replace all of it with a whole path.

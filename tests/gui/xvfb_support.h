@@ -232,16 +232,20 @@ inline long cpu_ticks(pid_t pid) {
   return utime + stime;
 }
 
-// The toolkit samples key state once per frame, so the key is held for a while as a person would.
-inline void tap_alt(Display* d, KeySym key) {
-  const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+// Holds a key, with a modifier unless it is NoSymbol, until `seen` says the program reacted, then
+// lets go. The toolkit samples the keys once per frame, so on a loaded machine a short tap can fall
+// between two frames and go unseen.
+inline bool hold_key_until(Display* d, KeySym key, KeySym modifier, const std::function<bool()>& seen) {
+  const KeyCode mod = modifier != NoSymbol ? XKeysymToKeycode(d, modifier) : 0;
   const KeyCode code = XKeysymToKeycode(d, key);
-  constexpr unsigned long HOLD_MS = 150;
-  XTestFakeKeyEvent(d, alt, True, CurrentTime);
+  if (mod != 0) XTestFakeKeyEvent(d, mod, True, CurrentTime);
   XTestFakeKeyEvent(d, code, True, 20);
-  XTestFakeKeyEvent(d, code, False, HOLD_MS);
-  XTestFakeKeyEvent(d, alt, False, 20);
   XSync(d, False);
+  const bool reacted = wait_until(seen, std::chrono::seconds(20));
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (mod != 0) XTestFakeKeyEvent(d, mod, False, 20);
+  XSync(d, False);
+  return reacted;
 }
 
 // The program running on its own server, its main window found and its first frame drawn.
@@ -254,8 +258,11 @@ struct AppUnderXvfb {
 
   Display* d() const { return display.get(); }
   Shot shot() const { return Shot(display.get(), x, y, w, h); }
-  // Moves the pointer to a point of the main window and clicks there.
+  // Moves the pointer to a point of the main window and clicks there. Without a window manager
+  // nothing focuses a window that is clicked, and the toolkit ignores the pointer of an unfocused
+  // window, so the click gives it the focus first as a desktop would.
   void click(int px, int py) const {
+    XSetInputFocus(d(), window, RevertToParent, CurrentTime);
     XTestFakeMotionEvent(d(), -1, x + px, y + py, CurrentTime);
     XSync(d(), False);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -75,16 +75,21 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
   const auto open_from_picker = [&](const ToolWindowLayout& layout, const std::string& name) {
     XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
     const Shot before = settled(*running, 0, running->h);
-    tap_alt(d, XK_m);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    running->click(layout.picker_button.x, layout.picker_button.y);
-    const Shot after = settled(*running, 0, running->h);
+    const Point b = layout.picker_button;
+    EXPECT_TRUE(hold_key_until(d, XK_m, XK_Alt_L, [&] {
+      return running->shot().changed(before, b.x - 12, b.y - 6, b.x + 12, b.y + 6) > 0;
+    })) << "Alt+M did not open the window picker";
+    running->click(b.x, b.y);
     const ImRect& r = layout.window;
     const int area = static_cast<int>(r.GetWidth() * r.GetHeight());
-    EXPECT_GT(after.changed(before, static_cast<int>(r.Min.x), static_cast<int>(r.Min.y),
-                            static_cast<int>(r.Max.x), static_cast<int>(r.Max.y)),
-              area / 3)
-        << name << " did not appear where it opens";
+    const bool appeared = wait_until(
+        [&] {
+          return running->shot().changed(before, static_cast<int>(r.Min.x), static_cast<int>(r.Min.y),
+                                         static_cast<int>(r.Max.x), static_cast<int>(r.Max.y)) > area / 3;
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(appeared) << name << " did not appear where it opens";
+    settled(*running, 0, running->h);
     save_window_shot(*running, r, name);
   };
 
@@ -94,10 +99,7 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
   running->click(controls->slider->x, controls->slider->y);
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
   const Shot clicked = settled(*running, status_y0, running->h);
-  tap_key(d, XK_Up);
-  const bool rendered =
-      wait_until([&] { return running->shot().changed(clicked, 0, status_y0, running->w, running->h) > 0; },
-                 std::chrono::seconds(20));
+  const bool rendered = hold_key_until(d, XK_Up, NoSymbol, [&] { return status_changed(*running, clicked); });
   if (!rendered)
     running->shot().save_ppm((std::filesystem::current_path() / "tool_window_up_failed.ppm").string());
   EXPECT_TRUE(rendered) << "Up on the focused Columns slider queued no render";
