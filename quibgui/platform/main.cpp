@@ -19,6 +19,7 @@
 #include "quibgui/platform/frame_pacing.h"
 #include "quibgui/platform/gl_textures.h"
 #include "quibgui/platform/gtk_file_dialogs.h"
+#include "quibgui/platform/xdnd_hover.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/font_library.h"
 
@@ -59,11 +60,15 @@ struct ImGuiSession {
   }
 };
 
-// GLFW hands over dropped paths between frames; the next frame loads them.
+// GLFW hands over dropped paths between frames; the next frame loads them. GLFW strips the scheme
+// of file URIs only, so anything that is not an absolute path came from elsewhere (http://...).
 void collect_dropped_paths(GLFWwindow* window, int count, const char** paths) {
   auto* view = static_cast<ViewContext*>(glfwGetWindowUserPointer(window));
   if (view == nullptr) return;
-  for (int i = 0; i < count; ++i) view->dropped_files.push_back(DroppedFile{std::filesystem::path(paths[i])});
+  for (int i = 0; i < count; ++i) {
+    std::filesystem::path path(paths[i]);
+    view->dropped_files.push_back(path.is_absolute() ? DroppedFile{std::move(path)} : DroppedFile{});
+  }
 }
 
 MainWindowGeometry main_window_geometry(GLFWwindow* window) {
@@ -122,6 +127,8 @@ int main() {
   view.dialogs = &dialogs;
   glfwSetWindowUserPointer(window.get(), &view);
   glfwSetDropCallback(window.get(), collect_dropped_paths);
+  // Absent off X11: the overlay then never shows, dropping still works.
+  const std::unique_ptr<XdndHoverWatch> drag_watch = XdndHoverWatch::attach(window.get());
   FramePacing pacing;
 
   while (!glfwWindowShouldClose(window.get())) {
@@ -137,6 +144,7 @@ int main() {
         glfwPollEvents();
         break;
     }
+    if (drag_watch) drag_watch->update(view.hovered_files, view.dropped_files);
     // The atlas changes only here, between frames.
     if (fonts.needs_rebuild(app.interface_zoom_factor, app.floating_panel_font_size)) {
       fonts.rebuild(*ImGui::GetIO().Fonts, app.interface_zoom_factor, app.floating_panel_font_size);

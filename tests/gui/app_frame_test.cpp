@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "imgui_harness.h"
 #include "tests/app/shell_test_support.h"
@@ -223,6 +228,52 @@ TEST_F(AppFrames, LoadImageAsksForAnImageFromTheLastFolderAndLoadsIt) {
   EXPECT_EQ(app.status.rfind("Failed to open image: ", 0), 0u) << app.status;
   ui.app_frame(app);
   EXPECT_EQ(testing::top_popup_window(), nullptr) << "the menu closes whatever the outcome";
+}
+
+// The worker runs a large job; the UI never waits for it. The job below reports its first progress
+// and then holds until the test lets it go: the frame in which that message arrives shows it, and
+// that frame ends while the job is still held.
+TEST(AppFramesWithALongJob, ShowTheFirstProgressInTheFrameItArrivesWithoutWaitingForTheJob) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> first_progress_sent{false};
+  std::atomic<bool> job_done{false};
+  const RenderJob passthrough = test::passthrough_render_job();
+  const RenderJob held = [&, released](RenderRequest r, const RenderProgressCallback& progress) {
+    if (!progress(r.label + ": applying pre-render colors and effects...")) return std::optional<RenderJobResult>();
+    first_progress_sent = true;
+    // Bounded, so a failing test cannot leave the worker blocked for ever.
+    released.wait_for(std::chrono::seconds(60));
+    std::optional<RenderJobResult> result = passthrough(std::move(r), [](const std::string&) { return true; });
+    job_done = true;
+    return result;
+  };
+  ImGuiHarness ui;
+  QuibApp app(QuibAppStartup{{}, std::nullopt, held});
+  ui.app_frame(app);
+  app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::size_t{5120} * 2880 * 4, 90);
+  app.source_size = ImageSize{5120, 2880};
+  // A small selection keeps the stand-in result small; the job is held all the same.
+  app.selection = RectF{{0.0f, 0.0f}, {4.0f, 4.0f}};
+
+  app.queue_render_job("Applying pre-render colors (RGB)");
+  ASSERT_EQ(app.status, "Applying pre-render colors (RGB): queued.");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!first_progress_sent && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(first_progress_sent);
+  ui.app_frame(app);
+  EXPECT_EQ(app.status, "Applying pre-render colors (RGB): applying pre-render colors and effects...");
+  EXPECT_TRUE(app.render_busy);
+  EXPECT_FALSE(job_done) << "the frame waited for the job";
+  EXPECT_TRUE(app.repaint_requested) << "frames keep coming while the job runs";
+
+  release.set_value();
+  while (app.render_busy && std::chrono::steady_clock::now() < deadline) {
+    ui.app_frame(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(app.status, "Applying pre-render colors (RGB) complete: 4x4 cells from selection 4x4 at 0,0.");
 }
 
 }  // namespace

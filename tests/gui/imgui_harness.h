@@ -24,6 +24,7 @@ namespace quib::testing {
 
 // GLFW's key codes, which the backend feeds to io.KeysDown.
 inline constexpr int KEY_ESCAPE = 256;
+inline constexpr int KEY_ENTER = 257;
 inline constexpr int KEY_UP = 265;
 inline constexpr int KEY_DOWN = 264;
 inline constexpr int KEY_LEFT = 263;

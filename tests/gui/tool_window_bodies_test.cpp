@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "imgui_harness.h"
@@ -178,6 +180,39 @@ TEST_F(ToolWindowBodies, ColumnsAndRowsOutsideTheLimitsBecome1And500) {
   ui.app_frame(app);
   EXPECT_EQ(app.settings.columns, 500u);
   EXPECT_EQ(app.settings.rows, 1u) << "stored rows are clamped with auto rows on too";
+}
+
+// Ctrl+click turns the drag field into a text field; what is typed there is clamped like a drag.
+TEST_F(ToolWindowBodies, ColumnsTypedIntoTheDragFieldAreClampedTo1And500AndRender) {
+  load_source();
+  ImGuiWindow* scroll = open(ToolWindow::ConversionControls);
+  ASSERT_NE(scroll, nullptr);
+  const std::optional<ImVec2> field =
+      ui.find_item(app, ImGuiHarness::item_id(scroll, {"Columns", "##drag"}), scroll->Rect(), 4.0f);
+  ASSERT_TRUE(field) << "the Columns drag field is not on screen";
+  const struct {
+    const char* typed;
+    std::uint64_t expected;
+  } cases[] = {{"0", 1}, {"900", 500}, {"123", 123}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui.modifiers(false, true);
+    ui.click(app, *field);
+    ui.modifiers(false);
+    ASSERT_EQ(ImGui::GetActiveID(), ImGuiHarness::item_id(scroll, {"Columns", "##drag"}))
+        << "Ctrl+click did not enter text mode";
+    const std::uint64_t jobs_before = app.next_job_id;
+    app.status.clear();
+    for (const char* ch = c.typed; *ch != '\0'; ++ch) {
+      ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(*ch));
+      ui.app_frame(app);
+    }
+    press(testing::KEY_ENTER);
+    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "Enter leaves text mode";
+    EXPECT_EQ(app.settings.columns, c.expected);
+    EXPECT_GT(app.next_job_id, jobs_before);
+    EXPECT_EQ(app.status, "Updating ANSI preview: queued.");
+  }
 }
 
 TEST_F(ToolWindowBodies, TheOutlineSliderAndTheSamplingChoiceQueueDifferentLabels) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xvfb_support.h"
+#include "xvfb_layout.h"
 
 namespace quib {
 namespace {
@@ -26,6 +26,12 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   EXPECT_GT(first.count(SURFACE), area / 3) << "empty panes and status bar";
   EXPECT_GT(first.count(CYAN, 0, 0, 200, 40, 8), 20) << "the cyan half of the title";
   EXPECT_GT(first.count(PINK, 0, 0, 400, 40, 8), 20) << "the pink half of the title and the mode chip";
+  // The whole window is drawn: the status bar runs to the right edge and the preview pane's panel
+  // reaches it too.
+  EXPECT_GT(first.count(SURFACE, w - 40, h - 20, w, h - 14), 40 * 6 / 2) << "the status bar stops short";
+  EXPECT_GT(first.count(SURFACE, w - 60, h / 2 - 20, w - 20, h / 2 + 20), 40 * 40 / 2) << "the preview pane stops short";
+  // The README's screenshot comes from here.
+  save_artefact(first, 0, 0, w, h, "main_window.png");
 
   // Idle: the loop sleeps until input arrives.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -40,12 +46,11 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
   XTestFakeMotionEvent(d, -1, wx + w / 2, wy + h / 2, CurrentTime);
   XSync(d, False);
-  tap_alt(d, XK_m);
   const auto picker_shown = [&](const Shot& shot) {
     return shot.valid() && shot.changed(first, picker_x0, 50, picker_x0 + 200, 150) > 200 * 100 / 2 &&
            shot.count(CYAN, picker_x0, 46, picker_x0 + 220, 80, 24) > 10;
   };
-  const bool opened = wait_until([&] { return picker_shown(Shot(d, wx, wy, w, h)); }, std::chrono::seconds(15));
+  const bool opened = hold_key_until(d, XK_m, XK_Alt_L, [&] { return picker_shown(Shot(d, wx, wy, w, h)); });
   if (!opened) Shot(d, wx, wy, w, h).save_ppm(::testing::TempDir() + "quibsolvanta_alt_m.ppm");
   EXPECT_TRUE(opened) << "Alt+M did not open the window picker (screenshot in " << ::testing::TempDir() << ")";
   EXPECT_TRUE(running->app.running());

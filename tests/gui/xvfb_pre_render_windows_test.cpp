@@ -1,13 +1,13 @@
 // Opens the Pre-Render Colors and Pre-Render Effects windows of the real program from the window
-// picker, keeps a screenshot of each in the build folder, and steps a slider of each with Up.
+// picker, keeps a screenshot of each in the build folder, and steps a slider of each with Up, which
+// renders the loaded image again.
 
 #include <gtest/gtest.h>
 
 // Ours before X11's, whose macros (None, Status) would clash with our names.
 #include "imgui_harness.h"
-#include "quibgui/app/export/png_export.h"
 #include "tests/app/shell_test_support.h"
-#include "xvfb_support.h"
+#include "xvfb_layout.h"
 
 namespace quib {
 namespace {
@@ -53,23 +53,6 @@ ToolWindowLayout tool_window_layout(ToolWindow which, const char* section, const
   return layout;
 }
 
-// The crop of a screenshot as a PNG among the test's artefacts (the build folder it runs in).
-void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, const std::string& name) {
-  RgbaImage image;
-  image.width = static_cast<std::uint32_t>(x1 - x0);
-  image.height = static_cast<std::uint32_t>(y1 - y0);
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const Rgb p = shot.at(x, y);
-      image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
-                                           static_cast<std::uint8_t>(p.b), 255});
-    }
-  const Result<std::vector<std::uint8_t>> png = encode_png(image);
-  ASSERT_TRUE(png) << png.error();
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.value().data()),
-                                              static_cast<std::streamsize>(png.value().size()));
-}
-
 struct PreRenderWindowCase {
   ToolWindow window;
   const char* section;
@@ -85,20 +68,32 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   ASSERT_NE(layout.picker_button.x, 0.0f) << "the picker button was not found in-process";
   ASSERT_NE(layout.slider.x, 0.0f) << "the slider was not found in-process";
 
+  HeadlessLayout menus;
+  const std::optional<Point> image_menu = menus.item(testing::find_window("top_bar"), {"Image", "Image"});
+  const std::optional<Point> load_image = menus.menu_item("Image", {"Load Image"});
+  ASSERT_TRUE(image_menu && load_image) << "the Image menu was not found in-process";
+
   std::string skip, failure;
   std::optional<AppUnderXvfb> app = launch_app(skip, failure);
   if (!app && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
   ASSERT_TRUE(app) << failure;
   Display* d = app->d();
   const int w = app->w, h = app->h;
-  const Shot before = app->shot();
+  const int status_y0 = status_bar_top(*app);
+  std::string why;
+  ASSERT_TRUE(load_image_through_dialog(*app, *image_menu, *load_image,
+                                        write_test_bmp("quib_xvfb_pre_render_source.bmp"), why))
+      << why;
+  const Shot before = settled(*app, 0, h);
 
   XSetInputFocus(d, app->window, RevertToParent, CurrentTime);
   XTestFakeMotionEvent(d, -1, app->x + w / 2, app->y + h / 2, CurrentTime);
   XSync(d, False);
-  tap_alt(d, XK_m);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  app->click(static_cast<int>(layout.picker_button.x), static_cast<int>(layout.picker_button.y));
+  const Point button{static_cast<int>(layout.picker_button.x), static_cast<int>(layout.picker_button.y)};
+  ASSERT_TRUE(hold_key_until(d, XK_m, XK_Alt_L, [&] {
+    return app->shot().changed(before, button.x - 12, button.y - 6, button.x + 12, button.y + 6) > 0;
+  })) << "Alt+M did not open the window picker";
+  app->click(button.x, button.y);
 
   const ImRect& r = layout.window;
   const int x0 = static_cast<int>(r.Min.x), y0 = static_cast<int>(r.Min.y);
@@ -110,17 +105,30 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   save_artefact(app->shot(), x0, y0, x1, y1, param.artefact);
   ASSERT_TRUE(opened) << "the window did not open from the picker (see " << param.artefact << ")";
 
-  // Expand the section, focus its first slider with a click and step it with Up: the value beside
-  // the track is redrawn.
+  // Expand the section and focus its first slider with a click (which moves it and renders). Alt+R
+  // then puts the reset's messages on the status line and leaves the slider focused; Up steps it
+  // from its default: the value beside the track is redrawn and the window's own render replaces
+  // the reset's messages.
+  const Shot collapsed = settled(*app, 0, h);
   app->click(static_cast<int>(layout.section_header.x), static_cast<int>(layout.section_header.y));
-  app->click(static_cast<int>(layout.slider.x), static_cast<int>(layout.slider.y));
-  const Shot focused = app->shot();
-  for (int i = 0; i < 5; ++i) tap_key(d, XK_Up);
+  ASSERT_TRUE(click_when_drawn(*app, collapsed, Point{static_cast<int>(layout.slider.x), static_cast<int>(layout.slider.y)}))
+      << "the section did not open";
+  XSetInputFocus(d, app->window, RevertToParent, CurrentTime);
+  const Shot clicked = settled(*app, 0, h);
+  ASSERT_TRUE(hold_key_until(d, XK_r, XK_Alt_L, [&] { return status_changed(*app, clicked); }))
+      << "Alt+R did not change the status line";
+  const Shot focused = settled(*app, 0, h);
   const int row_y = static_cast<int>(layout.slider.y);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(hold_key_until(d, XK_Up, NoSymbol, [&] {
     const Shot shot = app->shot();
     return shot.valid() && shot.changed(focused, x0, row_y - 8, x1, row_y + 8) > 20;
-  }, std::chrono::seconds(10))) << "Up did not move the slider";
+  })) << "Up did not move the slider";
+  const bool rendered = wait_until([&] {
+    const Shot shot = app->shot();
+    return shot.valid() && shot.changed(focused, 0, status_y0, w, h) > 0;
+  }, std::chrono::seconds(20));
+  if (!rendered) save_artefact(app->shot(), 0, 0, w, h, std::string("up_no_render_") + param.artefact);
+  EXPECT_TRUE(rendered) << "Up on the focused slider left the status line as it was";
   EXPECT_TRUE(app->app.running());
 }
 

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -230,16 +232,20 @@ inline long cpu_ticks(pid_t pid) {
   return utime + stime;
 }
 
-// The toolkit samples key state once per frame, so the key is held for a while as a person would.
-inline void tap_alt(Display* d, KeySym key) {
-  const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+// Holds a key, with a modifier unless it is NoSymbol, until `seen` says the program reacted, then
+// lets go. The toolkit samples the keys once per frame, so on a loaded machine a short tap can fall
+// between two frames and go unseen.
+inline bool hold_key_until(Display* d, KeySym key, KeySym modifier, const std::function<bool()>& seen) {
+  const KeyCode mod = modifier != NoSymbol ? XKeysymToKeycode(d, modifier) : 0;
   const KeyCode code = XKeysymToKeycode(d, key);
-  constexpr unsigned long HOLD_MS = 150;
-  XTestFakeKeyEvent(d, alt, True, CurrentTime);
+  if (mod != 0) XTestFakeKeyEvent(d, mod, True, CurrentTime);
   XTestFakeKeyEvent(d, code, True, 20);
-  XTestFakeKeyEvent(d, code, False, HOLD_MS);
-  XTestFakeKeyEvent(d, alt, False, 20);
   XSync(d, False);
+  const bool reacted = wait_until(seen, std::chrono::seconds(20));
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (mod != 0) XTestFakeKeyEvent(d, mod, False, 20);
+  XSync(d, False);
+  return reacted;
 }
 
 // The program running on its own server, its main window found and its first frame drawn.
@@ -252,8 +258,11 @@ struct AppUnderXvfb {
 
   Display* d() const { return display.get(); }
   Shot shot() const { return Shot(display.get(), x, y, w, h); }
-  // Moves the pointer to a point of the main window and clicks there.
+  // Moves the pointer to a point of the main window and clicks there. Without a window manager
+  // nothing focuses a window that is clicked, and the toolkit ignores the pointer of an unfocused
+  // window, so the click gives it the focus first as a desktop would.
   void click(int px, int py) const {
+    XSetInputFocus(d(), window, RevertToParent, CurrentTime);
     XTestFakeMotionEvent(d(), -1, x + px, y + py, CurrentTime);
     XSync(d(), False);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -345,6 +354,31 @@ inline void type_text(Display* d, std::string_view text) {
     if (shifted) XTestFakeKeyEvent(d, shift, False, 10);
     XSync(d, False);
   }
+}
+
+// An 8 x 8 24-bit BMP with a gradient, the smallest source the program loads.
+inline std::filesystem::path write_test_bmp(const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
+  };
+  out << "BM";
+  u32(54 + 8 * 8 * 3);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(8);
+  u32(8);
+  u16(1);
+  u16(24);
+  for (std::uint32_t v : {0u, 8u * 8u * 3u, 2835u, 2835u, 0u, 0u}) u32(v);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) out.put(static_cast<char>(x * 32)).put(static_cast<char>(y * 32)).put('\x80');
+  return path;
 }
 
 }  // namespace quib::xvfb

@@ -1,0 +1,168 @@
+#pragma once
+// Where the real program's widgets lie, found by drawing the same frames headless (same fonts,
+// window size and layout), and the steps several Xvfb tests share: loading an image through the
+// real Load Image dialog.
+
+// Ours before X11's, whose macros (None, Status) would clash with our names.
+#include "imgui_harness.h"
+#include "quibgui/app/export/png_export.h"
+#include "tool_window_test_support.h"
+#include "xvfb_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace quib::xvfb {
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// A point inside an item, a few points in from where the pointer first hovers it.
+inline Point inside(ImVec2 at) { return {static_cast<int>(at.x) + 10, static_cast<int>(at.y) + 5}; }
+
+using IdPath = std::initializer_list<std::variant<const char*, int>>;
+
+struct HeadlessLayout {
+  explicit HeadlessLayout(RenderJob job = test::silent_render_job())
+      : app(QuibAppStartup{{}, std::nullopt, std::move(job)}) {
+    ui.app_frame(app);
+  }
+
+  std::optional<Point> item(ImGuiWindow* window, IdPath path) {
+    if (window == nullptr) return std::nullopt;
+    const std::optional<ImVec2> at =
+        ui.find_item(app, testing::ImGuiHarness::item_id(window, path), window->Rect(), 4.0f);
+    if (!at) return std::nullopt;
+    return inside(*at);
+  }
+
+  // An item of a top-bar menu: clicks the menu open, finds the item and closes the menu again.
+  std::optional<Point> menu_item(const char* menu, IdPath path) {
+    const std::optional<Point> opener = item(testing::find_window("top_bar"), {menu, menu});
+    if (!opener) return std::nullopt;
+    ui.click(app, ImVec2(static_cast<float>(opener->x), static_cast<float>(opener->y)));
+    ui.app_frame(app);
+    const std::optional<Point> found = item(testing::top_popup_window(), path);
+    ui.tap_key(app, testing::KEY_ESCAPE);
+    return found;
+  }
+
+  testing::ImGuiHarness ui;
+  QuibApp app;
+};
+
+// The crop of a screenshot as a PNG among the test's artefacts (the build folder it runs in).
+inline void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, const std::string& name) {
+  RgbaImage image;
+  image.width = static_cast<std::uint32_t>(x1 - x0);
+  image.height = static_cast<std::uint32_t>(y1 - y0);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = shot.at(x, y);
+      image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                                           static_cast<std::uint8_t>(p.b), 255});
+    }
+  const Result<std::vector<std::uint8_t>> png = encode_png(image);
+  ASSERT_TRUE(png) << png.error();
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.value().data()),
+                                              static_cast<std::streamsize>(png.value().size()));
+}
+
+// Screenshots every 300 ms until three in a row agree on the rows [y0, y1); that last one. Three,
+// because on a loaded machine the program can go a few hundred milliseconds without a frame.
+inline Shot settled(const AppUnderXvfb& running, int y0, int y1) {
+  std::optional<Shot> last;
+  int agreeing = 0;
+  for (int i = 0; i < 60; ++i) {
+    Shot shot = running.shot();
+    agreeing = last && shot.changed(*last, 0, y0, running.w, y1) == 0 ? agreeing + 1 : 0;
+    if (agreeing == 2) return shot;
+    last = std::move(shot);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  return *last;
+}
+
+// Clicks `p` once something new is drawn around it (compared with `before`): the menu, popup or
+// section that the previous click or key opens may take a while to appear on a loaded machine.
+inline bool click_when_drawn(const AppUnderXvfb& running, const Shot& before, Point p) {
+  const bool drawn = wait_until(
+      [&] {
+        const Shot s = running.shot();
+        return s.valid() && s.changed(before, std::max(p.x - 12, 0), std::max(p.y - 6, 0),
+                                      std::min(p.x + 12, running.w), std::min(p.y + 6, running.h)) > 0;
+      },
+      std::chrono::seconds(20));
+  if (drawn) running.click(p.x, p.y);
+  return drawn;
+}
+
+// The status line's region changed against `before`.
+inline bool status_changed(const AppUnderXvfb& running, const Shot& before) {
+  const Shot s = running.shot();
+  return s.valid() && s.changed(before, 0, running.h - static_cast<int>(STATUS_BAR_POINTS), running.w, running.h) > 0;
+}
+
+inline int status_bar_top(const AppUnderXvfb& running) {
+  return running.h - static_cast<int>(STATUS_BAR_POINTS);
+}
+
+// Waits for a GTK dialog of the given title and gives it the keyboard; absent if none appeared.
+inline std::optional<Window> wait_for_dialog(Display* d, const char* title) {
+  std::optional<Window> dialog;
+  if (!wait_until([&] { return (dialog = find_window_named(d, DefaultRootWindow(d), title)).has_value(); },
+                  std::chrono::seconds(20)))
+    return std::nullopt;
+  // GTK maps the window before its widgets take keys.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  XSetInputFocus(d, *dialog, RevertToParent, CurrentTime);
+  return dialog;
+}
+
+// Presses Return until the dialog has gone (its location field may first close a completion list).
+inline void confirm_dialog(Display* d, const char* title) {
+  for (int i = 0; i < 3 && find_window_named(d, DefaultRootWindow(d), title); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    tap_key(d, XK_Return);
+  }
+}
+
+// Image menu -> Load Image -> the path typed into the dialog's location field. True once the
+// status line has changed; `why` says what went wrong otherwise. On a loaded machine a click may
+// reach the program between two frames and be missed, so the menu is tried up to three times.
+inline bool load_image_through_dialog(const AppUnderXvfb& running, Point image_menu, Point load_image,
+                                      const std::filesystem::path& source, std::string& why) {
+  Display* d = running.d();
+  const int status_y0 = status_bar_top(running);
+  const Shot before = settled(running, status_y0, running.h);
+  bool dialog = false;
+  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    const Shot menu_closed = settled(running, 0, running.h);
+    running.click(image_menu.x, image_menu.y);
+    dialog = click_when_drawn(running, menu_closed, load_image) && wait_for_dialog(d, "Load Image");
+    if (!dialog) tap_key(d, XK_Escape);  // closes the menu if it is still open
+  }
+  if (!dialog) {
+    running.shot().save_ppm((std::filesystem::current_path() / "load_dialog_failed.ppm").string());
+    why = "the Load Image dialog did not appear (see load_dialog_failed.ppm)";
+    return false;
+  }
+  tap_key(d, XK_l, true);
+  type_text(d, source.string());
+  confirm_dialog(d, "Load Image");
+  const bool loaded = wait_until(
+      [&] { return running.shot().changed(before, 0, status_y0, running.w, running.h) > 0; },
+      std::chrono::seconds(20));
+  if (!loaded) {
+    Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "load_image_failed.ppm").string());
+    why = "loading the image changed nothing on the status line (see load_image_failed.ppm)";
+  }
+  return loaded;
+}
+
+}  // namespace quib::xvfb
