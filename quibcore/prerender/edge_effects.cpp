@@ -209,15 +209,21 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
     std::vector<float> spread(static_cast<std::size_t>(w));
     for (int y = y0; y < y1; ++y) {
       spread_row(kept, w, h, y, spread.data());
+      // The factor 1 − a^0.95 per pixel; untouched pixels get exactly 1, which gives every byte
+      // back unchanged, so the byte loop below needs no branch.
+      for (float& f : spread) {
+        const float a = clamp01(f * 0.88f * s);
+        f = a > 0.0f ? 1.0f - std::pow(a, 0.95f) : 1.0f;
+      }
       std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
       for (int x = 0; x < w; ++x) {
-        float a = clamp01(spread[static_cast<std::size_t>(x)] * 0.88f * s);
-        if (!(a > 0.0f)) continue;
-        a = std::pow(a, 0.95f);
+        const float f = spread[static_cast<std::size_t>(x)];
         std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
         for (int c = 0; c < 3; ++c) {
-          p[c] = static_cast<std::uint8_t>(
-              clampf(round_half_away(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+          // byte·f lies in 0..255, where round_half_away is the truncation plus the half test.
+          const float v = static_cast<float>(p[c]) * f;
+          const int t = static_cast<int>(v);
+          p[c] = static_cast<std::uint8_t>(t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0));
         }
       }
     }

@@ -9,6 +9,7 @@ namespace quib::simd {
 
 using Vec4 = float __attribute__((vector_size(16)));
 using Mask4 = int __attribute__((vector_size(16)));
+using Int4 = int __attribute__((vector_size(16)));
 
 inline Vec4 load4(const float* p) {
   Vec4 v;
@@ -38,6 +39,23 @@ inline Vec4 min4(Vec4 a, Vec4 b) {
 }
 inline Vec4 max4(Vec4 a, Vec4 b) {
   return a < b ? b : a;
+}
+
+// clamp01 lane by lane: NaN goes to 0, as in the scalar form.
+inline Vec4 clamp01_4(Vec4 v) {
+  const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+  const Vec4 lo = v > zero ? v : zero;
+  return lo < one ? lo : one;
+}
+
+// round_half_away for lanes in [0, 2^23): the truncation plus one where the fraction, which is
+// exact there, reaches one half.
+inline Int4 round_non_negative4(Vec4 v) {
+  const Int4 t = __builtin_convertvector(v, Int4);
+  const Vec4 half = {0.5f, 0.5f, 0.5f, 0.5f};
+  // A true comparison is -1 in every bit, so subtracting it adds one.
+  return t - (v - __builtin_convertvector(t, Vec4) >= half);
 }
 
 }  // namespace quib::simd
