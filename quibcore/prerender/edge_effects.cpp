@@ -180,13 +180,19 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
   if (mode == EdgeMode::None || !(s > 0.0f)) {
     return;
   }
-  FloatMap kept;
-  FloatMap e = edge_map_rgba(w, h, rgba, mode, kept);
+  RawEdgeMap raw = edge_map_unscaled(w, h, rgba, mode);
+  FloatMap& e = raw.map;
+  FloatMap& kept = raw.spare;
+  // The edge map is e normalised by its peak; that last step is folded into the two passes below.
+  const float peak = raw.peak;
+  const bool scaled = peak > 0.00001f;
+  auto edge = [&](float v) { return scaled ? clampf(v / peak, 0.0f, 1.0f) : v; };
 
   // Mean and variance summed in order, one pixel after the other.
   float sum = 0.0f;
   float sum_sq = 0.0f;
-  for (float v : e) {
+  for (float raw_value : e) {
+    const float v = edge(raw_value);
     sum += v;
     sum_sq += v * v;
   }
@@ -198,7 +204,8 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
 
   for_each_pixel_range(e.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      e[i] = e[i] > threshold ? std::pow(clamp01((e[i] - threshold) / headroom), 1.22f) : 0.0f;
+      const float v = edge(e[i]);
+      e[i] = v > threshold ? std::pow(clamp01((v - threshold) / headroom), 1.22f) : 0.0f;
     }
   });
   drop_isolated_into(e, kept, w, h);
