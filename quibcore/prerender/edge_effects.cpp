@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "quibcore/color/color_space.h"
@@ -224,14 +225,15 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       }
       std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
       for (int x = 0; x < w; ++x) {
+        // byte·f lies in 0..255, where round_half_away is the truncation plus the half test; the
+        // alpha byte is multiplied by 1, which gives it back unchanged.
         const float f = spread[static_cast<std::size_t>(x)];
         std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-        for (int c = 0; c < 3; ++c) {
-          // byte·f lies in 0..255, where round_half_away is the truncation plus the half test.
-          const float v = static_cast<float>(p[c]) * f;
-          const int t = static_cast<int>(v);
-          p[c] = static_cast<std::uint8_t>(t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0));
-        }
+        simd::Bytes4 bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        const simd::Vec4 scaled = __builtin_convertvector(bytes, simd::Vec4) * simd::Vec4{f, f, f, 1.0f};
+        bytes = __builtin_convertvector(simd::round_non_negative4(scaled), simd::Bytes4);
+        std::memcpy(p, &bytes, sizeof bytes);
       }
     }
   });

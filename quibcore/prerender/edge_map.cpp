@@ -1,8 +1,10 @@
 #include "quibcore/prerender/edge_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "quibcore/prerender/box_blur.h"
 #include "quibcore/prerender/box_stream.h"
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -127,7 +130,22 @@ struct LumaSource {
   std::size_t w;
   const float* operator()(int y, int lo, int hi, float* buffer) const {
     const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * w * 4;
-    for (int x = lo; x < hi; ++x) {
+    int x = lo;
+    // Four pixels at a time, each pixel's bytes as one 32-bit lane; the same float steps as luma().
+    const simd::Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
+    const simd::Vec4 wr = {0.299f, 0.299f, 0.299f, 0.299f};
+    const simd::Vec4 wg = {0.587f, 0.587f, 0.587f, 0.587f};
+    const simd::Vec4 wb = {0.114f, 0.114f, 0.114f, 0.114f};
+    const simd::Vec4 full = {255.0f, 255.0f, 255.0f, 255.0f};
+    for (; std::endian::native == std::endian::little && x + 4 <= hi; x += 4) {
+      simd::Int4 px;
+      std::memcpy(&px, row + static_cast<std::size_t>(x) * 4, sizeof px);
+      const simd::Vec4 r = __builtin_convertvector(px & low_byte, simd::Vec4);
+      const simd::Vec4 g = __builtin_convertvector((px >> 8) & low_byte, simd::Vec4);
+      const simd::Vec4 b = __builtin_convertvector((px >> 16) & low_byte, simd::Vec4);
+      simd::store4(buffer + x, (wr * r + wg * g + wb * b) / full);
+    }
+    for (; x < hi; ++x) {
       const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
       buffer[x] = luma(pack_rgb(p[0], p[1], p[2])) / 255.0f;
     }
