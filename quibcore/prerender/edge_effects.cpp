@@ -1,6 +1,7 @@
 #include "quibcore/prerender/edge_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -224,16 +225,31 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
         f = a > 0.0f ? 1.0f - std::pow(a, 0.95f) : 1.0f;
       }
       std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
-      for (int x = 0; x < w; ++x) {
-        // byte·f lies in 0..255, where round_half_away is the truncation plus the half test; the
-        // alpha byte is multiplied by 1, which gives it back unchanged.
+      // byte·f lies in 0..255, where round_half_away is the truncation plus the half test.
+      int x = 0;
+      // Four pixels at a time, each pixel's bytes as one 32-bit lane; alpha is kept as it is.
+      const simd::Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
+      for (; std::endian::native == std::endian::little && x + 4 <= w; x += 4) {
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+        simd::Int4 px;
+        std::memcpy(&px, p, sizeof px);
+        const simd::Vec4 f = simd::load4(&spread[static_cast<std::size_t>(x)]);
+        auto channel = [&](int shift) {
+          const simd::Vec4 v = __builtin_convertvector((px >> shift) & low_byte, simd::Vec4) * f;
+          return simd::round_non_negative4(v) << shift;
+        };
+        const simd::Int4 alpha = px & ~(low_byte | (low_byte << 8) | (low_byte << 16));
+        px = channel(0) | channel(8) | channel(16) | alpha;
+        std::memcpy(p, &px, sizeof px);
+      }
+      for (; x < w; ++x) {
         const float f = spread[static_cast<std::size_t>(x)];
         std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-        simd::Bytes4 bytes;
-        std::memcpy(&bytes, p, sizeof bytes);
-        const simd::Vec4 scaled = __builtin_convertvector(bytes, simd::Vec4) * simd::Vec4{f, f, f, 1.0f};
-        bytes = __builtin_convertvector(simd::round_non_negative4(scaled), simd::Bytes4);
-        std::memcpy(p, &bytes, sizeof bytes);
+        for (int c = 0; c < 3; ++c) {
+          const float v = static_cast<float>(p[c]) * f;
+          const int t = static_cast<int>(v);
+          p[c] = static_cast<std::uint8_t>(t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0));
+        }
       }
     }
   });

@@ -10,7 +10,6 @@ namespace quib::simd {
 using Vec4 = float __attribute__((vector_size(16)));
 using Mask4 = int __attribute__((vector_size(16)));
 using Int4 = int __attribute__((vector_size(16)));
-using Bytes4 = unsigned char __attribute__((vector_size(4)));
 
 inline Vec4 load4(const float* p) {
   Vec4 v;
