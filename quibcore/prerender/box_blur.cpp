@@ -22,8 +22,8 @@ void box_filter(const float* in, float* out, float* scratch, int w, int h, int r
     std::copy(in, in + stride * static_cast<std::size_t>(h), scratch);
     in = scratch;
   }
-  box_stream::box_streamed(box_stream::PlaneSource{in, stride}, box_stream::StoreSink{out, stride, clamp_result}, w,
-                           h, r);
+  box_stream::box_streamed(box_stream::PlaneSource{in, stride},
+                           box_stream::StoreSink{out, stride, clamp_result}, w, h, r);
 }
 
 // One channel of interleaved pixels as the rows of a map.
@@ -79,8 +79,8 @@ void box_pixels_by_channel(const Rgbf* in, Rgbf* out, int w, int h, std::initial
         current = nullptr;
         break;
       }
-      box_stream::box_streamed(box_stream::PlaneSource{current, uw}, box_stream::StoreSink{other, uw, true}, w, h,
-                               *radius);
+      box_stream::box_streamed(box_stream::PlaneSource{current, uw}, box_stream::StoreSink{other, uw, true},
+                               w, h, *radius);
       std::swap(current, other);
     }
     if (current != nullptr) {

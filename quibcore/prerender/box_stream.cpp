@@ -12,7 +12,8 @@ using simd::Vec4;
 // The running sums of the eight rows sit in the lanes of two vectors (rows 0..3 and 4..7, two
 // chains that overlap); the samples of four columns at a time are read along the rows and turned
 // into columns by a 4x4 transpose.
-void rows8_range(const float* const rows[8], float* const out[8], int w, int r, int x0, int x1, float sum[8]) {
+void rows8_range(const float* const rows[8], float* const out[8], int w, int r, int x0, int x1,
+                 float sum[8]) {
   constexpr int G = 8;
   const float n = static_cast<float>(2 * r + 1);
   int x = x0;

@@ -273,7 +273,8 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
       break;
     case EdgeMode::XDoG:
       e.resize(count);
-      box_streamed(box_stream::PlaneSource{b.data(), uw}, box_stream::StoreSink{e.data(), uw, false}, w, h, 2);
+      box_streamed(box_stream::PlaneSource{b.data(), uw}, box_stream::StoreSink{e.data(), uw, false}, w, h,
+                   2);
       peak = box_streamed(box_stream::PlaneSource{b.data(), uw}, XdogSink{e.data(), uw}, w, h, 7);
       break;
     default:

@@ -3,7 +3,12 @@
 // extension. Arithmetic, comparisons and selects are element-wise IEEE operations, so a loop written
 // with them gives exactly the results of its scalar form.
 
+#include <cmath>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace quib::simd {
 
@@ -39,6 +44,15 @@ inline Vec4 min4(Vec4 a, Vec4 b) {
 }
 inline Vec4 max4(Vec4 a, Vec4 b) {
   return a < b ? b : a;
+}
+
+// std::sqrt lane by lane (correctly rounded, as the scalar root).
+inline Vec4 sqrt4(Vec4 v) {
+#if defined(__SSE__)
+  return reinterpret_cast<Vec4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+  return Vec4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
 }
 
 // clamp01 lane by lane: NaN goes to 0, as in the scalar form.
