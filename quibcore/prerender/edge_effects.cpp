@@ -30,35 +30,45 @@ FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
   return kept;
 }
 
+namespace {
+
+// Step 5 over rows [y0, y1): row_at(y) gives the strong values of row y (0 <= y < h).
+template <class RowAt>
+void drop_isolated_rows(const RowAt& row_at, float* kept, int w, int h, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    // Clamped sampling: a border pixel may count itself.
+    const float* above = row_at(clamp_coord(y - 1, h));
+    const float* mid = row_at(y);
+    const float* below = row_at(clamp_coord(y + 1, h));
+    float* out = kept + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    for (int x = 0; x < w; ++x) {
+      if (!(mid[x] > 0.0f)) {
+        out[x] = 0.0f;
+        continue;
+      }
+      int neighbours = 0;
+      if (x > 0 && x < w - 1) {
+        for (int d = -1; d <= 1; ++d) neighbours += (above[x + d] > 0.0f) + (below[x + d] > 0.0f);
+        neighbours += (mid[x - 1] > 0.0f) + (mid[x + 1] > 0.0f);
+      } else {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int cx = clamp_coord(x + dx, w);
+          neighbours += (above[cx] > 0.0f) + (below[cx] > 0.0f) + (dx != 0 && mid[cx] > 0.0f);
+        }
+      }
+      out[x] = neighbours >= 2 ? mid[x] : 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
 void drop_isolated_into(const FloatMap& strong, FloatMap& kept, int w, int h) {
   kept.resize(strong.size());
+  const std::size_t uw = static_cast<std::size_t>(w);
   for_each_band(h, 8, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const bool inner_row = y > 0 && y < h - 1;
-      const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      for (int x = 0; x < w; ++x) {
-        const std::size_t i = row + static_cast<std::size_t>(x);
-        if (!(strong[i] > 0.0f)) {
-          kept[i] = 0.0f;
-          continue;
-        }
-        int neighbours = 0;
-        if (inner_row && x > 0 && x < w - 1) {
-          const float* above = &strong[i - static_cast<std::size_t>(w)];
-          const float* below = &strong[i + static_cast<std::size_t>(w)];
-          for (int d = -1; d <= 1; ++d) neighbours += (above[d] > 0.0f) + (below[d] > 0.0f);
-          neighbours += (strong[i - 1] > 0.0f) + (strong[i + 1] > 0.0f);
-        } else {
-          // Clamped sampling: a border pixel may count itself.
-          for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-              if ((dx != 0 || dy != 0) && sample_map(strong, w, h, x + dx, y + dy) > 0.0f) ++neighbours;
-            }
-          }
-        }
-        kept[i] = neighbours >= 2 ? strong[i] : 0.0f;
-      }
-    }
+    drop_isolated_rows([&](int y) { return &strong[static_cast<std::size_t>(y) * uw]; }, kept.data(), w, h,
+                       y0, y1);
   });
 }
 
@@ -204,13 +214,27 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
   const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
   const float headroom = std::max(1.0f - threshold, 0.001f);
 
-  for_each_pixel_range(e.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const float v = edge(e[i]);
-      e[i] = v > threshold ? std::pow(clamp01((v - threshold) / headroom), 1.22f) : 0.0f;
-    }
+  // Strong map (step 4) and isolation filter (step 5) in one sweep: each band makes the strong
+  // values of the rows it looks at in a ring of three rows, so the strong map never fills memory.
+  const std::size_t uw = static_cast<std::size_t>(w);
+  for_each_band(h, 8, [&](int y0, int y1) {
+    std::vector<float> ring(3 * uw);
+    int ring_row[3] = {-1, -1, -1};
+    auto strong_row = [&](int y) {
+      const std::size_t slot = static_cast<std::size_t>(y % 3);
+      float* row = &ring[slot * uw];
+      if (ring_row[slot] != y) {
+        ring_row[slot] = y;
+        const float* src = &e[static_cast<std::size_t>(y) * uw];
+        for (std::size_t x = 0; x < uw; ++x) {
+          const float v = edge(src[x]);
+          row[x] = v > threshold ? std::pow(clamp01((v - threshold) / headroom), 1.22f) : 0.0f;
+        }
+      }
+      return static_cast<const float*>(row);
+    };
+    drop_isolated_rows(strong_row, kept.data(), w, h, y0, y1);
   });
-  drop_isolated_into(e, kept, w, h);
   e = {};
 
   // Spread and darken row by row; the spread values are needed only here.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "prerender_images.h"
+#include "prerender_size_cases.h"
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/edge_effects.h"
@@ -109,22 +110,8 @@ Bytes shapes_image(int w, int h, std::uint32_t seed) {
   return out;
 }
 
-struct Case {
-  int w, h, workers;
-  bool wide_vectors;
-};
-
-class EdgePipelineOnRandomImages : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override {
-    set_prerender_worker_count(GetParam().workers);
-    set_wide_vectors_allowed(GetParam().wide_vectors);
-  }
-  void TearDown() override {
-    set_prerender_worker_count(0);
-    set_wide_vectors_allowed(true);
-  }
-};
+using Case = test::SizeCase;
+using EdgePipelineOnRandomImages = test::SizeCaseTest;
 
 TEST_P(EdgePipelineOnRandomImages, EdgeMapAndOutlineMatchPlainSteps) {
   const auto [w, h, workers, wide] = GetParam();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "prerender_images.h"
+#include "prerender_size_cases.h"
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
 #include "quibcore/prerender/cpu_dispatch.h"
@@ -40,22 +41,8 @@ PixelBuffer reference_median(const PixelBuffer& px, int w, int h, int r) {
   return out;
 }
 
-struct Case {
-  int w, h, workers;
-  bool wide_vectors = true;
-};
-
-class WindowFiltersOnRandomImages : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override {
-    set_prerender_worker_count(GetParam().workers);
-    set_wide_vectors_allowed(GetParam().wide_vectors);
-  }
-  void TearDown() override {
-    set_prerender_worker_count(0);
-    set_wide_vectors_allowed(true);
-  }
-};
+using Case = test::SizeCase;
+using WindowFiltersOnRandomImages = test::SizeCaseTest;
 
 TEST_P(WindowFiltersOnRandomImages, BilateralMatchesPlainDefinition) {
   const auto [w, h, workers, wide] = GetParam();
