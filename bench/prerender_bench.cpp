@@ -1,9 +1,11 @@
 // Pre-render pipeline timings on synthetic images. Peak memory: run one benchmark alone
 // (--benchmark_filter) and read the peak_rss_MB counter, the process's getrusage maximum.
+// cpu_ms_per_call is the CPU time of all threads per call.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +36,15 @@ std::vector<std::uint8_t> synthetic_image(int w, int h) {
   return out;
 }
 
+// CPU time of the whole process (every thread), in milliseconds: under load, wall-clock times
+// mostly measure the scheduler, this measures the work.
+double process_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 double peak_rss_mb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -44,11 +55,15 @@ void run_pipeline(benchmark::State& state, const ConversionSettings& settings) {
   const int w = static_cast<int>(state.range(0));
   const int h = static_cast<int>(state.range(1));
   const std::vector<std::uint8_t> image = synthetic_image(w, h);
+  const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     std::vector<std::uint8_t> out =
         preprocess_source_rgba(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), image, settings);
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["cpu_ms_per_call"] =
+      (process_cpu_ms() - cpu_start) /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["peak_rss_MB"] = peak_rss_mb();
   state.counters["input_MB"] = static_cast<double>(image.size()) / (1024.0 * 1024.0);
 }

@@ -1,7 +1,9 @@
 #include "quibcore/prerender/edge_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "quibcore/color/color_space.h"
@@ -28,35 +30,45 @@ FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
   return kept;
 }
 
+namespace {
+
+// Step 5 over rows [y0, y1): row_at(y) gives the strong values of row y (0 <= y < h).
+template <class RowAt>
+void drop_isolated_rows(const RowAt& row_at, float* kept, int w, int h, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    // Clamped sampling: a border pixel may count itself.
+    const float* above = row_at(clamp_coord(y - 1, h));
+    const float* mid = row_at(y);
+    const float* below = row_at(clamp_coord(y + 1, h));
+    float* out = kept + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    for (int x = 0; x < w; ++x) {
+      if (!(mid[x] > 0.0f)) {
+        out[x] = 0.0f;
+        continue;
+      }
+      int neighbours = 0;
+      if (x > 0 && x < w - 1) {
+        for (int d = -1; d <= 1; ++d) neighbours += (above[x + d] > 0.0f) + (below[x + d] > 0.0f);
+        neighbours += (mid[x - 1] > 0.0f) + (mid[x + 1] > 0.0f);
+      } else {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int cx = clamp_coord(x + dx, w);
+          neighbours += (above[cx] > 0.0f) + (below[cx] > 0.0f) + (dx != 0 && mid[cx] > 0.0f);
+        }
+      }
+      out[x] = neighbours >= 2 ? mid[x] : 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
 void drop_isolated_into(const FloatMap& strong, FloatMap& kept, int w, int h) {
   kept.resize(strong.size());
+  const std::size_t uw = static_cast<std::size_t>(w);
   for_each_band(h, 8, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const bool inner_row = y > 0 && y < h - 1;
-      const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      for (int x = 0; x < w; ++x) {
-        const std::size_t i = row + static_cast<std::size_t>(x);
-        if (!(strong[i] > 0.0f)) {
-          kept[i] = 0.0f;
-          continue;
-        }
-        int neighbours = 0;
-        if (inner_row && x > 0 && x < w - 1) {
-          const float* above = &strong[i - static_cast<std::size_t>(w)];
-          const float* below = &strong[i + static_cast<std::size_t>(w)];
-          for (int d = -1; d <= 1; ++d) neighbours += (above[d] > 0.0f) + (below[d] > 0.0f);
-          neighbours += (strong[i - 1] > 0.0f) + (strong[i + 1] > 0.0f);
-        } else {
-          // Clamped sampling: a border pixel may count itself.
-          for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-              if ((dx != 0 || dy != 0) && sample_map(strong, w, h, x + dx, y + dy) > 0.0f) ++neighbours;
-            }
-          }
-        }
-        kept[i] = neighbours >= 2 ? strong[i] : 0.0f;
-      }
-    }
+    drop_isolated_rows([&](int y) { return &strong[static_cast<std::size_t>(y) * uw]; }, kept.data(), w, h,
+                       y0, y1);
   });
 }
 
@@ -180,13 +192,19 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
   if (mode == EdgeMode::None || !(s > 0.0f)) {
     return;
   }
-  FloatMap kept;
-  FloatMap e = edge_map_rgba(w, h, rgba, mode, kept);
+  RawEdgeMap raw = edge_map_unscaled(w, h, rgba, mode);
+  FloatMap& e = raw.map;
+  FloatMap& kept = raw.spare;
+  // The edge map is e normalised by its peak; that last step is folded into the two passes below.
+  const float peak = raw.peak;
+  const bool scaled = peak > 0.00001f;
+  auto edge = [&](float v) { return scaled ? clampf(v / peak, 0.0f, 1.0f) : v; };
 
   // Mean and variance summed in order, one pixel after the other.
   float sum = 0.0f;
   float sum_sq = 0.0f;
-  for (float v : e) {
+  for (float raw_value : e) {
+    const float v = edge(raw_value);
     sum += v;
     sum_sq += v * v;
   }
@@ -196,12 +214,27 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
   const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
   const float headroom = std::max(1.0f - threshold, 0.001f);
 
-  for_each_pixel_range(e.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      e[i] = e[i] > threshold ? std::pow(clamp01((e[i] - threshold) / headroom), 1.22f) : 0.0f;
-    }
+  // Strong map (step 4) and isolation filter (step 5) in one sweep: each band makes the strong
+  // values of the rows it looks at in a ring of three rows, so the strong map never fills memory.
+  const std::size_t uw = static_cast<std::size_t>(w);
+  for_each_band(h, 8, [&](int y0, int y1) {
+    std::vector<float> ring(3 * uw);
+    int ring_row[3] = {-1, -1, -1};
+    auto strong_row = [&](int y) {
+      const std::size_t slot = static_cast<std::size_t>(y % 3);
+      float* row = &ring[slot * uw];
+      if (ring_row[slot] != y) {
+        ring_row[slot] = y;
+        const float* src = &e[static_cast<std::size_t>(y) * uw];
+        for (std::size_t x = 0; x < uw; ++x) {
+          const float v = edge(src[x]);
+          row[x] = v > threshold ? std::pow(clamp01((v - threshold) / headroom), 1.22f) : 0.0f;
+        }
+      }
+      return static_cast<const float*>(row);
+    };
+    drop_isolated_rows(strong_row, kept.data(), w, h, y0, y1);
   });
-  drop_isolated_into(e, kept, w, h);
   e = {};
 
   // Spread and darken row by row; the spread values are needed only here.
@@ -209,15 +242,37 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
     std::vector<float> spread(static_cast<std::size_t>(w));
     for (int y = y0; y < y1; ++y) {
       spread_row(kept, w, h, y, spread.data());
+      // The factor 1 − a^0.95 per pixel; untouched pixels get exactly 1, which gives every byte
+      // back unchanged, so the byte loop below needs no branch.
+      for (float& f : spread) {
+        const float a = clamp01(f * 0.88f * s);
+        f = a > 0.0f ? 1.0f - std::pow(a, 0.95f) : 1.0f;
+      }
       std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
-      for (int x = 0; x < w; ++x) {
-        float a = clamp01(spread[static_cast<std::size_t>(x)] * 0.88f * s);
-        if (!(a > 0.0f)) continue;
-        a = std::pow(a, 0.95f);
+      // byte·f lies in 0..255, where round_half_away is the truncation plus the half test.
+      int x = 0;
+      // Four pixels at a time, each pixel's bytes as one 32-bit lane; alpha is kept as it is.
+      const simd::Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
+      for (; std::endian::native == std::endian::little && x + 4 <= w; x += 4) {
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+        simd::Int4 px;
+        std::memcpy(&px, p, sizeof px);
+        const simd::Vec4 f = simd::load4(&spread[static_cast<std::size_t>(x)]);
+        auto channel = [&](int shift) {
+          const simd::Vec4 v = __builtin_convertvector((px >> shift) & low_byte, simd::Vec4) * f;
+          return simd::round_non_negative4(v) << shift;
+        };
+        const simd::Int4 alpha = px & ~(low_byte | (low_byte << 8) | (low_byte << 16));
+        px = channel(0) | channel(8) | channel(16) | alpha;
+        std::memcpy(p, &px, sizeof px);
+      }
+      for (; x < w; ++x) {
+        const float f = spread[static_cast<std::size_t>(x)];
         std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
         for (int c = 0; c < 3; ++c) {
-          p[c] = static_cast<std::uint8_t>(
-              clampf(round_half_away(static_cast<float>(p[c]) * (1.0f - a)), 0.0f, 255.0f));
+          const float v = static_cast<float>(p[c]) * f;
+          const int t = static_cast<int>(v);
+          p[c] = static_cast<std::uint8_t>(t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0));
         }
       }
     }

@@ -1,13 +1,18 @@
 #include "quibcore/prerender/edge_map.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/box_stream.h"
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -114,26 +119,100 @@ FloatMap sobel_edges(const FloatMap& blurred, int w, int h) {
   return e;
 }
 
-// XDoG of the blurred luma `b`, into `e`, normalised; `b` is used up.
-void xdog_edges(FloatMap& b, FloatMap& e, FloatMap& scratch, int w, int h) {
-  box_blur_into(b, e, scratch, w, h, 2);
-  box_blur_into(b, b, scratch, w, h, 7);
-  const float m = fill_and_max(e, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) e[i] = clamp01(4.0f * std::fabs(e[i] - 0.95f * b[i]));
-  });
-  scale_to_max(e, m);
+// normalize_map's value for v, given the map's largest value m.
+inline float scaled_by_max(float v, float m) {
+  return m > 0.00001f ? clampf(v / m, 0.0f, 1.0f) : v;
 }
 
-// outline_emphasis of `map` in place, with two buffers to reuse.
-void emphasize_outline(FloatMap& map, FloatMap& spare, FloatMap& scratch, int w, int h) {
-  box_blur_into(map, map, scratch, w, h, 2);
-  box_blur_into(map, spare, scratch, w, h, 6);
-  const float m = fill_and_max(map, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) map[i] = std::max(map[i] - 0.78f * spare[i], 0.0f);
-  });
-  scale_to_max(map, m);
-  box_blur_into(map, map, scratch, w, h, 1);
-  normalize_map(map);
+// Luma / 255 of every pixel's bytes, made row by row.
+struct LumaSource {
+  const std::uint8_t* rgba;
+  std::size_t w;
+  const float* operator()(int y, int lo, int hi, float* buffer) const {
+    const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * w * 4;
+    int x = lo;
+    // Four pixels at a time, each pixel's bytes as one 32-bit lane; the same float steps as luma().
+    const simd::Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
+    const simd::Vec4 wr = {0.299f, 0.299f, 0.299f, 0.299f};
+    const simd::Vec4 wg = {0.587f, 0.587f, 0.587f, 0.587f};
+    const simd::Vec4 wb = {0.114f, 0.114f, 0.114f, 0.114f};
+    const simd::Vec4 full = {255.0f, 255.0f, 255.0f, 255.0f};
+    for (; std::endian::native == std::endian::little && x + 4 <= hi; x += 4) {
+      simd::Int4 px;
+      std::memcpy(&px, row + static_cast<std::size_t>(x) * 4, sizeof px);
+      const simd::Vec4 r = __builtin_convertvector(px & low_byte, simd::Vec4);
+      const simd::Vec4 g = __builtin_convertvector((px >> 8) & low_byte, simd::Vec4);
+      const simd::Vec4 b = __builtin_convertvector((px >> 16) & low_byte, simd::Vec4);
+      simd::store4(buffer + x, (wr * r + wg * g + wb * b) / full);
+    }
+    for (; x < hi; ++x) {
+      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      buffer[x] = luma(pack_rgb(p[0], p[1], p[2])) / 255.0f;
+    }
+    return buffer;
+  }
+};
+
+// The map normalised by its largest value m, made row by row.
+struct NormalizedSource {
+  const float* map;
+  std::size_t w;
+  float m;
+  const float* operator()(int y, int lo, int hi, float* buffer) const {
+    const float* row = map + static_cast<std::size_t>(y) * w;
+    if (!(m > 0.00001f)) return row;
+    for (int x = lo; x < hi; ++x) buffer[x] = clampf(row[x] / m, 0.0f, 1.0f);
+    return buffer;
+  }
+};
+
+// Stores the blurred rows and reports their largest value.
+struct StoreMaxSink {
+  float* out;
+  std::size_t w;
+  float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
+    float* o = out + static_cast<std::size_t>(y) * w + x0;
+    std::copy(v, v + n, o);
+    return box_stream::max_of_span(o, n, 0.0f);
+  }
+};
+
+// XDoG: `e` holds the fine blur G2; the coarse blur G7 arrives row by row.
+struct XdogSink {
+  float* e;
+  std::size_t w;
+  float operator()(int y, std::size_t x0, const float* g7, std::size_t n) const {
+    float* o = e + static_cast<std::size_t>(y) * w + x0;
+    for (std::size_t f = 0; f < n; ++f) o[f] = clamp01(4.0f * std::fabs(o[f] - 0.95f * g7[f]));
+    return box_stream::max_of_span(o, n, 0.0f);
+  }
+};
+
+// Outline detail: `a` holds the local mean A, the wide mean W arrives row by row; D = max(A − 0.78·W, 0)
+// goes to `d`.
+struct DetailSink {
+  const float* a;
+  float* d;
+  std::size_t w;
+  float operator()(int y, std::size_t x0, const float* wide, std::size_t n) const {
+    const std::size_t at = static_cast<std::size_t>(y) * w + x0;
+    const float* in = a + at;
+    float* o = d + at;
+    for (std::size_t f = 0; f < n; ++f) o[f] = std::max(in[f] - 0.78f * wide[f], 0.0f);
+    return box_stream::max_of_span(o, n, 0.0f);
+  }
+};
+
+// outline_emphasis of the map `e` normalised by its largest value `peak`, before the final
+// normalisation: the result goes to `out` and its largest value is returned. `e` is used up.
+float emphasize_outline(FloatMap& e, float peak, FloatMap& out, int w, int h) {
+  using box_stream::box_streamed;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  out.resize(e.size());
+  box_streamed(NormalizedSource{e.data(), uw, peak}, box_stream::StoreSink{out.data(), uw, false}, w, h, 2);
+  const float detail_peak =
+      box_streamed(box_stream::PlaneSource{out.data(), uw}, DetailSink{out.data(), e.data(), uw}, w, h, 6);
+  return box_streamed(NormalizedSource{e.data(), uw, detail_peak}, StoreMaxSink{out.data(), uw}, w, h, 1);
 }
 
 FloatMap laplacian_edges(const FloatMap& b, int w, int h) {
@@ -167,40 +246,47 @@ void normalize_map(FloatMap& map) {
 }
 
 FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
-  FloatMap out = map, spare, scratch;
-  emphasize_outline(out, spare, scratch, w, h);
+  FloatMap e = map, out;
+  const float peak = fill_and_max(e, [](std::size_t, std::size_t) {});
+  scale_to_max(out, emphasize_outline(e, peak, out, w, h));
   return out;
 }
 
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
-  FloatMap spare;
-  return edge_map_rgba(w, h, rgba, mode, spare);
+  RawEdgeMap raw = edge_map_unscaled(w, h, rgba, mode);
+  scale_to_max(raw.map, raw.peak);
+  return std::move(raw.map);
 }
 
-FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode, FloatMap& spare) {
+RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
+  using box_stream::box_streamed;
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  FloatMap b(count), e, scratch;
-  for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::uint8_t* p = &rgba[i * 4];
-      b[i] = luma(pack_rgb(p[0], p[1], p[2])) / 255.0f;
-    }
-  });
-  box_blur_into(b, b, scratch, w, h, 2);
+  const std::size_t uw = static_cast<std::size_t>(w);
+  assert(rgba.size() >= count * 4 && "the byte image holds every pixel");
+  FloatMap b(count), e;
+  box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.data(), uw, false}, w, h, 2);
+  float peak = 0.0f;
   switch (mode) {
     case EdgeMode::Sobel:
       e = sobel_edges(b, w, h);
-      normalize_map(e);
+      peak = fill_and_max(e, [](std::size_t, std::size_t) {});
       break;
-    case EdgeMode::XDoG: xdog_edges(b, e, scratch, w, h); break;
+    case EdgeMode::XDoG:
+      e.resize(count);
+      box_streamed(box_stream::PlaneSource{b.data(), uw}, box_stream::StoreSink{e.data(), uw, false}, w, h,
+                   2);
+      peak = box_streamed(box_stream::PlaneSource{b.data(), uw}, XdogSink{e.data(), uw}, w, h, 7);
+      break;
     default:
       e = laplacian_edges(b, w, h);
-      normalize_map(e);
+      peak = fill_and_max(e, [](std::size_t, std::size_t) {});
       break;
   }
-  emphasize_outline(e, b, scratch, w, h);
-  spare = std::move(b);
-  return e;
+  RawEdgeMap raw;
+  raw.peak = emphasize_outline(e, peak, b, w, h);
+  raw.map = std::move(b);
+  raw.spare = std::move(e);
+  return raw;
 }
 
 }  // namespace quib

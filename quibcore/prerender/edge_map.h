@@ -13,9 +13,16 @@ namespace quib {
 
 // Edge map of the RGBA image (w·h pixels) by `mode`; Laplacian for any mode other than Sobel and XDoG.
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);
-// The same, also handing back in `spare` a working buffer of the map's size (contents unspecified),
-// so a caller that needs another map does not have to allocate and fault in a fresh one.
-FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode, FloatMap& spare);
+
+// The edge map before its last normalisation: the edge map is `map` normalised by `peak` (its
+// largest value, at least 0), so a caller can fold that step into its own pass. `spare` is a
+// working buffer of the map's size (contents unspecified) for the caller to reuse.
+struct RawEdgeMap {
+  FloatMap map;
+  FloatMap spare;
+  float peak = 0.0f;
+};
+RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);
 
 struct SobelResult {
   FloatMap magnitude;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/prerender/simd4.h"
 
 namespace quib {
 namespace {
@@ -43,7 +44,24 @@ void write_pixels_to_rgba(std::span<std::uint8_t> rgba, const PixelBuffer& pixel
   assert(rgba.size() >= pixels.size() * 4 && "the byte image holds every pixel");
   const std::size_t count = pixels.size();
   for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
+    std::size_t i = begin;
+    // Four pixels are twelve floats, three vectors; the rounding has no branch to mispredict.
+    const simd::Vec4 scale = {255.0f, 255.0f, 255.0f, 255.0f};
+    for (; i + 4 <= end; i += 4) {
+      const float* f = &pixels[i].r;
+      int bytes[12];
+      for (int k = 0; k < 3; ++k) {
+        const simd::Int4 b = simd::round_non_negative4(simd::clamp01_4(simd::load4(f + 4 * k)) * scale);
+        for (int l = 0; l < 4; ++l) bytes[4 * k + l] = b[l];
+      }
+      std::uint8_t* p = &rgba[i * 4];
+      for (int k = 0; k < 4; ++k) {
+        p[4 * k] = static_cast<std::uint8_t>(bytes[3 * k]);
+        p[4 * k + 1] = static_cast<std::uint8_t>(bytes[3 * k + 1]);
+        p[4 * k + 2] = static_cast<std::uint8_t>(bytes[3 * k + 2]);
+      }
+    }
+    for (; i < end; ++i) {
       std::uint8_t* p = &rgba[i * 4];
       p[0] = channel_byte(pixels[i].r);
       p[1] = channel_byte(pixels[i].g);

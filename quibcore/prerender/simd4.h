@@ -3,12 +3,18 @@
 // extension. Arithmetic, comparisons and selects are element-wise IEEE operations, so a loop written
 // with them gives exactly the results of its scalar form.
 
+#include <cmath>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace quib::simd {
 
 using Vec4 = float __attribute__((vector_size(16)));
 using Mask4 = int __attribute__((vector_size(16)));
+using Int4 = int __attribute__((vector_size(16)));
 
 inline Vec4 load4(const float* p) {
   Vec4 v;
@@ -48,6 +54,32 @@ inline Vec4 min4(Vec4 a, Vec4 b) {
 }
 inline Vec4 max4(Vec4 a, Vec4 b) {
   return a < b ? b : a;
+}
+
+// std::sqrt lane by lane (correctly rounded, as the scalar root).
+inline Vec4 sqrt4(Vec4 v) {
+#if defined(__SSE__)
+  return reinterpret_cast<Vec4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+  return Vec4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// clamp01 lane by lane: NaN goes to 0, as in the scalar form.
+inline Vec4 clamp01_4(Vec4 v) {
+  const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+  const Vec4 lo = v > zero ? v : zero;
+  return lo < one ? lo : one;
+}
+
+// round_half_away for lanes in [0, 2^23): the truncation plus one where the fraction, which is
+// exact there, reaches one half.
+inline Int4 round_non_negative4(Vec4 v) {
+  const Int4 t = __builtin_convertvector(v, Int4);
+  const Vec4 half = {0.5f, 0.5f, 0.5f, 0.5f};
+  // A true comparison is -1 in every bit, so subtracting it adds one.
+  return t - (v - __builtin_convertvector(t, Vec4) >= half);
 }
 
 }  // namespace quib::simd

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quibcore/color/color_space.h"
+#include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
 
@@ -207,6 +208,69 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
   }
 }
 
+// Weighted sums of one bilateral output row: for every pixel the taps are added in window order
+// (rows of the window top to bottom, each left to right), the same order as a plain loop, while
+// the sums stay in registers. tap_pixels[t] points at the tap's r plane (g and b follow `padded`
+// floats apart), already shifted by the tap's column offset.
+[[gnu::always_inline]] inline void accumulate_bilateral_body(const float* const* tap_weights,
+                                                             const float* const* tap_pixels,
+                                                             const float* spatial, int taps,
+                                                             std::size_t padded, const Rgbf* row, Rgbf* o,
+                                                             std::size_t uw) {
+  std::size_t x = 0;
+  for (; x + 4 <= uw; x += 4) {
+    simd::Vec4 sr = {}, sg = {}, sb = {}, total = {};
+    for (int t = 0; t < taps; ++t) {
+      const float sp = spatial[t];
+      const simd::Vec4 spv = {sp, sp, sp, sp};
+      const float* n = tap_pixels[t] + x;
+      const simd::Vec4 weight = spv * simd::load4(tap_weights[t] + x);
+      sr = sr + weight * simd::load4(n);
+      sg = sg + weight * simd::load4(n + padded);
+      sb = sb + weight * simd::load4(n + 2 * padded);
+      total = total + weight;
+    }
+    for (int l = 0; l < 4; ++l) {
+      o[x + l] = total[l] > 0.0f ? Rgbf{sr[l] / total[l], sg[l] / total[l], sb[l] / total[l]} : row[x + l];
+    }
+  }
+  for (; x < uw; ++x) {
+    float sr = 0.0f, sg = 0.0f, sb = 0.0f, total = 0.0f;
+    for (int t = 0; t < taps; ++t) {
+      const float weight = spatial[t] * tap_weights[t][x];
+      const float* n = tap_pixels[t] + x;
+      sr += weight * n[0];
+      sg += weight * n[padded];
+      sb += weight * n[2 * padded];
+      total += weight;
+    }
+    o[x] = total > 0.0f ? Rgbf{sr / total, sg / total, sb / total} : row[x];
+  }
+}
+
+QUIB_TARGET_AVX2 void accumulate_bilateral_wide(const float* const* tap_weights,
+                                                const float* const* tap_pixels, const float* spatial,
+                                                int taps, std::size_t padded, const Rgbf* row, Rgbf* o,
+                                                std::size_t uw) {
+  accumulate_bilateral_body(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
+}
+
+void accumulate_bilateral_narrow(const float* const* tap_weights, const float* const* tap_pixels,
+                                 const float* spatial, int taps, std::size_t padded, const Rgbf* row, Rgbf* o,
+                                 std::size_t uw) {
+  accumulate_bilateral_body(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
+}
+
+void accumulate_bilateral_row(const float* const* tap_weights, const float* const* tap_pixels,
+                              const float* spatial, int taps, std::size_t padded, const Rgbf* row, Rgbf* o,
+                              std::size_t uw) {
+  if (wide_vectors_enabled()) {
+    accumulate_bilateral_wide(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
+  } else {
+    accumulate_bilateral_narrow(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
+  }
+}
+
 }  // namespace
 
 PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
@@ -320,6 +384,7 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
       }
       return base + r;  // column 0; the r, g, b arrays are `padded` floats apart
     };
+    std::vector<float> arg(uw);
     // Ring of the last r + 1 rows of forward range factors.
     std::vector<float> ring(static_cast<std::size_t>(r + 1) * per_row);
     auto row_factors = [&](int y) { return &ring[static_cast<std::size_t>(y % (r + 1)) * per_row]; };
@@ -342,23 +407,31 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
           const float db = a[2 * padded + x] - b[2 * padded + x];
           f[x] = 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db);
         }
-        for (x = 0; x < uw; ++x) {
-          // Equal colours (flat areas) weigh exp(-0) = 1 without the call.
-          const float d = std::sqrt(f[x]);
-          f[x] = f[x] == 0.0f ? 1.0f : std::exp(-(d * d) / range_den);
+        // The exponent's argument four at a time (root, square and division are exact lane by
+        // lane); equal colours (flat areas) weigh exp(-0) = 1 without the call.
+        const simd::Vec4 den = {range_den, range_den, range_den, range_den};
+        for (x = 0; x + 4 <= uw; x += 4) {
+          const simd::Vec4 sq = simd::load4(f + x);
+          const simd::Vec4 d = simd::sqrt4(sq);
+          simd::store4(arg.data() + x, -(d * d) / den);
         }
+        for (; x < uw; ++x) {
+          const float d = std::sqrt(f[x]);
+          arg[x] = -(d * d) / range_den;
+        }
+        for (x = 0; x < uw; ++x) f[x] = f[x] == 0.0f ? 1.0f : std::exp(arg[x]);
         f += uw;
       }
     };
     for (int y = std::max(0, y0 - r); y < y0; ++y) fill(y);
-    std::vector<float> sr(uw), sg(uw), sb(uw), total(uw), range(uw);
+    // Range factors of the backward taps, one row each; the forward taps read the ring.
+    std::vector<float> backward(static_cast<std::size_t>(side * side) * uw);
+    std::vector<float> ones(uw, 1.0f);  // exp(-0) of the centre tap
+    std::vector<const float*> tap_weights(static_cast<std::size_t>(side * side));
+    std::vector<const float*> tap_pixels(static_cast<std::size_t>(side * side));
     for (int y = y0; y < y1; ++y) {
       fill(y);
       const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
-      std::fill(sr.begin(), sr.end(), 0.0f);
-      std::fill(sg.begin(), sg.end(), 0.0f);
-      std::fill(sb.begin(), sb.end(), 0.0f);
-      std::fill(total.begin(), total.end(), 0.0f);
       for (int dy = -r; dy <= r; ++dy) {
         const int sy = y + dy;
         const Rgbf* nrow = &pixels[static_cast<std::size_t>(clamp_coord(sy, h)) * uw];
@@ -366,12 +439,14 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
         for (int dx = -r; dx <= r; ++dx) {
           const std::size_t tap = static_cast<std::size_t>((dy + r) * side + (dx + r));
           const std::size_t k = static_cast<std::size_t>(forward_index[tap]);
-          const float* weights = range.data();
+          tap_pixels[tap] = n + dx;
           if (dx == 0 && dy == 0) {
-            std::fill(range.begin(), range.end(), 1.0f);  // exp(-0)
+            tap_weights[tap] = ones.data();
           } else if (dy > 0 || (dy == 0 && dx > 0)) {
-            weights = row_factors(y) + k * uw;
+            tap_weights[tap] = row_factors(y) + k * uw;
           } else {
+            float* range = &backward[tap * uw];
+            tap_weights[tap] = range;
             // The partner pixel's forward factor, where that pixel exists unclamped.
             const int lo = sy >= 0 ? std::clamp(-dx, 0, w) : w;
             const int hi = sy >= 0 ? std::clamp(w - dx, lo, w) : w;
@@ -379,37 +454,15 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
               range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
             if (lo < hi) {
               const float* partner = row_factors(sy) + k * uw;
-              std::copy(partner + lo + dx, partner + hi + dx, range.begin() + lo);
+              std::copy(partner + lo + dx, partner + hi + dx, range + lo);
             }
             for (int x = hi; x < w; ++x)
               range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
           }
-          const float sp = spatial[tap];
-          const float* nr = n + dx;
-          const float* ng = n + padded + dx;
-          const float* nb = n + 2 * padded + dx;
-          std::size_t x = 0;
-          const simd::Vec4 spv = {sp, sp, sp, sp};
-          for (; x + 4 <= uw; x += 4) {
-            const simd::Vec4 weight = spv * simd::load4(weights + x);
-            simd::store4(&sr[x], simd::load4(&sr[x]) + weight * simd::load4(nr + x));
-            simd::store4(&sg[x], simd::load4(&sg[x]) + weight * simd::load4(ng + x));
-            simd::store4(&sb[x], simd::load4(&sb[x]) + weight * simd::load4(nb + x));
-            simd::store4(&total[x], simd::load4(&total[x]) + weight);
-          }
-          for (; x < uw; ++x) {
-            const float weight = sp * weights[x];
-            sr[x] += weight * nr[x];
-            sg[x] += weight * ng[x];
-            sb[x] += weight * nb[x];
-            total[x] += weight;
-          }
         }
       }
-      Rgbf* o = &out[static_cast<std::size_t>(y) * uw];
-      for (std::size_t x = 0; x < uw; ++x) {
-        o[x] = total[x] > 0.0f ? Rgbf{sr[x] / total[x], sg[x] / total[x], sb[x] / total[x]} : row[x];
-      }
+      accumulate_bilateral_row(tap_weights.data(), tap_pixels.data(), spatial.data(), side * side, padded,
+                               row, &out[static_cast<std::size_t>(y) * uw], uw);
     }
   });
   return out;

@@ -147,43 +147,6 @@ TEST(PreRenderEdges, EdgeDetectAndToon) {
 namespace quib {
 namespace {
 
-// The outline steps as first written: one pixel at a time, scattering the spread with clamped writes.
-FloatMap reference_drop_isolated(const FloatMap& strong, int w, int h) {
-  FloatMap kept(strong.size(), 0.0f);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      if (!(strong[i] > 0.0f)) continue;
-      int neighbours = 0;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          if ((dx != 0 || dy != 0) && sample_map(strong, w, h, x + dx, y + dy) > 0.0f) ++neighbours;
-        }
-      }
-      kept[i] = neighbours >= 2 ? strong[i] : 0.0f;
-    }
-  }
-  return kept;
-}
-
-FloatMap reference_spread(const FloatMap& kept, int w, int h) {
-  static constexpr float W[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74f}, {0.48f, 0.74f, 0.48f}};
-  FloatMap out(kept.size(), 0.0f);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const float k = kept[static_cast<std::size_t>(y) * w + x];
-      if (!(k > 0.0f)) continue;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          float& cell = out[pixel_index(w, h, x + dx, y + dy)];
-          cell = std::max(cell, k * W[dy + 1][dx + 1]);
-        }
-      }
-    }
-  }
-  return out;
-}
-
 struct MapSize {
   int w, h;
 };
@@ -202,10 +165,10 @@ TEST_P(OutlineStepsOnRandomMaps, MatchPlainDefinitions) {
               : 0.0f;
     }
     const FloatMap kept = drop_isolated(strong, w, h);
-    ASSERT_EQ(kept, reference_drop_isolated(strong, w, h)) << w << "x" << h << " density " << density;
-    ASSERT_EQ(spread_outline(kept, w, h), reference_spread(kept, w, h))
+    ASSERT_EQ(kept, test::reference_drop_isolated(strong, w, h)) << w << "x" << h << " density " << density;
+    ASSERT_EQ(spread_outline(kept, w, h), test::reference_spread(kept, w, h))
         << w << "x" << h << " density " << density;
-    ASSERT_EQ(spread_outline(strong, w, h), reference_spread(strong, w, h))
+    ASSERT_EQ(spread_outline(strong, w, h), test::reference_spread(strong, w, h))
         << w << "x" << h << " density " << density;
   }
 }

@@ -126,4 +126,64 @@ inline PixelBuffer reference_bilateral(const PixelBuffer& px, int w, int h, int 
   return out;
 }
 
+// Horizontal running sums, then vertical, exactly as the box filter is defined.
+inline FloatMap reference_box(const FloatMap& map, int w, int h, int r) {
+  const float n = static_cast<float>(2 * r + 1);
+  FloatMap across(map.size()), out(map.size());
+  for (int y = 0; y < h; ++y) {
+    float sum = 0.0f;
+    for (int k = -r; k <= r; ++k) sum += map[pixel_index(w, h, k, y)];
+    for (int x = 0; x < w; ++x) {
+      if (x > 0) sum = (sum + map[pixel_index(w, h, x + r, y)]) - map[pixel_index(w, h, x - r - 1, y)];
+      across[static_cast<std::size_t>(y) * w + x] = sum / n;
+    }
+  }
+  for (int x = 0; x < w; ++x) {
+    float sum = 0.0f;
+    for (int k = -r; k <= r; ++k) sum += across[pixel_index(w, h, x, k)];
+    for (int y = 0; y < h; ++y) {
+      if (y > 0) sum = (sum + across[pixel_index(w, h, x, y + r)]) - across[pixel_index(w, h, x, y - r - 1)];
+      out[static_cast<std::size_t>(y) * w + x] = sum / n;
+    }
+  }
+  return out;
+}
+
+// The outline steps as first written: one pixel at a time, scattering the spread with clamped writes.
+inline FloatMap reference_drop_isolated(const FloatMap& strong, int w, int h) {
+  FloatMap kept(strong.size(), 0.0f);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      if (!(strong[i] > 0.0f)) continue;
+      int neighbours = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if ((dx != 0 || dy != 0) && sample_map(strong, w, h, x + dx, y + dy) > 0.0f) ++neighbours;
+        }
+      }
+      kept[i] = neighbours >= 2 ? strong[i] : 0.0f;
+    }
+  }
+  return kept;
+}
+
+inline FloatMap reference_spread(const FloatMap& kept, int w, int h) {
+  static constexpr float W[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74f}, {0.48f, 0.74f, 0.48f}};
+  FloatMap out(kept.size(), 0.0f);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float k = kept[static_cast<std::size_t>(y) * w + x];
+      if (!(k > 0.0f)) continue;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          float& cell = out[pixel_index(w, h, x + dx, y + dy)];
+          cell = std::max(cell, k * W[dy + 1][dx + 1]);
+        }
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace quib::test

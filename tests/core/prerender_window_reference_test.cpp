@@ -1,5 +1,6 @@
 // The restructured window filters against their plain definitions, on random images of awkward
-// sizes and at several thread counts (band starts and image borders are where the fast paths end).
+// sizes, at several thread counts and with and without the wide vector paths (band starts and image
+// borders are where the fast paths end).
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "prerender_images.h"
+#include "prerender_size_cases.h"
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/effect_filters.h"
 #include "quibcore/prerender/noise.h"
 #include "quibcore/prerender/row_bands.h"
@@ -38,41 +41,11 @@ PixelBuffer reference_median(const PixelBuffer& px, int w, int h, int r) {
   return out;
 }
 
-// Horizontal running sums, then vertical, exactly as the box filter is defined.
-FloatMap reference_box(const FloatMap& map, int w, int h, int r) {
-  const float n = static_cast<float>(2 * r + 1);
-  FloatMap across(map.size()), out(map.size());
-  for (int y = 0; y < h; ++y) {
-    float sum = 0.0f;
-    for (int k = -r; k <= r; ++k) sum += map[pixel_index(w, h, k, y)];
-    for (int x = 0; x < w; ++x) {
-      if (x > 0) sum = (sum + map[pixel_index(w, h, x + r, y)]) - map[pixel_index(w, h, x - r - 1, y)];
-      across[static_cast<std::size_t>(y) * w + x] = sum / n;
-    }
-  }
-  for (int x = 0; x < w; ++x) {
-    float sum = 0.0f;
-    for (int k = -r; k <= r; ++k) sum += across[pixel_index(w, h, x, k)];
-    for (int y = 0; y < h; ++y) {
-      if (y > 0) sum = (sum + across[pixel_index(w, h, x, y + r)]) - across[pixel_index(w, h, x, y - r - 1)];
-      out[static_cast<std::size_t>(y) * w + x] = sum / n;
-    }
-  }
-  return out;
-}
-
-struct Case {
-  int w, h, workers;
-};
-
-class WindowFiltersOnRandomImages : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override { set_prerender_worker_count(GetParam().workers); }
-  void TearDown() override { set_prerender_worker_count(0); }
-};
+using Case = test::SizeCase;
+using WindowFiltersOnRandomImages = test::SizeCaseTest;
 
 TEST_P(WindowFiltersOnRandomImages, BilateralMatchesPlainDefinition) {
-  const auto [w, h, workers] = GetParam();
+  const auto [w, h, workers, wide] = GetParam();
   const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 31 + h));
   // Flat patches too, where neighbours are exactly equal.
   PixelBuffer patches = px;
@@ -89,7 +62,7 @@ TEST_P(WindowFiltersOnRandomImages, BilateralMatchesPlainDefinition) {
 }
 
 TEST_P(WindowFiltersOnRandomImages, MedianMatchesSortedWindow) {
-  const auto [w, h, workers] = GetParam();
+  const auto [w, h, workers, wide] = GetParam();
   PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 17 + h));
   // Ties, zeros and repeated values next to spread-out ones.
   for (std::size_t i = 0; i < px.size(); i += 3) px[i] = {std::round(px[i].r * 3.0f) / 3.0f, 0.0f, 0.5f};
@@ -99,7 +72,7 @@ TEST_P(WindowFiltersOnRandomImages, MedianMatchesSortedWindow) {
 }
 
 TEST_P(WindowFiltersOnRandomImages, BoxBlurMatchesRunningSums) {
-  const auto [w, h, workers] = GetParam();
+  const auto [w, h, workers, wide] = GetParam();
   const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 7 + h));
   FloatMap map(px.size()), red(px.size());
   for (std::size_t i = 0; i < px.size(); ++i) {
@@ -107,16 +80,25 @@ TEST_P(WindowFiltersOnRandomImages, BoxBlurMatchesRunningSums) {
     red[i] = px[i].r;
   }
   for (int r : {1, 2, 3, 6, 7}) {
-    ASSERT_EQ(box_blur(map, w, h, r), reference_box(map, w, h, r)) << w << "x" << h << " r " << r;
+    ASSERT_EQ(box_blur(map, w, h, r), test::reference_box(map, w, h, r)) << w << "x" << h << " r " << r;
     // The three-channel form is the single-channel filter per channel, clamped.
     const PixelBuffer blurred = blur_pixels_box(px, w, h, r);
-    const FloatMap want = reference_box(red, w, h, r);
+    const FloatMap want = test::reference_box(red, w, h, r);
     for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(blurred[i].r, clamp01(want[i])) << i;
+    // The Gaussian chains three clamped box passes per channel, in place.
+    PixelBuffer gaussian = px;
+    blur_pixels_gaussian_in_place(gaussian, w, h, r);
+    FloatMap chain = red;
+    for (int radius : {r, r / 2 + 1, r}) {
+      chain = test::reference_box(chain, w, h, radius);
+      for (float& v : chain) v = clamp01(v);
+    }
+    for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(gaussian[i].r, chain[i]) << "gaussian " << i;
   }
 }
 
 TEST_P(WindowFiltersOnRandomImages, VignetteAndNoiseMatchPerPixelDefinitions) {
-  const auto [w, h, workers] = GetParam();
+  const auto [w, h, workers, wide] = GetParam();
   const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 5 + h));
   for (float v : {0.1f, 1.0f}) {
     PixelBuffer got = px;
@@ -159,7 +141,9 @@ TEST_P(WindowFiltersOnRandomImages, VignetteAndNoiseMatchPerPixelDefinitions) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowFiltersOnRandomImages,
                          ::testing::Values(Case{1, 1, 1}, Case{1, 9, 2}, Case{9, 1, 2}, Case{3, 4, 3},
                                            Case{23, 17, 1}, Case{23, 17, 3}, Case{67, 41, 2},
-                                           Case{130, 33, 4}, Case{64, 40, 2}));
+                                           Case{130, 33, 4}, Case{64, 40, 2}, Case{300, 5, 2},
+                                           Case{513, 9, 3}, Case{257, 1, 2}, Case{384, 3, 2, false},
+                                           Case{23, 17, 1, false}));
 
 }  // namespace
 }  // namespace quib
