@@ -15,7 +15,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_bmp fuzz_font_import fuzz_profile_json fuzz_ui_state_json
-           fuzz_presets_json fuzz_prerender)
+           fuzz_presets_json fuzz_prerender fuzz_render_job)
 fi
 
 dictionary_for() {
