@@ -226,11 +226,12 @@ AppliedProfile load(const json& document) {
 }
 
 TEST(HostileSettings, ConvertWithinTheGridLimits) {
+  std::size_t case_number = 0;  // each case under another output profile
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
     json document = default_document();
     c.edit(document["settings"]);
-    document["selected_profile"] = c.large_image ? 2 : 0;
+    document["selected_profile"] = case_number++ % OUTPUT_PROFILE_COUNT;
     const AppliedProfile applied = load(document);
 
     const std::uint64_t width = c.large_image ? 5120 : 13;
