@@ -317,6 +317,13 @@ void write_render_job_seeds(const fs::path& corpus) {
   fixed_rows.rows = 7;
   seeds.push_back({"busy_fixed_rows", fixed_rows, 3, 1});
   seeds.push_back({"hostile", hostile_settings(), 9, 4});
+  // The largest grid the product draws, through every writer (XBIN size fields, a 4000 x 8000 raster).
+  quib::ConversionSettings largest = quib::settings_for_profile();
+  largest.mode = quib::ConversionMode::XbinFont;
+  largest.columns = 100000;
+  largest.rows = 100000;
+  largest.auto_rows = false;
+  seeds.push_back({"largest_grid", largest, 4, 2});
 
   std::uint8_t side = 3;
   for (const JobSeed& seed : seeds) {
