@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,7 @@ struct HostileCase {
   const char* name;
   std::function<void(json& settings)> edit;
   bool large_image = false;  // sizes and radii that only show their cost on a big picture
+  std::vector<std::uint8_t> only_codes = {};  // the glyphs the grid may hold; empty: any
 };
 
 // Every record's floats at the value, for the cases that push all strengths at once.
@@ -176,15 +178,15 @@ const HostileCase kCases[] = {
        s["pre_render_effects"]["motion_blur"] = 1.0;
        s["pre_render_effects"]["motion_blur_angle_deg"] = kHugeFloat;
      }},
+    // With no ramp entry a cell falls back to a space or a full block.
     {"empty ramp in Mode 2", [](json& s) {
        s["mode"] = "CoverageRamp";
        s["coverage_ramp"] = ramp_of(0);
-     }},
-    {"empty ramp in Mode 3 on DOS colours", [](json& s) {
+     }, false, {0x20, 0xDB}},
+    {"empty ramp in Mode 3", [](json& s) {
        s["mode"] = "ReservedMode3";
        s["coverage_ramp"] = ramp_of(0);
-       s["use_ice"] = false;
-     }},
+     }, false, {0x20, 0xDB}},
     {"100-entry ramp", [](json& s) {
        s["mode"] = "CoverageRamp";
        s["coverage_ramp"] = ramp_of(100);
@@ -264,6 +266,12 @@ TEST(HostileSettings, ConvertWithinTheGridLimits) {
       outside += cell.fg_index >= palette.size() || cell.bg_index >= palette.size();
     }
     EXPECT_EQ(outside, 0u) << "cells with an index outside the palette";
+    if (!c.only_codes.empty()) {
+      for (const PreviewCell& cell : grid.cells) {
+        ASSERT_TRUE(std::find(c.only_codes.begin(), c.only_codes.end(), cell.code) != c.only_codes.end())
+            << "unexpected glyph " << int{cell.code};
+      }
+    }
   }
 }
 
