@@ -26,6 +26,15 @@ dictionary_for() {
   esac
 }
 
+# A render job may draw the largest grid (500 x 500 cells, a 4000 x 8000 raster through every
+# writer), which takes several seconds under the sanitizers; the other targets stay at 10 s.
+timeout_for() {
+  case $1 in
+    fuzz_render_job) echo 30 ;;
+    *) echo 10 ;;
+  esac
+}
+
 mkdir -p "$build/fuzz-findings"
 for target in "${targets[@]}"; do
   work="$build/fuzz-work/$target"
@@ -34,7 +43,7 @@ for target in "${targets[@]}"; do
   log="$findings/fuzz-0.log"  # -jobs writes the job's output there, in the working folder
   status=0
   (cd "$findings" && nice -n 19 "$build/fuzz/$target" "$work" "$root/fuzz/corpus/$target" \
-    -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
+    -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout="$(timeout_for "$target")" \
     -jobs=1 -workers=1 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >run.log 2>&1) ||
     status=$?
   runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
