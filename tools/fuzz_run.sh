@@ -15,7 +15,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_bmp fuzz_font_import fuzz_profile_json fuzz_ui_state_json
-           fuzz_presets_json fuzz_prerender)
+           fuzz_presets_json fuzz_prerender fuzz_render_job)
 fi
 
 dictionary_for() {
@@ -23,6 +23,15 @@ dictionary_for() {
     fuzz_png | fuzz_jpeg | fuzz_gif | fuzz_webp | fuzz_bmp) echo "$root/fuzz/dict/${1#fuzz_}.dict" ;;
     fuzz_font_import) echo "$root/fuzz/dict/font.dict" ;;
     *) echo "$root/fuzz/dict/json.dict" ;;
+  esac
+}
+
+# A render job may draw the largest grid (500 x 500 cells, a 4000 x 8000 raster through every
+# writer), which takes several seconds under the sanitizers; the other targets stay at 10 s.
+timeout_for() {
+  case $1 in
+    fuzz_render_job) echo 30 ;;
+    *) echo 10 ;;
   esac
 }
 
@@ -34,7 +43,7 @@ for target in "${targets[@]}"; do
   log="$findings/fuzz-0.log"  # -jobs writes the job's output there, in the working folder
   status=0
   (cd "$findings" && nice -n 19 "$build/fuzz/$target" "$work" "$root/fuzz/corpus/$target" \
-    -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
+    -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout="$(timeout_for "$target")" \
     -jobs=1 -workers=1 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >run.log 2>&1) ||
     status=$?
   runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")

@@ -17,6 +17,9 @@
 #include <jpeglib.h>
 #include <webp/encode.h>
 
+#include "quibcore/convert/render_style.h"
+#include "quibcore/model/output_profile.h"
+#include "quibcore/postrender/post_render_settings.h"
 #include "quibcore/prerender/effect_presets.h"
 #include "quibgui/app/settings_json/app_profile.h"
 #include "quibgui/app/settings_json/saved_effect_presets_json.h"
@@ -257,6 +260,86 @@ void write_json_seeds(const fs::path& corpus) {
   write_seed(corpus, "fuzz_presets_json", "builtin.json", text_bytes(quib::saved_effect_presets_to_json(presets)));
 }
 
+// One render-job input: width, height, profile index, flags, selection corners, pixels, document.
+struct JobSeed {
+  std::string name;
+  quib::ConversionSettings settings;
+  std::uint8_t profile = 1;
+  std::uint8_t flags = 0;  // 1 selection, 2 custom font, 4 settings as stored
+};
+
+void write_render_job_seeds(const fs::path& corpus) {
+  std::vector<JobSeed> seeds;
+  for (int mode = 0; mode < 4; ++mode) {
+    for (std::uint8_t profile = 0; profile < quib::OUTPUT_PROFILE_COUNT; ++profile) {
+      quib::ConversionSettings s = quib::settings_for_profile();
+      s.mode = static_cast<quib::ConversionMode>(mode);
+      seeds.push_back({"mode" + std::to_string(mode) + "_profile" + std::to_string(profile), s, profile,
+                       static_cast<std::uint8_t>(profile % 4)});
+    }
+  }
+  for (const quib::EffectPresetInfo& preset : quib::builtin_effect_presets()) {
+    quib::ConversionSettings s = quib::settings_for_profile();
+    s.columns = 24;
+    s.pre_render_effects = quib::pre_render_effects_settings_from_preset(preset.key);
+    seeds.push_back({"effects_" + std::string(preset.key), s});
+  }
+  for (int metric = 0; metric < quib::COLOR_METRIC_COUNT; ++metric) {
+    quib::ConversionSettings s = quib::settings_for_profile();
+    s.columns = 16;
+    s.mode = static_cast<quib::ConversionMode>(metric % 3);
+    s.geometric_scan.color_metric = static_cast<quib::ColorMetric>(metric);
+    s.geometric_scan.scan_resolution = static_cast<quib::ScanResolution>(metric % 3);
+    seeds.push_back({"metric" + std::to_string(metric), s, static_cast<std::uint8_t>(metric % 6)});
+  }
+  for (const quib::PostRenderPreset& preset : quib::POST_RENDER_PRESETS) {
+    quib::ConversionSettings s = quib::settings_for_profile();
+    s.columns = 20;
+    s.post_render = preset.settings;
+    s.geometric_scan.color_metric = quib::ColorMetric::Ciede2000;
+    seeds.push_back({"post_render_" + std::string(preset.key), s, 2});
+  }
+  for (const quib::RenderStylePreset& preset : quib::RENDER_STYLE_PRESETS) {
+    quib::ConversionSettings s = quib::settings_for_profile();
+    s.columns = 20;
+    s.mode = quib::ConversionMode::CoverageRamp;
+    s.render_style = preset.settings;
+    seeds.push_back({"style_" + std::string(preset.key), s, 0});
+  }
+  quib::ConversionSettings ramp = quib::settings_for_profile();
+  ramp.mode = quib::ConversionMode::ReservedMode3;
+  ramp.columns = 30;
+  ramp.coverage_ramp.entries = {{true, 0x2E, 10}, {false, 0xB1, 50}, {true, 0x23, 70}, {true, 0x01, 100}};
+  seeds.push_back({"custom_ramp", ramp, 5, 1});
+  quib::ConversionSettings fixed_rows = busy_settings();
+  fixed_rows.auto_rows = false;
+  fixed_rows.columns = 12;
+  fixed_rows.rows = 7;
+  seeds.push_back({"busy_fixed_rows", fixed_rows, 3, 1});
+  seeds.push_back({"hostile", hostile_settings(), 9, 4});
+  // The largest grid the product draws, through every writer (XBIN size fields, a 4000 x 8000 raster).
+  quib::ConversionSettings largest = quib::settings_for_profile();
+  largest.mode = quib::ConversionMode::XbinFont;
+  largest.columns = 100000;
+  largest.rows = 100000;
+  largest.auto_rows = false;
+  seeds.push_back({"largest_grid", largest, 4, 2});
+
+  std::uint8_t side = 3;
+  for (const JobSeed& seed : seeds) {
+    side = static_cast<std::uint8_t>(3 + (side + 2) % 8);
+    const std::uint8_t width = side;
+    const std::uint8_t height = static_cast<std::uint8_t>(side + 1);
+    Bytes input{static_cast<std::uint8_t>(width - 1), static_cast<std::uint8_t>(height - 1), seed.profile, seed.flags,
+                1, static_cast<std::uint8_t>(width - 2), 0, static_cast<std::uint8_t>(height - 2)};
+    const Bytes pixels = test_pixels(width, height, 4);
+    input.insert(input.end(), pixels.begin(), pixels.end());
+    const Bytes document = profile_document(seed.settings, seed.profile);
+    input.insert(input.end(), document.begin(), document.end());
+    write_seed(corpus, "fuzz_render_job", seed.name + ".bin", input);
+  }
+}
+
 void write_image_seeds(const fs::path& corpus) {
   const JpegSeed jpegs[] = {
       {"baseline_420.jpg", 19, 13, 3, JCS_RGB, false, 0, 2, 2},
@@ -280,6 +363,7 @@ int main(int argc, char** argv) {
   if (argc != 2) fail("usage: fuzz_seed_writer <corpus folder>");
   const fs::path corpus = argv[1];
   write_json_seeds(corpus);
+  write_render_job_seeds(corpus);
   write_image_seeds(corpus);
   return 0;
 }
