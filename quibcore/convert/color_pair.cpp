@@ -1,6 +1,7 @@
 #include "quibcore/convert/color_pair.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -76,17 +77,31 @@ float pair_score(std::size_t f, std::size_t x, std::span<const PaletteEntry> pal
 }  // namespace
 
 ColorRanking count_colors(std::span<const std::size_t> indices, std::size_t palette_length) {
+  // Indices of the 256-colour palette and below find their entry through a slot table; any larger
+  // index (not produced by the samplers) searches the entries so far.
+  constexpr std::size_t SLOTS = 256;
+  std::array<std::uint8_t, SLOTS> slot{};  // position + 1 of the index's entry, 0 while unseen
   ColorRanking counts;
   for (std::size_t index : indices) {
     if (index >= palette_length) {
       continue;
     }
-    RankedColor* found = std::find_if(counts.begin(), counts.end(),
-                                      [index](const RankedColor& r) { return r.index == index; });
-    if (found != counts.end()) {
+    RankedColor* found = nullptr;
+    if (index < SLOTS) {
+      if (slot[index] != 0) {
+        found = &counts[slot[index] - 1u];
+      }
+    } else {
+      found = std::find_if(counts.begin(), counts.end(), [index](const RankedColor& r) { return r.index == index; });
+      found = found != counts.end() ? found : nullptr;
+    }
+    if (found != nullptr) {
       ++found->count;
     } else {
       counts.push_back({index, 1});
+      if (index < SLOTS) {
+        slot[index] = static_cast<std::uint8_t>(counts.size());
+      }
     }
   }
   return counts;

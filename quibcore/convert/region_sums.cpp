@@ -1,0 +1,183 @@
+#include "quibcore/convert/region_sums.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quib {
+namespace {
+
+// Four float lanes (R, G, B and an unused alpha lane) added as one: every lane is its own IEEE sum,
+// so each channel's sums are those of plain float code.
+using Float4 = float __attribute__((vector_size(16)));
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+
+// Rectangles summed in one pass: a cell's finest sampling grid is 4 x 8.
+constexpr std::size_t MAX_RECTANGLES = 32;
+
+// One pixel row of the pass as unit floats, c / 255.0f per channel: a true division in every lane,
+// so each value is the one scalar code computes.
+void convert_row(const std::uint8_t* pixels, std::size_t count, Float4* out) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Four pixels per step: widen the 16 bytes to 32-bit lanes, convert, divide.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 scale = _mm_set1_ps(255.0f);
+  for (; k + 4 <= count; k += 4) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * k));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    const __m128i lanes[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                              _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+    for (int i = 0; i < 4; ++i) {
+      _mm_store_ps(reinterpret_cast<float*>(out + k + static_cast<std::size_t>(i)),
+                   _mm_div_ps(_mm_cvtepi32_ps(lanes[i]), scale));
+    }
+  }
+#endif
+  for (; k < count; ++k) {
+    const std::uint8_t* p = pixels + 4 * k;
+    out[k] = Float4{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 0.0f} / 255.0f;
+  }
+}
+
+// The row scratch of the calling thread: grown to the widest pass it has seen, never shrunk, so
+// the per-cell passes allocate nothing.
+std::vector<Float4>& row_scratch(std::size_t width) {
+  thread_local std::vector<Float4> scratch;
+  if (scratch.size() < width) {
+    scratch.resize(width);
+  }
+  return scratch;
+}
+
+struct RunningSum {
+  Float4 sum{};
+  std::size_t count = 0;
+};
+
+// Adds the row's pixels of [start, end) (every other one from the first with x + y even when
+// interlaced) in left-to-right order.
+inline void add_row(RunningSum& s, const Float4* row, std::size_t row_start, AxisSpan span, std::size_t y,
+                    SampleAveraging averaging) {
+  std::size_t x = span.start;
+  std::size_t step = 1;
+  if (averaging == SampleAveraging::Interlaced) {
+    step = 2;
+    x += (x + y) & 1u;
+  }
+  Float4 sum = s.sum;
+  std::size_t count = 0;
+  for (; x < span.end; x += step, ++count) {
+    sum += row[x - row_start];
+  }
+  s.sum = sum;
+  s.count += count;
+}
+
+Rgbf mean_of(const RunningSum& s) {
+  const auto n = static_cast<float>(s.count);
+  return {s.sum[0] / n, s.sum[1] / n, s.sum[2] / n};
+}
+
+bool contains(AxisSpan span, std::size_t v) { return v >= span.start && v < span.end; }
+
+void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std::span<const AxisSpan> ys,
+                        const PixelBounds* extra, SampleAveraging averaging, std::span<Rgbf> grid,
+                        Rgbf* extra_mean) {
+  const std::size_t nx = xs.size();
+  std::size_t x0 = image.width;
+  std::size_t x1 = 0;
+  std::size_t y0 = image.height;
+  std::size_t y1 = 0;
+  const auto widen = [](std::size_t& lo, std::size_t& hi, AxisSpan s) {
+    lo = std::min(lo, s.start);
+    hi = std::max(hi, s.end);
+  };
+  for (const AxisSpan& s : xs) widen(x0, x1, s);
+  for (const AxisSpan& s : ys) widen(y0, y1, s);
+  AxisSpan extra_x;
+  AxisSpan extra_y;
+  if (extra != nullptr) {
+    extra_x = {extra->x0, extra->x1};
+    extra_y = {extra->y0, extra->y1};
+    widen(x0, x1, extra_x);
+    widen(y0, y1, extra_y);
+  }
+  if (x0 >= x1 || y0 >= y1) {
+    return;
+  }
+
+  std::array<RunningSum, MAX_RECTANGLES> sums;
+  std::fill_n(sums.begin(), nx * ys.size(), RunningSum{});
+  RunningSum extra_sum;
+  Float4* row = row_scratch(x1 - x0).data();
+  const std::uint8_t* pixels = image.pixels.data();
+  for (std::size_t y = y0; y < y1; ++y) {
+    convert_row(pixels + (y * image.width + x0) * 4, x1 - x0, row);
+    if (extra != nullptr && contains(extra_y, y)) {
+      add_row(extra_sum, row, x0, extra_x, y, averaging);
+    }
+    for (std::size_t j = 0; j < ys.size(); ++j) {
+      if (!contains(ys[j], y)) {
+        continue;
+      }
+      for (std::size_t i = 0; i < nx; ++i) {
+        add_row(sums[j * nx + i], row, x0, xs[i], y, averaging);
+      }
+    }
+  }
+
+  // A rectangle without a pixel of the checker takes its plain average.
+  const auto finish = [&](const RunningSum& s, AxisSpan sx, AxisSpan sy) {
+    if (s.count > 0) {
+      return mean_of(s);
+    }
+    Rgbf plain{};
+    if (averaging == SampleAveraging::Plain) {
+      return plain;
+    }
+    average_small_grid(image, {&sx, 1}, {&sy, 1}, nullptr, SampleAveraging::Plain, {&plain, 1}, nullptr);
+    return plain;
+  };
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    for (std::size_t i = 0; i < nx; ++i) {
+      grid[j * nx + i] = finish(sums[j * nx + i], xs[i], ys[j]);
+    }
+  }
+  if (extra != nullptr) {
+    *extra_mean = finish(extra_sum, extra_x, extra_y);
+  }
+}
+
+}  // namespace
+
+bool image_holds_pixels(const RgbaView& image) {
+  return image.width > 0 && image.height > 0 && image.pixels.size() / 4 / image.width >= image.height;
+}
+
+void average_rectangles(const RgbaView& image, std::span<const AxisSpan> xs, std::span<const AxisSpan> ys,
+                        const PixelBounds* extra, SampleAveraging averaging, std::span<Rgbf> grid,
+                        Rgbf* extra_mean) {
+  assert(grid.size() >= xs.size() * ys.size() && "one output per rectangle");
+  if (xs.size() * ys.size() <= MAX_RECTANGLES) {
+    average_small_grid(image, xs, ys, extra, averaging, grid, extra_mean);
+    return;
+  }
+  // Larger grids than any sampler uses: a sample row at a time.
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    std::span<Rgbf> row = grid.subspan(j * xs.size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      average_small_grid(image, xs.subspan(i, 1), ys.subspan(j, 1), j == 0 && i == 0 ? extra : nullptr, averaging,
+                         row.subspan(i, 1), extra_mean);
+    }
+  }
+}
+
+}  // namespace quib
