@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -36,6 +38,27 @@ unsigned thread_count(const ConvertOptions& options, std::size_t rows) {
     threads = std::max(1u, std::thread::hardware_concurrency());
   }
   return static_cast<unsigned>(std::min<std::size_t>(threads, rows));
+}
+
+// The nearest-colour memo of the last palette and metric, kept for the next conversion: a
+// re-render after a settings change meets mostly the same colours again, and the memo's answers
+// never change. One memo is kept at a time (up to 32 MiB of table, committed only where colours
+// landed); conversions running at once share it safely.
+std::shared_ptr<const NearestPaletteLookup> palette_lookup_for(std::span<const PaletteEntry> palette,
+                                                               ColorMetric metric, bool reuse) {
+  if (!reuse) {
+    return std::make_shared<const NearestPaletteLookup>(palette, metric);
+  }
+  static std::mutex mutex;
+  static std::shared_ptr<const NearestPaletteLookup> last;
+  static std::vector<PaletteEntry> last_palette;
+  const std::lock_guard lock(mutex);
+  if (!last || last->metric() != metric || !std::ranges::equal(palette, last_palette)) {
+    last.reset();  // the old table goes before the new one is allocated
+    last = std::make_shared<const NearestPaletteLookup>(palette, metric);
+    last_palette.assign(palette.begin(), palette.end());
+  }
+  return last;
 }
 
 PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteEntry> palette) {
@@ -88,9 +111,10 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   }
   const Palette& palette = palette_for_profile(profile.color_mode);
   const GridSize size = output_grid_size(settings, width, height);
-  const NearestPaletteLookup lookup(palette, settings.geometric_scan.color_metric);
+  const std::shared_ptr<const NearestPaletteLookup> lookup =
+      palette_lookup_for(palette, settings.geometric_scan.color_metric, options.reuse_palette_lookup);
   ConversionContext context = make_conversion_context(
-      profile, settings, RgbaView{pixels.first(width * height * 4), width, height}, palette, lookup);
+      profile, settings, RgbaView{pixels.first(width * height * 4), width, height}, palette, *lookup);
   context.cols = static_cast<std::size_t>(size.columns);
   context.rows = static_cast<std::size_t>(size.rows);
   const CellLayout layout(context.cols, context.rows, width, height);

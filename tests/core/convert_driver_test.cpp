@@ -197,5 +197,40 @@ TEST(RenderPreview, SameGridOnEveryRunAndThreadCount) {
   }
 }
 
+TEST(RenderPreview, EveryModeAndProfileIsTheSameOnAnyThreadCount) {
+  // A crop-sized odd image: cells of uneven widths, rows shared between cells. Each profile takes
+  // a different metric, so the kept colour memo changes between conversions too.
+  const auto pixels = synthetic::make_photo_like_image(157, 91);
+  const ColorMetric metrics[] = {ColorMetric::None,      ColorMetric::Ciede2000, ColorMetric::Oklab,
+                                 ColorMetric::Redmean,   ColorMetric::Cie94,     ColorMetric::Luma};
+  for (std::size_t index = 0; index < OUTPUT_PROFILES.size(); ++index) {
+    const OutputProfile& profile = OUTPUT_PROFILES[index];
+    for (ConversionMode mode : {ConversionMode::GeometricScan, ConversionMode::CoverageRamp,
+                                ConversionMode::ReservedMode3, ConversionMode::XbinFont}) {
+      for (ScanResolution resolution : {ScanResolution::Block4x8Sample2x2, ScanResolution::Block8x16Sample4x4,
+                                        ScanResolution::AdaptiveMixed}) {
+        SCOPED_TRACE(testing::Message() << profile.label << " mode " << static_cast<int>(mode) << " resolution "
+                                        << static_cast<int>(resolution));
+        ConversionSettings settings = settings_for(profile, mode);
+        settings.geometric_scan.scan_resolution = resolution;
+        settings.geometric_scan.color_metric = metrics[index];
+        settings.columns = 37;
+        // One thread and a fresh memo: the plain walk the others must repeat.
+        const PreviewGrid reference =
+            render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {1, false});
+        ASSERT_EQ(reference.width, 37u);
+        for (unsigned threads : {2u, 4u}) {
+          expect_same_grid(render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, false}),
+                           reference);
+        }
+        for (unsigned threads : {1u, 2u, 4u}) {
+          expect_same_grid(render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, true}),
+                           reference);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quib
