@@ -187,15 +187,22 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, const Ce
 
 SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup) {
   // Samples of one cell often quantise to the same colour: each distinct colour is looked up once.
-  std::array<std::uint32_t, MAX_CELL_SAMPLES> packed;
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> distinct;
+  std::array<std::size_t, MAX_CELL_SAMPLES> distinct_index;
+  std::size_t distinct_count = 0;
   SampleIndices indices;
-  for (std::size_t k = 0; k < colors.size(); ++k) {
-    packed[k] = quantize_packed(colors[k]);
-    std::size_t same = 0;
-    while (same < k && packed[same] != packed[k]) {
-      ++same;
+  for (const Rgbf& c : colors) {
+    const std::uint32_t packed = quantize_packed(c);
+    std::size_t k = 0;
+    while (k < distinct_count && distinct[k] != packed) {
+      ++k;
     }
-    indices.push_back(same < k ? indices[same] : static_cast<std::size_t>(lookup.nearest_packed(packed[k])));
+    if (k == distinct_count) {
+      distinct[k] = packed;
+      distinct_index[k] = static_cast<std::size_t>(lookup.nearest_packed(packed));
+      ++distinct_count;
+    }
+    indices.push_back(distinct_index[k]);
   }
   return indices;
 }

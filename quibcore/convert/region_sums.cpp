@@ -64,18 +64,27 @@ struct RunningSum {
 
 // Adds the row's pixels of [start, end) (every other one from the first with x + y even when
 // interlaced) in left-to-right order.
-inline void add_row(RunningSum& s, const Float4* row, std::size_t row_start, AxisSpan span, std::size_t y,
-                    SampleAveraging averaging) {
+template <SampleAveraging AVERAGING>
+inline void add_row(RunningSum& s, const Float4* row, std::size_t row_start, AxisSpan span, std::size_t y) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
   std::size_t x = span.start;
-  std::size_t step = 1;
-  if (averaging == SampleAveraging::Interlaced) {
-    step = 2;
+  if constexpr (STEP == 2) {
     x += (x + y) & 1u;
   }
+  if (x >= span.end) {
+    return;
+  }
+  const std::size_t count = (span.end - x + STEP - 1) / STEP;
+  const Float4* p = row + (x - row_start);
+  const Float4* const end = p + count * STEP;
   Float4 sum = s.sum;
-  std::size_t count = 0;
-  for (; x < span.end; x += step, ++count) {
-    sum += row[x - row_start];
+  // Two pixels per turn, still added one after the other.
+  for (; p + 2 * STEP <= end; p += 2 * STEP) {
+    sum += p[0];
+    sum += p[STEP];
+  }
+  if (p < end) {
+    sum += p[0];
   }
   s.sum = sum;
   s.count += count;
@@ -88,9 +97,9 @@ Rgbf mean_of(const RunningSum& s) {
 
 bool contains(AxisSpan span, std::size_t v) { return v >= span.start && v < span.end; }
 
+template <SampleAveraging AVERAGING>
 void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std::span<const AxisSpan> ys,
-                        const PixelBounds* extra, SampleAveraging averaging, std::span<Rgbf> grid,
-                        Rgbf* extra_mean) {
+                        const PixelBounds* extra, std::span<Rgbf> grid, Rgbf* extra_mean) {
   const std::size_t nx = xs.size();
   std::size_t x0 = image.width;
   std::size_t x1 = 0;
@@ -122,14 +131,14 @@ void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std
   for (std::size_t y = y0; y < y1; ++y) {
     convert_row(pixels + (y * image.width + x0) * 4, x1 - x0, row);
     if (extra != nullptr && contains(extra_y, y)) {
-      add_row(extra_sum, row, x0, extra_x, y, averaging);
+      add_row<AVERAGING>(extra_sum, row, x0, extra_x, y);
     }
     for (std::size_t j = 0; j < ys.size(); ++j) {
       if (!contains(ys[j], y)) {
         continue;
       }
       for (std::size_t i = 0; i < nx; ++i) {
-        add_row(sums[j * nx + i], row, x0, xs[i], y, averaging);
+        add_row<AVERAGING>(sums[j * nx + i], row, x0, xs[i], y);
       }
     }
   }
@@ -140,10 +149,10 @@ void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std
       return mean_of(s);
     }
     Rgbf plain{};
-    if (averaging == SampleAveraging::Plain) {
+    if (AVERAGING == SampleAveraging::Plain) {
       return plain;
     }
-    average_small_grid(image, {&sx, 1}, {&sy, 1}, nullptr, SampleAveraging::Plain, {&plain, 1}, nullptr);
+    average_small_grid<SampleAveraging::Plain>(image, {&sx, 1}, {&sy, 1}, nullptr, {&plain, 1}, nullptr);
     return plain;
   };
   for (std::size_t j = 0; j < ys.size(); ++j) {
@@ -166,16 +175,18 @@ void average_rectangles(const RgbaView& image, std::span<const AxisSpan> xs, std
                         const PixelBounds* extra, SampleAveraging averaging, std::span<Rgbf> grid,
                         Rgbf* extra_mean) {
   assert(grid.size() >= xs.size() * ys.size() && "one output per rectangle");
+  const auto average = averaging == SampleAveraging::Interlaced ? average_small_grid<SampleAveraging::Interlaced>
+                                                                : average_small_grid<SampleAveraging::Plain>;
   if (xs.size() * ys.size() <= MAX_RECTANGLES) {
-    average_small_grid(image, xs, ys, extra, averaging, grid, extra_mean);
+    average(image, xs, ys, extra, grid, extra_mean);
     return;
   }
   // Larger grids than any sampler uses: a sample row at a time.
   for (std::size_t j = 0; j < ys.size(); ++j) {
     std::span<Rgbf> row = grid.subspan(j * xs.size(), xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
-      average_small_grid(image, xs.subspan(i, 1), ys.subspan(j, 1), j == 0 && i == 0 ? extra : nullptr, averaging,
-                         row.subspan(i, 1), extra_mean);
+      average(image, xs.subspan(i, 1), ys.subspan(j, 1), j == 0 && i == 0 ? extra : nullptr, row.subspan(i, 1),
+              extra_mean);
     }
   }
 }
