@@ -42,13 +42,26 @@ PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
 // sub-block is a column span times a row span.
 void subblock_spans(CellPosition cell, std::size_t sw, std::size_t sh, const RgbaView& image,
                     std::array<AxisSpan, 8>& xs, std::array<AxisSpan, 8>& ys) {
+  // Clipped to the view, in case it is smaller than the grid's image.
+  const auto clipped = [](std::pair<std::size_t, std::size_t> span, std::size_t size) {
+    const std::size_t end = std::min(span.second, size);
+    return AxisSpan{std::min(span.first, end), end};
+  };
   for (std::size_t i = 0; i < sw; ++i) {
-    const PixelBounds b = clip_to_image(cell_subregion(cell, i, 0, sw, sh, image.width, image.height), image);
-    xs[i] = {b.x0, b.x1};
+    if (cell.layout != nullptr) {
+      xs[i] = clipped(cell.layout->column_span(cell.x, i, sw), image.width);
+    } else {
+      const PixelBounds b = subregion_bounds(cell, i, 0, sw, sh, image.width, image.height);
+      xs[i] = clipped({b.x0, b.x1}, image.width);
+    }
   }
   for (std::size_t j = 0; j < sh; ++j) {
-    const PixelBounds b = clip_to_image(cell_subregion(cell, 0, j, sw, sh, image.width, image.height), image);
-    ys[j] = {b.y0, b.y1};
+    if (cell.layout != nullptr) {
+      ys[j] = clipped(cell.layout->row_span(cell.y, j, sh), image.height);
+    } else {
+      const PixelBounds b = subregion_bounds(cell, 0, j, sw, sh, image.width, image.height);
+      ys[j] = clipped({b.y0, b.y1}, image.height);
+    }
   }
 }
 
@@ -146,9 +159,33 @@ Rgbf average_region_interlaced(const RgbaView& image, PixelBounds bounds) {
 void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
                           SampleAveraging averaging, std::span<Rgbf> out) {
   const std::size_t cols = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
-  for (std::size_t x = 0; x < cols; ++x) {
+  std::size_t x = 0;
+  if (image_holds_pixels(image)) {
+    // The cells of one grid row share their pixel rows: a few at a time, side by side.
+    const auto [row_start, row_end] = layout.row_span(y, 0, 1);
+    const AxisSpan rows{std::min(row_start, image.height), std::min(row_end, image.height)};
+    for (; x < cols && rows.start < rows.end; x += BAND_RECTANGLES) {
+      const std::size_t n = std::min(BAND_RECTANGLES, cols - x);
+      std::array<AxisSpan, BAND_RECTANGLES> spans;
+      for (std::size_t c = 0; c < n; ++c) {
+        const auto [start, end] = layout.column_span(first_x + x + c, 0, 1);
+        spans[c] = {std::min(start, image.width), std::min(end, image.width)};
+      }
+      average_side_by_side(image, std::span(spans).first(n), rows, averaging, out.subspan(x, n));
+    }
+  }
+  for (; x < cols; ++x) {
     out[x] = average_region_by(averaging, image, layout.cell(first_x + x, y));
   }
+}
+
+CellPass subblocks_of_averaged_cell(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
+                                    SampleGrid grid, Rgbf average) {
+  CellPass pass;
+  pass.average = average;
+  pass.grid = grid;
+  pass.blocks = average_subblocks(image, cell, grid.sw, grid.sh, averaging, nullptr, nullptr);
+  return pass;
 }
 
 CellPass average_cell_and_subblocks(const RgbaView& image, CellPosition cell, SampleAveraging averaging,

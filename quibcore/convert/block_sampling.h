@@ -63,6 +63,10 @@ void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::
 CellPass average_cell_and_subblocks(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
                                     SampleGrid grid);
 
+// The same pass for a cell whose average is already known (taken by average_cells_of_row).
+CellPass subblocks_of_averaged_cell(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
+                                    SampleGrid grid, Rgbf average);
+
 // The byte colour nearest_palette_index quantises a sample to, packed as pack_rgb packs it.
 std::uint32_t quantized_packed_rgb(Rgbf c);
 

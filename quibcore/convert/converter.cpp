@@ -1,6 +1,7 @@
 #include "quibcore/convert/converter.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -77,13 +78,28 @@ void convert_cells(const ConversionContext& context, const ModeBranch& branch, u
                    std::vector<PreviewCell>& cells) {
   constexpr std::size_t ROWS_PER_BATCH = 2;
   const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
+  // Wide cells average side by side first (their sums are long dependent chains, and four at a
+  // time keep the adder busy), then read their sub-blocks; narrow cells do both in one pass.
+  constexpr std::size_t WIDE_CELL_PIXELS = 24;
+  const auto [first_column_start, first_column_end] = context.layout->column_span(0, 0, 1);
+  const bool wide_cells = first_column_end - first_column_start >= WIDE_CELL_PIXELS;
   const auto convert_batch = [&](int batch) {
     const auto first_row = static_cast<std::size_t>(batch) * ROWS_PER_BATCH;
     const std::size_t last_row = std::min(context.rows, first_row + ROWS_PER_BATCH);
+    std::array<Rgbf, BAND_RECTANGLES> averages;
     for (std::size_t y = first_row; y < last_row; ++y) {
       for (std::size_t x = 0; x < context.cols; ++x) {
         const CellPosition cell = context.cell(x, y);
-        const CellPass pass = average_cell_and_subblocks(context.image, cell, branch.averaging, branch.first_grid);
+        const std::size_t group_slot = x % BAND_RECTANGLES;
+        if (wide_cells && group_slot == 0) {
+          const std::size_t n = std::min(BAND_RECTANGLES, context.cols - x);
+          average_cells_of_row(context.image, *context.layout, y, x, branch.averaging,
+                               std::span(averages).first(n));
+        }
+        const CellPass pass =
+            wide_cells ? subblocks_of_averaged_cell(context.image, cell, branch.averaging, branch.first_grid,
+                                                    averages[group_slot])
+                       : average_cell_and_subblocks(context.image, cell, branch.averaging, branch.first_grid);
         cells[y * context.cols + x] = make_cell(branch.convert(context, cell, pass), context.palette);
       }
     }

@@ -165,7 +165,78 @@ void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std
   }
 }
 
+// Rectangles xs[c] x ys of one band of rows, their sums interleaved pixel by pixel: the sums of wide
+// rectangles are long chains of dependent additions, and only several side by side keep the
+// adder busy.
+template <SampleAveraging AVERAGING>
+void average_band(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys, std::span<Rgbf> out) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
+  constexpr std::size_t LANES = BAND_RECTANGLES;
+  const std::size_t n = std::min(xs.size(), LANES);
+  std::size_t x0 = image.width;
+  std::size_t x1 = 0;
+  for (std::size_t c = 0; c < n; ++c) {
+    x0 = std::min(x0, xs[c].start);
+    x1 = std::max(x1, xs[c].end);
+  }
+  std::array<RunningSum, LANES> sums{};
+  if (x0 < x1) {
+    Float4* row = row_scratch(x1 - x0).data();
+    for (std::size_t y = ys.start; y < ys.end; ++y) {
+      convert_row(image.pixels.data() + (y * image.width + x0) * 4, x1 - x0, row);
+      std::array<const Float4*, LANES> first{};
+      std::array<std::size_t, LANES> count{};
+      std::size_t most = 0;
+      for (std::size_t c = 0; c < n; ++c) {
+        std::size_t x = xs[c].start;
+        if constexpr (STEP == 2) {
+          x += (x + y) & 1u;
+        }
+        count[c] = x < xs[c].end ? (xs[c].end - x + STEP - 1) / STEP : 0;
+        first[c] = row + (x - x0);
+        most = std::max(most, count[c]);
+      }
+      std::array<Float4, LANES> acc;
+      for (std::size_t c = 0; c < LANES; ++c) {
+        acc[c] = sums[c].sum;
+      }
+      for (std::size_t k = 0; k < most; ++k) {
+#pragma GCC unroll 4
+        for (std::size_t c = 0; c < LANES; ++c) {
+          if (k < count[c]) {
+            acc[c] += first[c][k * STEP];
+          }
+        }
+      }
+      for (std::size_t c = 0; c < LANES; ++c) {
+        sums[c].sum = acc[c];
+        sums[c].count += count[c];
+      }
+    }
+  }
+  for (std::size_t c = 0; c < n; ++c) {
+    if (sums[c].count > 0) {
+      out[c] = mean_of(sums[c]);
+    } else if (AVERAGING == SampleAveraging::Interlaced) {
+      // No pixel of the checker: the plain average.
+      average_band<SampleAveraging::Plain>(image, xs.subspan(c, 1), ys, out.subspan(c, 1));
+    } else {
+      out[c] = {};
+    }
+  }
+}
+
 }  // namespace
+
+void average_side_by_side(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys,
+                          SampleAveraging averaging, std::span<Rgbf> out) {
+  assert(xs.size() <= BAND_RECTANGLES && out.size() >= xs.size() && "up to four rectangles, one output each");
+  if (averaging == SampleAveraging::Interlaced) {
+    average_band<SampleAveraging::Interlaced>(image, xs, ys, out);
+  } else {
+    average_band<SampleAveraging::Plain>(image, xs, ys, out);
+  }
+}
 
 bool image_holds_pixels(const RgbaView& image) {
   return image.width > 0 && image.height > 0 && image.pixels.size() / 4 / image.width >= image.height;

@@ -33,4 +33,12 @@ void average_rectangles(const RgbaView& image, std::span<const AxisSpan> xs, std
                         const PixelBounds* extra, SampleAveraging averaging, std::span<Rgbf> grid,
                         Rgbf* extra_mean);
 
+// Rectangles averaged side by side by average_side_by_side.
+inline constexpr std::size_t BAND_RECTANGLES = 4;
+
+// The averages of up to four rectangles xs[c] x ys that share their rows, into out[c]. Every span
+// must lie inside the image.
+void average_side_by_side(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys,
+                          SampleAveraging averaging, std::span<Rgbf> out);
+
 }  // namespace quib

@@ -222,18 +222,21 @@ TEST(RenderPreview, EveryModeAndProfileIsTheSameOnAnyThreadCount) {
          ConversionMode::XbinFont},
         [&](ConversionSettings settings) {
           settings.geometric_scan.color_metric = metrics[index];
-          settings.columns = 37;
-          // One thread and a fresh memo: the plain walk the others must repeat.
-          const PreviewGrid reference =
-              render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {1, false});
-          ASSERT_EQ(reference.width, 37u);
-          for (unsigned threads : {2u, 4u}) {
-            expect_same_grid(
-                render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, false}), reference);
-          }
-          for (unsigned threads : {1u, 2u, 4u}) {
-            expect_same_grid(render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, true}),
-                             reference);
+          // Narrow cells (4 pixels) and wide ones (52 pixels), which are averaged differently.
+          for (std::uint64_t columns : {37u, 3u}) {
+            settings.columns = columns;
+            // One thread and a fresh memo: the plain walk the others must repeat.
+            const PreviewGrid reference =
+                render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {1, false});
+            ASSERT_EQ(reference.width, columns);
+            for (unsigned threads : {2u, 4u}) {
+              expect_same_grid(
+                  render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, false}), reference);
+            }
+            for (unsigned threads : {1u, 2u, 4u}) {
+              expect_same_grid(
+                  render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, true}), reference);
+            }
           }
         });
   }
