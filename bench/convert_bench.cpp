@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t IMAGE_WIDTH = synthetic::BENCH_IMAGE_WIDTH;
 constexpr std::size_t IMAGE_HEIGHT = synthetic::BENCH_IMAGE_HEIGHT;
 
-// Args: profile index, columns (rows follow the aspect when 0), colour metric, mode, threads.
+// Args: profile index, columns (rows follow the aspect when 0), colour metric, mode, threads, and
+// whether the nearest-colour memo is kept between conversions (1, as re-renders run) or every
+// conversion starts from an empty one (0, the first conversion of a palette and metric).
 void BM_ConvertPhoto(benchmark::State& state) {
   const OutputProfile& profile = OUTPUT_PROFILES[static_cast<std::size_t>(state.range(0))];
   ConversionSettings settings = settings_for_profile();
@@ -27,7 +29,7 @@ void BM_ConvertPhoto(benchmark::State& state) {
   }
   settings.geometric_scan.color_metric = static_cast<ColorMetric>(state.range(2));
   settings.mode = static_cast<ConversionMode>(state.range(3));
-  const ConvertOptions options{static_cast<unsigned>(state.range(4))};
+  const ConvertOptions options{static_cast<unsigned>(state.range(4)), state.range(5) != 0};
   const std::vector<std::uint8_t>& pixels = synthetic::bench_photo();
   for (auto _ : state) {
     PreviewGrid grid = render_preview_from_rgba(profile, settings, IMAGE_WIDTH, IMAGE_HEIGHT, pixels, nullptr, options);
@@ -36,23 +38,27 @@ void BM_ConvertPhoto(benchmark::State& state) {
 }
 
 void photo_cases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"profile", "cols", "metric", "mode", "threads"});
+  b->ArgNames({"profile", "cols", "metric", "mode", "threads", "memo"});
   const int none = static_cast<int>(ColorMetric::None);
   const int ciede = static_cast<int>(ColorMetric::Ciede2000);
   for (int columns : {80, 500}) {
     for (int profile : {static_cast<int>(PROFILE_DOS_ANSI), static_cast<int>(PROFILE_ICE_ANSI),
                         static_cast<int>(PROFILE_ANSI_256)}) {
       for (int metric : {none, ciede}) {
-        b->Args({profile, columns, metric, 0, 2});
+        for (int memo : {0, 1}) {
+          b->Args({profile, columns, metric, 0, 2, memo});
+        }
       }
     }
   }
   // The ramp modes, and single-threaded runs that show the work of one conversion.
   const int ice = static_cast<int>(PROFILE_ICE_ANSI);
-  b->Args({ice, 500, none, 1, 2});
-  b->Args({ice, 500, none, 2, 2});
-  b->Args({ice, 80, none, 0, 1});
-  b->Args({ice, 500, none, 0, 1});
+  for (int memo : {0, 1}) {
+    b->Args({ice, 500, none, 1, 2, memo});
+    b->Args({ice, 500, none, 2, 2, memo});
+  }
+  b->Args({ice, 80, none, 0, 1, 0});
+  b->Args({ice, 500, none, 0, 1, 0});
 }
 BENCHMARK(BM_ConvertPhoto)->Apply(photo_cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,18 +10,6 @@
 namespace quib {
 namespace {
 
-// c / 255.0f for every byte, so the per-pixel division becomes a lookup with identical values.
-const std::array<float, 256>& unit_channel_table() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    for (std::size_t c = 0; c < t.size(); ++c) {
-      t[c] = static_cast<float>(c) / 255.0f;
-    }
-    return t;
-  }();
-  return table;
-}
-
 // std::clamp without branches (they mispredict on noisy samples); the same result for every
 // input, NaN included.
 inline float clamp_branchless(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
@@ -50,158 +38,167 @@ PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
   return b;
 }
 
-bool image_holds_pixels(const RgbaView& image) {
-  return image.width > 0 && image.height > 0 && image.pixels.size() / 4 / image.width >= image.height;
-}
-
-// Sums every `step`-th pixel of each row, starting at the first column whose x + y has the parity
-// `first_parity` (step 1 takes every pixel); the sums run in row-major order.
-Rgbf sum_pixels(const RgbaView& image, PixelBounds b, std::size_t step, std::size_t first_parity,
-                std::size_t& count) {
-  const std::array<float, 256>& unit = unit_channel_table();
-  const std::uint8_t* pixels = image.pixels.data();
-  float r = 0.0f;
-  float g = 0.0f;
-  float bl = 0.0f;
-  count = 0;
-  for (std::size_t y = b.y0; y < b.y1; ++y) {
-    std::size_t x = b.x0;
-    if (step == 2 && (x + y) % 2 != first_parity) {
-      ++x;
-    }
-    const std::uint8_t* p = pixels + (y * image.width + x) * 4;
-    for (; x < b.x1; x += step, p += 4 * step) {
-      r += unit[p[0]];
-      g += unit[p[1]];
-      bl += unit[p[2]];
-      ++count;
+// The x spans of the sw columns and the y spans of the sh rows of a cell's sub-blocks: every
+// sub-block is a column span times a row span.
+void subblock_spans(CellPosition cell, std::size_t sw, std::size_t sh, const RgbaView& image,
+                    std::array<AxisSpan, 8>& xs, std::array<AxisSpan, 8>& ys) {
+  // Clipped to the view, in case it is smaller than the grid's image.
+  const auto clipped = [](std::pair<std::size_t, std::size_t> span, std::size_t size) {
+    const std::size_t end = std::min(span.second, size);
+    return AxisSpan{std::min(span.first, end), end};
+  };
+  for (std::size_t i = 0; i < sw; ++i) {
+    if (cell.layout != nullptr) {
+      xs[i] = clipped(cell.layout->column_span(cell.x, i, sw), image.width);
+    } else {
+      const PixelBounds b = subregion_bounds(cell, i, 0, sw, sh, image.width, image.height);
+      xs[i] = clipped({b.x0, b.x1}, image.width);
     }
   }
-  return {r, g, bl};
+  for (std::size_t j = 0; j < sh; ++j) {
+    if (cell.layout != nullptr) {
+      ys[j] = clipped(cell.layout->row_span(cell.y, j, sh), image.height);
+    } else {
+      const PixelBounds b = subregion_bounds(cell, 0, j, sw, sh, image.width, image.height);
+      ys[j] = clipped({b.y0, b.y1}, image.height);
+    }
+  }
 }
 
-Rgbf mean(Rgbf sum, std::size_t count) {
-  if (count == 0) {
-    return {};
-  }
-  const auto n = static_cast<float>(count);
-  return {sum.r / n, sum.g / n, sum.b / n};
+bool spans_hold_pixels(std::span<const AxisSpan> spans) {
+  return std::all_of(spans.begin(), spans.end(), [](AxisSpan s) { return s.start < s.end; });
 }
 
-// average_region of N rectangles that share their rows, side by side in one sample row. Each
-// rectangle keeps its own sums in its own row-major order, so the means are those of
-// average_region; walking the N rectangles together only lets their sums proceed in parallel.
-template <std::size_t N>
-void average_side_by_side(const RgbaView& image, const std::array<PixelBounds, N>& rects,
-                          std::array<Rgbf, N>& means) {
-  const std::array<float, 256>& unit = unit_channel_table();
-  std::array<PixelBounds, N> clipped;
-  std::array<std::size_t, N> widths;
-  std::size_t widest = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    clipped[i] = clip_to_image(rects[i], image);
-    widths[i] = clipped[i].x1 - clipped[i].x0;
-    widest = std::max(widest, widths[i]);
-  }
-  const std::size_t y0 = clipped[0].y0;
-  const std::size_t y1 = clipped[0].y1;
-  std::array<float, N> r{};
-  std::array<float, N> g{};
-  std::array<float, N> b{};
-  for (std::size_t y = y0; y < y1; ++y) {
-    const std::uint8_t* row = image.pixels.data() + y * image.width * 4;
-    for (std::size_t k = 0; k < widest; ++k) {
-      // Unrolled so that every sum stays in a register.
-#pragma GCC unroll 4
-      for (std::size_t i = 0; i < N; ++i) {
-        if (k < widths[i]) {
-          const std::uint8_t* p = row + (clipped[i].x0 + k) * 4;
-          r[i] += unit[p[0]];
-          g[i] += unit[p[1]];
-          b[i] += unit[p[2]];
-        }
+// Raw (unconditioned) averages of the sw x sh sub-blocks, row-major, and of `cell_rect` when given.
+SampleColors average_subblocks(const RgbaView& image, CellPosition cell, std::size_t sw, std::size_t sh,
+                               SampleAveraging averaging, const PixelBounds* cell_rect, Rgbf* cell_mean) {
+  assert(sw <= 8 && sh <= 8 && sw * sh <= MAX_CELL_SAMPLES && "sampling grids are at most 4 x 8");
+  SampleColors blocks;
+  std::array<Rgbf, MAX_CELL_SAMPLES> means{};
+  std::array<AxisSpan, 8> xs;
+  std::array<AxisSpan, 8> ys;
+  subblock_spans(cell, sw, sh, image, xs, ys);
+  const std::span<const AxisSpan> columns = std::span(xs).first(sw);
+  const std::span<const AxisSpan> rows = std::span(ys).first(sh);
+  if (image_holds_pixels(image) && spans_hold_pixels(columns) && spans_hold_pixels(rows)) {
+    average_rectangles(image, columns, rows, cell_rect, averaging, means, cell_mean);
+  } else {
+    // A view without its pixels, or rectangles outside it: average one by one, as average_region
+    // does (black where there is nothing to read).
+    for (std::size_t j = 0; j < sh; ++j) {
+      for (std::size_t i = 0; i < sw; ++i) {
+        means[j * sw + i] = average_region_by(averaging, image, {xs[i].start, ys[j].start, xs[i].end, ys[j].end});
       }
     }
-  }
-  for (std::size_t i = 0; i < N; ++i) {
-    means[i] = mean({r[i], g[i], b[i]}, widths[i] * (y1 - y0));
-  }
-}
-
-template <std::size_t N>
-bool share_rows(const std::array<PixelBounds, N>& rects) {
-  for (const PixelBounds& r : rects) {
-    if (r.y0 != rects[0].y0 || r.y1 != rects[0].y1) {
-      return false;
+    if (cell_rect != nullptr) {
+      *cell_mean = average_region_by(averaging, image, *cell_rect);
     }
   }
-  return true;
+  for (std::size_t k = 0; k < sw * sh; ++k) {
+    blocks.push_back(means[k]);
+  }
+  return blocks;
 }
 
-// One sample row of sw sub-blocks, conditioned, appended to `samples`.
-template <std::size_t N>
-bool sample_row_side_by_side(const RgbaView& image, CellPosition cell, Rgbf cell_average,
-                             const GeometricScanSettings& scan, std::size_t j, std::size_t sh,
-                             SampleColors& samples) {
-  std::array<PixelBounds, N> rects;
-  for (std::size_t i = 0; i < N; ++i) {
-    rects[i] = cell_subregion(cell, i, j, N, sh, image.width, image.height);
+SampleColors condition_blocks(const SampleColors& blocks, Rgbf cell_average, const GeometricScanSettings& scan) {
+  SampleColors samples;
+  for (const Rgbf& block : blocks) {
+    samples.push_back(condition(block, cell_average, scan));
   }
-  if (!share_rows(rects)) {
-    return false;
+  return samples;
+}
+
+// round(clamp(c, 0, 1) * 255) half away from zero, the byte quantize_channel gives, without a call
+// into the maths library: the scaled value is never negative, so rounding is truncation plus one
+// when the (exact) fraction reaches one half.
+inline std::uint32_t quantize_unit(float c) {
+  // The same comparisons as quantize_channel: a NaN channel lands on 0.
+  const float positive = c > 0.0f ? c : 0.0f;
+  const float clamped = positive < 1.0f ? positive : 1.0f;
+  const float scaled = clamped * 255.0f;
+  const auto whole = static_cast<std::int32_t>(scaled);
+  const std::int32_t up = scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0;
+  return static_cast<std::uint32_t>(whole + up);
+}
+
+inline std::uint32_t quantize_packed(Rgbf c) {
+  return quantize_unit(c.r) | (quantize_unit(c.g) << 8) | (quantize_unit(c.b) << 16);
+}
+
+}  // namespace
+
+std::uint32_t quantized_packed_rgb(Rgbf c) { return quantize_packed(c); }
+
+namespace {
+
+Rgbf average_clipped(const RgbaView& image, PixelBounds bounds, SampleAveraging averaging) {
+  if (!image_holds_pixels(image)) {
+    return {};
   }
-  std::array<Rgbf, N> means;
-  average_side_by_side(image, rects, means);
-  for (const Rgbf& m : means) {
-    samples.push_back(condition(m, cell_average, scan));
+  const PixelBounds b = clip_to_image(bounds, image);
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) {
+    return {};
   }
-  return true;
+  const AxisSpan xs{b.x0, b.x1};
+  const AxisSpan ys{b.y0, b.y1};
+  Rgbf mean{};
+  average_rectangles(image, {&xs, 1}, {&ys, 1}, nullptr, averaging, {&mean, 1}, nullptr);
+  return mean;
 }
 
 }  // namespace
 
 Rgbf average_region(const RgbaView& image, PixelBounds bounds) {
-  if (!image_holds_pixels(image)) {
-    return {};
-  }
-  std::size_t count = 0;
-  const Rgbf sum = sum_pixels(image, clip_to_image(bounds, image), 1, 0, count);
-  return mean(sum, count);
+  return average_clipped(image, bounds, SampleAveraging::Plain);
 }
 
 Rgbf average_region_interlaced(const RgbaView& image, PixelBounds bounds) {
-  if (!image_holds_pixels(image)) {
-    return {};
-  }
-  const PixelBounds clipped = clip_to_image(bounds, image);
-  std::size_t count = 0;
-  const Rgbf sum = sum_pixels(image, clipped, 2, 0, count);
-  if (count == 0) {
-    return average_region(image, clipped);
-  }
-  return mean(sum, count);
+  return average_clipped(image, bounds, SampleAveraging::Interlaced);
 }
 
 void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
                           SampleAveraging averaging, std::span<Rgbf> out) {
   const std::size_t cols = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
   std::size_t x = 0;
-  if (averaging == SampleAveraging::Plain && image_holds_pixels(image)) {
-    // Cells of one row share their pixel rows: four at a time keeps four sums going at once.
-    constexpr std::size_t GROUP = 4;
-    for (; x + GROUP <= cols; x += GROUP) {
-      std::array<PixelBounds, GROUP> rects;
-      for (std::size_t i = 0; i < GROUP; ++i) {
-        rects[i] = layout.cell(first_x + x + i, y);
+  if (image_holds_pixels(image)) {
+    // The cells of one grid row share their pixel rows: a few at a time, side by side.
+    const auto [row_start, row_end] = layout.row_span(y, 0, 1);
+    const AxisSpan rows{std::min(row_start, image.height), std::min(row_end, image.height)};
+    for (; x < cols && rows.start < rows.end; x += BAND_RECTANGLES) {
+      const std::size_t n = std::min(BAND_RECTANGLES, cols - x);
+      std::array<AxisSpan, BAND_RECTANGLES> spans;
+      for (std::size_t c = 0; c < n; ++c) {
+        const auto [start, end] = layout.column_span(first_x + x + c, 0, 1);
+        spans[c] = {std::min(start, image.width), std::min(end, image.width)};
       }
-      std::array<Rgbf, GROUP> means;
-      average_side_by_side(image, rects, means);
-      std::copy(means.begin(), means.end(), out.begin() + static_cast<std::ptrdiff_t>(x));
+      average_side_by_side(image, std::span(spans).first(n), rows, averaging, out.subspan(x, n));
     }
   }
   for (; x < cols; ++x) {
     out[x] = average_region_by(averaging, image, layout.cell(first_x + x, y));
   }
+}
+
+CellPass subblocks_of_averaged_cell(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
+                                    SampleGrid grid, Rgbf average) {
+  CellPass pass;
+  pass.average = average;
+  pass.grid = grid;
+  pass.blocks = average_subblocks(image, cell, grid.sw, grid.sh, averaging, nullptr, nullptr);
+  return pass;
+}
+
+CellPass average_cell_and_subblocks(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
+                                    SampleGrid grid) {
+  CellPass pass;
+  pass.grid = grid;
+  const PixelBounds rect = clip_to_image(
+      cell.layout != nullptr ? cell.layout->cell(cell.x, cell.y) : region_bounds(cell, image.width, image.height),
+      image);
+  const bool cell_has_pixels = rect.x0 < rect.x1 && rect.y0 < rect.y1;
+  pass.blocks = average_subblocks(image, cell, grid.sw, grid.sh, averaging, cell_has_pixels ? &rect : nullptr,
+                                  &pass.average);
+  return pass;
 }
 
 Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBounds bounds) {
@@ -214,28 +211,35 @@ Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) { retur
 SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cell_average,
                               const GeometricScanSettings& scan, std::size_t sw, std::size_t sh,
                               SampleAveraging averaging) {
-  assert(sw * sh <= MAX_CELL_SAMPLES && "sampling grids are at most 4 x 8");
-  SampleColors samples;
-  const bool side_by_side = averaging == SampleAveraging::Plain && image_holds_pixels(image);
-  for (std::size_t j = 0; j < sh; ++j) {
-    if (side_by_side && sw == 4 && sample_row_side_by_side<4>(image, cell, cell_average, scan, j, sh, samples)) {
-      continue;
-    }
-    if (side_by_side && sw == 2 && sample_row_side_by_side<2>(image, cell, cell_average, scan, j, sh, samples)) {
-      continue;
-    }
-    for (std::size_t i = 0; i < sw; ++i) {
-      const PixelBounds sub = cell_subregion(cell, i, j, sw, sh, image.width, image.height);
-      samples.push_back(condition(average_region_by(averaging, image, sub), cell_average, scan));
-    }
+  return condition_blocks(average_subblocks(image, cell, sw, sh, averaging, nullptr, nullptr), cell_average, scan);
+}
+
+SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, const CellPass& pass,
+                              const GeometricScanSettings& scan, SampleGrid grid, SampleAveraging averaging) {
+  if (pass.grid == grid) {
+    return condition_blocks(pass.blocks, pass.average, scan);
   }
-  return samples;
+  return sample_cell_rgbs(image, cell, pass.average, scan, grid.sw, grid.sh, averaging);
 }
 
 SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup) {
+  // Samples of one cell often quantise to the same colour: each distinct colour is looked up once.
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> distinct;
+  std::array<std::size_t, MAX_CELL_SAMPLES> distinct_index;
+  std::size_t distinct_count = 0;
   SampleIndices indices;
   for (const Rgbf& c : colors) {
-    indices.push_back(static_cast<std::size_t>(lookup.nearest(c)));
+    const std::uint32_t packed = quantize_packed(c);
+    std::size_t k = 0;
+    while (k < distinct_count && distinct[k] != packed) {
+      ++k;
+    }
+    if (k == distinct_count) {
+      distinct[k] = packed;
+      distinct_index[k] = static_cast<std::size_t>(lookup.nearest_packed(packed));
+      ++distinct_count;
+    }
+    indices.push_back(distinct_index[k]);
   }
   return indices;
 }
@@ -246,26 +250,40 @@ SampleIndices sample_cell_palette_indices(const RgbaView& image, CellPosition ce
   return sample_palette_indices(sample_cell_rgbs(image, cell, cell_average, scan, sw, sh, averaging), lookup);
 }
 
+SampleGrid first_scan_grid(ScanResolution resolution) {
+  return resolution == ScanResolution::Block8x16Sample4x4 ? SampleGrid{4, 4} : SampleGrid{2, 2};
+}
+
 CellSamples sample_cell_indices_for_scan(const RgbaView& image, CellPosition cell, Rgbf cell_average,
                                          const ConversionSettings& settings, const NearestPaletteLookup& lookup,
                                          SampleAveraging averaging) {
+  CellPass pass;
+  pass.average = cell_average;
+  return sample_cell_indices_for_scan(image, cell, pass, settings, lookup, averaging);
+}
+
+CellSamples sample_cell_indices_for_scan(const RgbaView& image, CellPosition cell, const CellPass& pass,
+                                         const ConversionSettings& settings, const NearestPaletteLookup& lookup,
+                                         SampleAveraging averaging) {
   const GeometricScanSettings& scan = settings.geometric_scan;
+  const auto indices_of = [&](SampleGrid grid) {
+    return CellSamples{grid.sw, grid.sh,
+                       sample_palette_indices(sample_cell_rgbs(image, cell, pass, scan, grid, averaging), lookup)};
+  };
   switch (scan.scan_resolution) {
-    case ScanResolution::Block4x8Sample2x2:
-      return {2, 2, sample_cell_palette_indices(image, cell, cell_average, scan, lookup, 2, 2, averaging)};
+    case ScanResolution::Block4x8Sample2x2: return indices_of({2, 2});
     case ScanResolution::AdaptiveMixed: {
-      const SampleColors coarse = sample_cell_rgbs(image, cell, cell_average, scan, 2, 2, averaging);
+      const SampleColors coarse = sample_cell_rgbs(image, cell, pass, scan, {2, 2}, averaging);
       SampleIndices indices = sample_palette_indices(coarse, lookup);
       const float tolerance =
           adjusted_geometry_tolerance(scan.geometry_tolerance, settings.render_style.halfblock_curve_bias);
       if (adaptive_sampling_should_refine(coarse, indices, tolerance, scan.pattern_bias)) {
-        return {4, 4, sample_cell_palette_indices(image, cell, cell_average, scan, lookup, 4, 4, averaging)};
+        return indices_of({4, 4});
       }
       return {2, 2, indices};
     }
     case ScanResolution::Block8x16Sample4x4:
-    default:
-      return {4, 4, sample_cell_palette_indices(image, cell, cell_average, scan, lookup, 4, 4, averaging)};
+    default: return indices_of({4, 4});
   }
 }
 

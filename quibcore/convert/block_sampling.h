@@ -9,6 +9,7 @@
 #include "quibcore/color/nearest_palette_lookup.h"
 #include "quibcore/color/rgb.h"
 #include "quibcore/convert/cell_bounds.h"
+#include "quibcore/convert/region_sums.h"
 #include "quibcore/convert/small_list.h"
 #include "quibcore/model/conversion_settings.h"
 
@@ -20,9 +21,21 @@ inline constexpr std::size_t MAX_CELL_SAMPLES = 32;
 using SampleColors = SmallList<Rgbf, MAX_CELL_SAMPLES>;
 using SampleIndices = SmallList<std::size_t, MAX_CELL_SAMPLES>;
 
-// Which pixels of a sub-rectangle a sample averages: all of them, or the interlaced checker of
-// Mode 3 (pixels whose x + y is even).
-enum class SampleAveraging : std::uint8_t { Plain, Interlaced };
+// A sampling grid of sw x sh sub-blocks.
+struct SampleGrid {
+  std::size_t sw = 0;
+  std::size_t sh = 0;
+
+  friend bool operator==(const SampleGrid&, const SampleGrid&) = default;
+};
+
+// A cell's average and the raw (not yet conditioned) averages of the sub-blocks of one sampling
+// grid, row-major, all taken in one pass over the cell's pixels.
+struct CellPass {
+  Rgbf average;
+  SampleGrid grid;
+  SampleColors blocks;
+};
 
 // The sampling grid of a cell and its palette indices, row-major.
 struct CellSamples {
@@ -45,6 +58,18 @@ Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBo
 void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
                           SampleAveraging averaging, std::span<Rgbf> out);
 
+// The pass of cell `cell` for `grid`, averaging the way `averaging` says; the same values as
+// average_region_by on the cell and on each sub-block.
+CellPass average_cell_and_subblocks(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
+                                    SampleGrid grid);
+
+// The same pass for a cell whose average is already known (taken by average_cells_of_row).
+CellPass subblocks_of_averaged_cell(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
+                                    SampleGrid grid, Rgbf average);
+
+// The byte colour nearest_palette_index quantises a sample to, packed as pack_rgb packs it.
+std::uint32_t quantized_packed_rgb(Rgbf c);
+
 // Prefilter toward the cell average, optional monochrome, then contrast and level.
 Rgbf condition_sample(Rgbf sample, Rgbf cell_average, const GeometricScanSettings& scan);
 
@@ -52,6 +77,10 @@ Rgbf condition_sample(Rgbf sample, Rgbf cell_average, const GeometricScanSetting
 SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cell_average,
                               const GeometricScanSettings& scan, std::size_t sw, std::size_t sh,
                               SampleAveraging averaging = SampleAveraging::Plain);
+
+// The same, reusing the pass's sub-blocks when they are of `grid`.
+SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, const CellPass& pass,
+                              const GeometricScanSettings& scan, SampleGrid grid, SampleAveraging averaging);
 
 // The nearest palette index of each sample colour.
 SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup);
@@ -67,5 +96,14 @@ SampleIndices sample_cell_palette_indices(const RgbaView& image, CellPosition ce
 CellSamples sample_cell_indices_for_scan(const RgbaView& image, CellPosition cell, Rgbf cell_average,
                                          const ConversionSettings& settings, const NearestPaletteLookup& lookup,
                                          SampleAveraging averaging = SampleAveraging::Plain);
+
+// The same from a pass over the cell; the pass holding the scan's first grid saves reading the
+// pixels twice.
+CellSamples sample_cell_indices_for_scan(const RgbaView& image, CellPosition cell, const CellPass& pass,
+                                         const ConversionSettings& settings, const NearestPaletteLookup& lookup,
+                                         SampleAveraging averaging);
+
+// The grid the scan resolution samples first: 2 x 2 (refined later when adaptive) or 4 x 4.
+SampleGrid first_scan_grid(ScanResolution resolution);
 
 }  // namespace quib

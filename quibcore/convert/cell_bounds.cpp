@@ -109,4 +109,22 @@ PixelBounds CellLayout::subregion(std::size_t x, std::size_t y, std::size_t i, s
   return {xspan.first, yspan.first, xspan.second, yspan.second};
 }
 
+std::pair<std::size_t, std::size_t> CellLayout::column_span(std::size_t x, std::size_t i, std::size_t sw) const {
+  const int slot = split_slot(sw);
+  if (slot < 0 || x >= cols_ || i >= sw) {
+    const PixelBounds b = subregion_bounds({x, 0, cols_, rows_}, i, 0, sw, 1, width_, height_);
+    return {b.x0, b.x1};
+  }
+  return x_spans_[static_cast<std::size_t>(slot)][x * sw + i];
+}
+
+std::pair<std::size_t, std::size_t> CellLayout::row_span(std::size_t y, std::size_t j, std::size_t sh) const {
+  const int slot = split_slot(sh);
+  if (slot < 0 || y >= rows_ || j >= sh) {
+    const PixelBounds b = subregion_bounds({0, y, cols_, rows_}, 0, j, 1, sh, width_, height_);
+    return {b.y0, b.y1};
+  }
+  return y_spans_[static_cast<std::size_t>(slot)][y * sh + j];
+}
+
 }  // namespace quib

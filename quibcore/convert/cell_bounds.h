@@ -63,6 +63,11 @@ class CellLayout {
   PixelBounds subregion(std::size_t x, std::size_t y, std::size_t i, std::size_t j, std::size_t sw,
                         std::size_t sh) const;
 
+  // The column span of sub-block column i of cell column x split sw ways, and the row span of
+  // sub-block row j of cell row y split sh ways: the two halves of subregion().
+  std::pair<std::size_t, std::size_t> column_span(std::size_t x, std::size_t i, std::size_t sw) const;
+  std::pair<std::size_t, std::size_t> row_span(std::size_t y, std::size_t j, std::size_t sh) const;
+
   std::size_t cols() const { return cols_; }
   std::size_t rows() const { return rows_; }
 

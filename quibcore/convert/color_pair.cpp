@@ -1,6 +1,7 @@
 #include "quibcore/convert/color_pair.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -76,13 +77,38 @@ float pair_score(std::size_t f, std::size_t x, std::span<const PaletteEntry> pal
 }  // namespace
 
 ColorRanking count_colors(std::span<const std::size_t> indices, std::size_t palette_length) {
+  // Indices of the 256-colour palette and below find their entry through a per-thread slot table
+  // whose entries count only when stamped by this call (no clearing per call: a cell counts its
+  // colours five times); any larger index (not produced by the samplers) searches the entries.
+  constexpr std::size_t SLOTS = 256;
+  struct SlotTable {
+    std::array<std::uint32_t, SLOTS> stamp{};
+    std::array<std::uint8_t, SLOTS> position{};
+    std::uint32_t call = 0;
+  };
+  thread_local SlotTable table;
+  if (++table.call == 0) {
+    table.stamp.fill(0);
+    table.call = 1;
+  }
+  const std::uint32_t call = table.call;
   ColorRanking counts;
   for (std::size_t index : indices) {
     if (index >= palette_length) {
       continue;
     }
-    RankedColor* found = std::find_if(counts.begin(), counts.end(),
-                                      [index](const RankedColor& r) { return r.index == index; });
+    if (index < SLOTS) {
+      if (table.stamp[index] == call) {
+        ++counts[table.position[index]].count;
+      } else if (counts.size() < counts.capacity()) {
+        table.stamp[index] = call;
+        table.position[index] = static_cast<std::uint8_t>(counts.size());
+        counts.push_back({index, 1});
+      }
+      continue;
+    }
+    RankedColor* found =
+        std::find_if(counts.begin(), counts.end(), [index](const RankedColor& r) { return r.index == index; });
     if (found != counts.end()) {
       ++found->count;
     } else {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "quibcore/color/nearest_palette_lookup.h"
@@ -16,6 +17,7 @@
 #include "quibcore/convert/mode_cells.h"
 #include "quibcore/model/output_target.h"
 #include "quibcore/postrender/post_render.h"
+#include "quibcore/util/worker_pool.h"
 
 namespace quib {
 namespace {
@@ -39,6 +41,27 @@ unsigned thread_count(const ConvertOptions& options, std::size_t rows) {
   return static_cast<unsigned>(std::min<std::size_t>(threads, rows));
 }
 
+// The nearest-colour memo of the last palette and metric, kept for the next conversion: a
+// re-render after a settings change meets mostly the same colours again, and the memo's answers
+// never change. One memo is kept at a time (up to 32 MiB of table, committed only where colours
+// landed); conversions running at once share it safely.
+std::shared_ptr<const NearestPaletteLookup> palette_lookup_for(std::span<const PaletteEntry> palette,
+                                                               ColorMetric metric, bool reuse) {
+  if (!reuse) {
+    return std::make_shared<const NearestPaletteLookup>(palette, metric);
+  }
+  static std::mutex mutex;
+  static std::shared_ptr<const NearestPaletteLookup> last;
+  static std::vector<PaletteEntry> last_palette;
+  const std::lock_guard lock(mutex);
+  if (!last || last->metric() != metric || !std::ranges::equal(palette, last_palette)) {
+    last.reset();  // the old table goes before the new one is allocated
+    last = std::make_shared<const NearestPaletteLookup>(palette, metric);
+    last_palette.assign(palette.begin(), palette.end());
+  }
+  return last;
+}
+
 PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteEntry> palette) {
   PreviewCell cell;
   cell.code = assignment.code;
@@ -49,42 +72,39 @@ PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteE
 }
 
 // Converts every cell into its slot of `cells`. Rows are handed out in small batches to the
-// threads; a cell depends only on its own pixels, so the grid never depends on who did what.
-void convert_cells(const ConversionContext& context, ModeBranch branch, unsigned threads,
+// engine's worker pool; a cell depends only on its own pixels, so the grid never depends on which
+// thread did what.
+void convert_cells(const ConversionContext& context, const ModeBranch& branch, unsigned threads,
                    std::vector<PreviewCell>& cells) {
   constexpr std::size_t ROWS_PER_BATCH = 2;
   const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
-  std::atomic<std::size_t> next_batch{0};
-  const auto work = [&] {
-    // A few neighbouring cells at a time: their averages run side by side, and their pixels are
-    // still in cache when the cells are sampled.
-    constexpr std::size_t CELLS_PER_STEP = 4;
-    std::array<Rgbf, CELLS_PER_STEP> averages;
-    for (std::size_t batch = next_batch.fetch_add(1); batch < batches; batch = next_batch.fetch_add(1)) {
-      const std::size_t last_row = std::min(context.rows, (batch + 1) * ROWS_PER_BATCH);
-      for (std::size_t y = batch * ROWS_PER_BATCH; y < last_row; ++y) {
-        for (std::size_t x0 = 0; x0 < context.cols; x0 += CELLS_PER_STEP) {
-          const std::size_t n = std::min(CELLS_PER_STEP, context.cols - x0);
-          average_cells_of_row(context.image, *context.layout, y, x0, branch.averaging,
+  // Wide cells average side by side first (their sums are long dependent chains, and four at a
+  // time keep the adder busy), then read their sub-blocks; narrow cells do both in one pass.
+  constexpr std::size_t WIDE_CELL_PIXELS = 24;
+  const auto [first_column_start, first_column_end] = context.layout->column_span(0, 0, 1);
+  const bool wide_cells = first_column_end - first_column_start >= WIDE_CELL_PIXELS;
+  const auto convert_batch = [&](int batch) {
+    const auto first_row = static_cast<std::size_t>(batch) * ROWS_PER_BATCH;
+    const std::size_t last_row = std::min(context.rows, first_row + ROWS_PER_BATCH);
+    std::array<Rgbf, BAND_RECTANGLES> averages;
+    for (std::size_t y = first_row; y < last_row; ++y) {
+      for (std::size_t x = 0; x < context.cols; ++x) {
+        const CellPosition cell = context.cell(x, y);
+        const std::size_t group_slot = x % BAND_RECTANGLES;
+        if (wide_cells && group_slot == 0) {
+          const std::size_t n = std::min(BAND_RECTANGLES, context.cols - x);
+          average_cells_of_row(context.image, *context.layout, y, x, branch.averaging,
                                std::span(averages).first(n));
-          for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t x = x0 + i;
-            cells[y * context.cols + x] = make_cell(branch.convert(context, x, y, averages[i]), context.palette);
-          }
         }
+        const CellPass pass =
+            wide_cells ? subblocks_of_averaged_cell(context.image, cell, branch.averaging, branch.first_grid,
+                                                    averages[group_slot])
+                       : average_cell_and_subblocks(context.image, cell, branch.averaging, branch.first_grid);
+        cells[y * context.cols + x] = make_cell(branch.convert(context, cell, pass), context.palette);
       }
     }
   };
-  std::vector<std::jthread> helpers;
-  try {
-    helpers.reserve(threads > 0 ? threads - 1 : 0);
-    for (unsigned i = 1; i < threads; ++i) {
-      helpers.emplace_back(work);
-    }
-  } catch (...) {
-    // Fewer helpers than asked for: the calling thread takes whatever they leave.
-  }
-  work();
+  run_parallel_tasks(static_cast<int>(batches), static_cast<int>(threads), convert_batch);
 }
 
 }  // namespace
@@ -100,15 +120,17 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   if (!pixels_cover_image(width, height, pixels.size())) {
     return mock_preview(profile);
   }
-  const std::optional<ModeBranch> branch = mode_branch_for(settings.mode);
+  const std::optional<ModeBranch> branch =
+      mode_branch_for(settings.mode, settings.geometric_scan.scan_resolution);
   if (!branch) {
     return mock_preview(profile);
   }
   const Palette& palette = palette_for_profile(profile.color_mode);
   const GridSize size = output_grid_size(settings, width, height);
-  const NearestPaletteLookup lookup(palette, settings.geometric_scan.color_metric);
+  const std::shared_ptr<const NearestPaletteLookup> lookup =
+      palette_lookup_for(palette, settings.geometric_scan.color_metric, options.reuse_palette_lookup);
   ConversionContext context = make_conversion_context(
-      profile, settings, RgbaView{pixels.first(width * height * 4), width, height}, palette, lookup);
+      profile, settings, RgbaView{pixels.first(width * height * 4), width, height}, palette, *lookup);
   context.cols = static_cast<std::size_t>(size.columns);
   context.rows = static_cast<std::size_t>(size.rows);
   const CellLayout layout(context.cols, context.rows, width, height);

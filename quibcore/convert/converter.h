@@ -18,6 +18,10 @@ struct ConvertOptions {
   // Threads that convert rows in parallel; 0 takes one per hardware thread. The grid is the same
   // for any count.
   unsigned threads = 0;
+  // Keep the nearest-colour memo of this palette and metric for the next conversion (and take the
+  // one the last conversion left, if it matches). Off, the conversion starts from an empty memo
+  // and frees it at the end. The grid is the same either way.
+  bool reuse_palette_lookup = true;
 };
 
 // Converts a width x height RGBA image (4 bytes per pixel, row-major, alpha ignored). Never fails:

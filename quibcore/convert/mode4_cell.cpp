@@ -7,27 +7,36 @@
 
 namespace quib {
 
+SampleGrid first_mode4_grid(ScanResolution resolution) {
+  return resolution == ScanResolution::Block8x16Sample4x4 ? SampleGrid{4, 8} : SampleGrid{4, 4};
+}
+
 CellSamples sample_mode4_cell(const ConversionContext& context, CellPosition cell, Rgbf cell_average) {
-  const ConversionSettings& settings = *context.settings;
-  const GeometricScanSettings& scan = settings.geometric_scan;
-  const auto fine = [&] {
-    return CellSamples{
-        4, 8, sample_cell_palette_indices(context.image, cell, cell_average, scan, *context.lookup, 4, 8)};
+  CellPass pass;
+  pass.average = cell_average;
+  return sample_mode4_cell(context, cell, pass);
+}
+
+CellSamples sample_mode4_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass) {
+  const GeometricScanSettings& scan = context.settings->geometric_scan;
+  const auto colors_of = [&](SampleGrid grid) {
+    return sample_cell_rgbs(context.image, cell, pass, scan, grid, SampleAveraging::Plain);
+  };
+  const auto indices_of = [&](SampleGrid grid) {
+    return CellSamples{grid.sw, grid.sh, sample_palette_indices(colors_of(grid), *context.lookup)};
   };
   switch (scan.scan_resolution) {
-    case ScanResolution::Block4x8Sample2x2:
-      return {4, 4,
-              sample_cell_palette_indices(context.image, cell, cell_average, scan, *context.lookup, 4, 4)};
+    case ScanResolution::Block4x8Sample2x2: return indices_of({4, 4});
     case ScanResolution::AdaptiveMixed: {
-      const SampleColors coarse = sample_cell_rgbs(context.image, cell, cell_average, scan, 4, 4);
+      const SampleColors coarse = colors_of({4, 4});
       SampleIndices indices = sample_palette_indices(coarse, *context.lookup);
       if (adaptive_sampling_should_refine(coarse, indices, context.tolerance, scan.pattern_bias)) {
-        return fine();
+        return indices_of({4, 8});
       }
       return {4, 4, indices};
     }
     case ScanResolution::Block8x16Sample4x4:
-    default: return fine();
+    default: return indices_of({4, 8});
   }
 }
 
@@ -48,8 +57,8 @@ CellAssignment mode4_assignment(const ConversionContext& context, const CellSamp
   return normalize_cell_assignment(choice.code, choice.fg, distinct_bg, context.palette, true);
 }
 
-CellAssignment xbin_font_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
-  return mode4_assignment(context, sample_mode4_cell(context, context.cell(x, y), average));
+CellAssignment xbin_font_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass) {
+  return mode4_assignment(context, sample_mode4_cell(context, cell, pass));
 }
 
 }  // namespace quib

@@ -11,15 +11,14 @@ namespace {
 
 // A sampled cell with its ranking and its foreground and background candidates.
 struct RankedCell {
-  CellSamples samples;
+  const CellSamples& samples;
   ColorRanking ranking;
   std::size_t fg = 0;
   std::size_t bg = 0;
 };
 
 RankedCell rank_cell(const ConversionContext& context, const CellSamples& samples) {
-  RankedCell cell;
-  cell.samples = samples;
+  RankedCell cell{samples, {}};
   cell.ranking = ranked_color_counts(samples.indices, context.palette.size());
   cell.fg = top_ranked_index(cell.ranking);
   cell.bg = choose_background_index(cell.ranking, context.palette, context.profile->color_mode,
@@ -27,10 +26,9 @@ RankedCell rank_cell(const ConversionContext& context, const CellSamples& sample
   return cell;
 }
 
-CellSamples sample_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average,
+CellSamples sample_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass,
                         SampleAveraging averaging) {
-  return sample_cell_indices_for_scan(context.image, context.cell(x, y), average, *context.settings, *context.lookup,
-                                      averaging);
+  return sample_cell_indices_for_scan(context.image, cell, pass, *context.settings, *context.lookup, averaging);
 }
 
 // The distinct-background rule, the dark twin behind a bright shade where blink backgrounds
@@ -44,9 +42,9 @@ CellAssignment settle_cell(const ConversionContext& context, const RankedCell& c
   return normalize_cell_assignment(chosen.code, chosen.fg, bg, context.palette, context.unrestricted);
 }
 
-CellAssignment ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average,
+CellAssignment ramp_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass,
                          SampleAveraging averaging) {
-  return coverage_ramp_assignment(context, sample_cell(context, x, y, average, averaging));
+  return coverage_ramp_assignment(context, sample_cell(context, cell, pass, averaging));
 }
 
 }  // namespace
@@ -77,24 +75,27 @@ CellAssignment coverage_ramp_assignment(const ConversionContext& context, const 
   return settle_cell(context, cell, chosen);
 }
 
-CellAssignment geometric_scan_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
-  return geometric_scan_assignment(context, sample_cell(context, x, y, average, SampleAveraging::Plain));
+CellAssignment geometric_scan_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass) {
+  return geometric_scan_assignment(context, sample_cell(context, cell, pass, SampleAveraging::Plain));
 }
 
-CellAssignment coverage_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
-  return ramp_cell(context, x, y, average, SampleAveraging::Plain);
+CellAssignment coverage_ramp_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass) {
+  return ramp_cell(context, cell, pass, SampleAveraging::Plain);
 }
 
-CellAssignment interlaced_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average) {
-  return ramp_cell(context, x, y, average, SampleAveraging::Interlaced);
+CellAssignment interlaced_ramp_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass) {
+  return ramp_cell(context, cell, pass, SampleAveraging::Interlaced);
 }
 
-std::optional<ModeBranch> mode_branch_for(ConversionMode mode) {
+std::optional<ModeBranch> mode_branch_for(ConversionMode mode, ScanResolution resolution) {
+  const SampleGrid scan_grid = first_scan_grid(resolution);
   switch (mode) {
-    case ConversionMode::GeometricScan: return ModeBranch{geometric_scan_cell, SampleAveraging::Plain};
-    case ConversionMode::CoverageRamp: return ModeBranch{coverage_ramp_cell, SampleAveraging::Plain};
-    case ConversionMode::ReservedMode3: return ModeBranch{interlaced_ramp_cell, SampleAveraging::Interlaced};
-    case ConversionMode::XbinFont: return ModeBranch{xbin_font_cell, SampleAveraging::Plain};
+    case ConversionMode::GeometricScan: return ModeBranch{geometric_scan_cell, SampleAveraging::Plain, scan_grid};
+    case ConversionMode::CoverageRamp: return ModeBranch{coverage_ramp_cell, SampleAveraging::Plain, scan_grid};
+    case ConversionMode::ReservedMode3:
+      return ModeBranch{interlaced_ramp_cell, SampleAveraging::Interlaced, scan_grid};
+    case ConversionMode::XbinFont:
+      return ModeBranch{xbin_font_cell, SampleAveraging::Plain, first_mode4_grid(resolution)};
     default: return std::nullopt;
   }
 }

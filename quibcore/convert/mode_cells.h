@@ -16,23 +16,25 @@ namespace quib {
 CellAssignment geometric_scan_assignment(const ConversionContext& context, const CellSamples& samples);
 CellAssignment coverage_ramp_assignment(const ConversionContext& context, const CellSamples& samples);
 
-// Cell (x, y) whose average colour, taken the way its mode averages, is `average`.
+// A cell from the pass over its pixels (its average taken the way its mode averages, and the
+// sub-blocks of the mode's first sampling grid).
 // Mode 1: half blocks from a clean split, otherwise a shade.
-CellAssignment geometric_scan_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average);
+CellAssignment geometric_scan_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass);
 // Mode 2: the best-fitting ramp glyph.
-CellAssignment coverage_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average);
+CellAssignment coverage_ramp_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass);
 // Mode 3: Mode 2 on the interlaced pixels.
-CellAssignment interlaced_ramp_cell(const ConversionContext& context, std::size_t x, std::size_t y, Rgbf average);
+CellAssignment interlaced_ramp_cell(const ConversionContext& context, CellPosition cell, const CellPass& pass);
 
-using CellConverter = CellAssignment (*)(const ConversionContext&, std::size_t, std::size_t, Rgbf);
+using CellConverter = CellAssignment (*)(const ConversionContext&, CellPosition, const CellPass&);
 
-// A mode's per-cell function and how it averages a cell.
+// A mode's per-cell function, how it averages a cell and the grid it samples first.
 struct ModeBranch {
   CellConverter convert = nullptr;
   SampleAveraging averaging = SampleAveraging::Plain;
+  SampleGrid first_grid;
 };
 
-// The branch of `mode`, or nothing for a mode this converter does not draw.
-std::optional<ModeBranch> mode_branch_for(ConversionMode mode);
+// The branch of `mode` at a scan resolution, or nothing for a mode this converter does not draw.
+std::optional<ModeBranch> mode_branch_for(ConversionMode mode, ScanResolution resolution);
 
 }  // namespace quib

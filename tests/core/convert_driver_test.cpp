@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <vector>
@@ -173,27 +174,71 @@ TEST(RenderPreview, FontMatchingKeepsTheFontAndOtherModesDropIt) {
   EXPECT_EQ(font.use_count(), 1) << "the converter keeps no share of a font it does not use";
 }
 
+// Calls check(settings) with the profile's settings for each of `modes` at every scan resolution.
+template <class Check>
+void for_each_mode_and_resolution(const OutputProfile& profile, std::initializer_list<ConversionMode> modes,
+                                  Check check) {
+  for (ConversionMode mode : modes) {
+    for (ScanResolution resolution : {ScanResolution::Block4x8Sample2x2, ScanResolution::Block8x16Sample4x4,
+                                      ScanResolution::AdaptiveMixed}) {
+      SCOPED_TRACE(testing::Message() << profile.label << " mode " << static_cast<int>(mode) << " resolution "
+                                      << static_cast<int>(resolution));
+      ConversionSettings settings = settings_for(profile, mode);
+      settings.geometric_scan.scan_resolution = resolution;
+      check(settings);
+    }
+  }
+}
+
 TEST(RenderPreview, SameGridOnEveryRunAndThreadCount) {
   const auto pixels = synthetic::make_photo_like_image(240, 150);
   for (std::size_t index : {PROFILE_DOS_ANSI, PROFILE_ICE_ANSI, PROFILE_ANSI_256}) {
     const OutputProfile& profile = OUTPUT_PROFILES[index];
-    for (ConversionMode mode : {ConversionMode::GeometricScan, ConversionMode::CoverageRamp,
-                                ConversionMode::ReservedMode3}) {
-      for (ScanResolution resolution : {ScanResolution::Block4x8Sample2x2, ScanResolution::Block8x16Sample4x4,
-                                        ScanResolution::AdaptiveMixed}) {
-        SCOPED_TRACE(testing::Message() << profile.label << " mode " << static_cast<int>(mode) << " resolution "
-                                        << static_cast<int>(resolution));
-        ConversionSettings settings = settings_for(profile, mode);
-        settings.geometric_scan.scan_resolution = resolution;
-        settings.geometric_scan.color_metric = ColorMetric::Oklab;
-        settings.columns = 60;
-        const PreviewGrid reference = render_preview_from_rgba(profile, settings, 240, 150, pixels, nullptr, {1});
-        for (unsigned threads : {1u, 2u, 4u}) {
-          expect_same_grid(render_preview_from_rgba(profile, settings, 240, 150, pixels, nullptr, {threads}),
-                           reference);
-        }
-      }
-    }
+    for_each_mode_and_resolution(
+        profile, {ConversionMode::GeometricScan, ConversionMode::CoverageRamp, ConversionMode::ReservedMode3},
+        [&](ConversionSettings settings) {
+          settings.geometric_scan.color_metric = ColorMetric::Oklab;
+          settings.columns = 60;
+          const PreviewGrid reference = render_preview_from_rgba(profile, settings, 240, 150, pixels, nullptr, {1});
+          for (unsigned threads : {1u, 2u, 4u}) {
+            expect_same_grid(render_preview_from_rgba(profile, settings, 240, 150, pixels, nullptr, {threads}),
+                             reference);
+          }
+        });
+  }
+}
+
+TEST(RenderPreview, EveryModeAndProfileIsTheSameOnAnyThreadCount) {
+  // A crop-sized odd image: cells of uneven widths, rows shared between cells. Each profile takes
+  // a different metric, so the kept colour memo changes between conversions too.
+  const auto pixels = synthetic::make_photo_like_image(157, 91);
+  const ColorMetric metrics[] = {ColorMetric::None,    ColorMetric::Ciede2000, ColorMetric::Oklab,
+                                 ColorMetric::Redmean, ColorMetric::Cie94,     ColorMetric::Luma};
+  for (std::size_t index = 0; index < OUTPUT_PROFILES.size(); ++index) {
+    const OutputProfile& profile = OUTPUT_PROFILES[index];
+    for_each_mode_and_resolution(
+        profile,
+        {ConversionMode::GeometricScan, ConversionMode::CoverageRamp, ConversionMode::ReservedMode3,
+         ConversionMode::XbinFont},
+        [&](ConversionSettings settings) {
+          settings.geometric_scan.color_metric = metrics[index];
+          // Narrow cells (4 pixels) and wide ones (52 pixels), which are averaged differently.
+          for (std::uint64_t columns : {37u, 3u}) {
+            settings.columns = columns;
+            // One thread and a fresh memo: the plain walk the others must repeat.
+            const PreviewGrid reference =
+                render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {1, false});
+            ASSERT_EQ(reference.width, columns);
+            for (unsigned threads : {2u, 4u}) {
+              expect_same_grid(
+                  render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, false}), reference);
+            }
+            for (unsigned threads : {1u, 2u, 4u}) {
+              expect_same_grid(
+                  render_preview_from_rgba(profile, settings, 157, 91, pixels, nullptr, {threads, true}), reference);
+            }
+          }
+        });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "quibcore/color/nearest_palette_lookup.h"
@@ -89,6 +90,13 @@ TEST(CellBounds, LayoutTablesMatchTheDirectRectangles) {
             for (std::size_t i = 0; i < n; ++i) {
               ASSERT_EQ(layout.subregion(x, y, i, j, n, n), subregion_bounds(cell, i, j, n, n, g.width, g.height));
             }
+          }
+        }
+        for (std::size_t n : {1u, 2u, 3u, 4u, 8u}) {
+          for (std::size_t k = 0; k < n; ++k) {
+            const PixelBounds b = subregion_bounds(cell, k, k, n, n, g.width, g.height);
+            ASSERT_EQ(layout.column_span(x, k, n), std::make_pair(b.x0, b.x1));
+            ASSERT_EQ(layout.row_span(y, k, n), std::make_pair(b.y0, b.y1));
           }
         }
       }

@@ -1,0 +1,265 @@
+#include "quibcore/convert/region_sums.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quib {
+namespace {
+
+// Four float lanes (R, G, B and an unused alpha lane) added as one: every lane is its own IEEE sum,
+// so each channel's sums are those of plain float code.
+using Float4 = float __attribute__((vector_size(16)));
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+
+// Rectangles summed in one pass: a cell's finest sampling grid is 4 x 8.
+constexpr std::size_t MAX_RECTANGLES = 32;
+
+// One pixel row of the pass as unit floats, c / 255.0f per channel: a true division in every lane,
+// so each value is the one scalar code computes.
+void convert_row(const std::uint8_t* pixels, std::size_t count, Float4* out) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Four pixels per step: widen the 16 bytes to 32-bit lanes, convert, divide.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 scale = _mm_set1_ps(255.0f);
+  for (; k + 4 <= count; k += 4) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * k));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    const __m128i lanes[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                              _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+    for (int i = 0; i < 4; ++i) {
+      _mm_store_ps(reinterpret_cast<float*>(out + k + static_cast<std::size_t>(i)),
+                   _mm_div_ps(_mm_cvtepi32_ps(lanes[i]), scale));
+    }
+  }
+#endif
+  for (; k < count; ++k) {
+    const std::uint8_t* p = pixels + 4 * k;
+    out[k] = Float4{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 0.0f} / 255.0f;
+  }
+}
+
+// The row scratch of the calling thread: grown to the widest pass it has seen, never shrunk, so
+// the per-cell passes allocate nothing.
+std::vector<Float4>& row_scratch(std::size_t width) {
+  thread_local std::vector<Float4> scratch;
+  if (scratch.size() < width) {
+    scratch.resize(width);
+  }
+  return scratch;
+}
+
+struct RunningSum {
+  Float4 sum{};
+  std::size_t count = 0;
+};
+
+// Adds the row's pixels of [start, end) (every other one from the first with x + y even when
+// interlaced) in left-to-right order.
+template <SampleAveraging AVERAGING>
+inline void add_row(RunningSum& s, const Float4* row, std::size_t row_start, AxisSpan span, std::size_t y) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
+  std::size_t x = span.start;
+  if constexpr (STEP == 2) {
+    x += (x + y) & 1u;
+  }
+  if (x >= span.end) {
+    return;
+  }
+  const std::size_t count = (span.end - x + STEP - 1) / STEP;
+  const Float4* p = row + (x - row_start);
+  const Float4* const end = p + count * STEP;
+  Float4 sum = s.sum;
+  // Two pixels per turn, still added one after the other.
+  for (; p + 2 * STEP <= end; p += 2 * STEP) {
+    sum += p[0];
+    sum += p[STEP];
+  }
+  if (p < end) {
+    sum += p[0];
+  }
+  s.sum = sum;
+  s.count += count;
+}
+
+Rgbf mean_of(const RunningSum& s) {
+  const auto n = static_cast<float>(s.count);
+  return {s.sum[0] / n, s.sum[1] / n, s.sum[2] / n};
+}
+
+bool contains(AxisSpan span, std::size_t v) { return v >= span.start && v < span.end; }
+
+template <SampleAveraging AVERAGING>
+void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std::span<const AxisSpan> ys,
+                        const PixelBounds* extra, std::span<Rgbf> grid, Rgbf* extra_mean) {
+  const std::size_t nx = xs.size();
+  std::size_t x0 = image.width;
+  std::size_t x1 = 0;
+  std::size_t y0 = image.height;
+  std::size_t y1 = 0;
+  const auto widen = [](std::size_t& lo, std::size_t& hi, AxisSpan s) {
+    lo = std::min(lo, s.start);
+    hi = std::max(hi, s.end);
+  };
+  for (const AxisSpan& s : xs) widen(x0, x1, s);
+  for (const AxisSpan& s : ys) widen(y0, y1, s);
+  AxisSpan extra_x;
+  AxisSpan extra_y;
+  if (extra != nullptr) {
+    extra_x = {extra->x0, extra->x1};
+    extra_y = {extra->y0, extra->y1};
+    widen(x0, x1, extra_x);
+    widen(y0, y1, extra_y);
+  }
+  if (x0 >= x1 || y0 >= y1) {
+    return;
+  }
+
+  std::array<RunningSum, MAX_RECTANGLES> sums;
+  std::fill_n(sums.begin(), nx * ys.size(), RunningSum{});
+  RunningSum extra_sum;
+  Float4* row = row_scratch(x1 - x0).data();
+  const std::uint8_t* pixels = image.pixels.data();
+  for (std::size_t y = y0; y < y1; ++y) {
+    convert_row(pixels + (y * image.width + x0) * 4, x1 - x0, row);
+    if (extra != nullptr && contains(extra_y, y)) {
+      add_row<AVERAGING>(extra_sum, row, x0, extra_x, y);
+    }
+    for (std::size_t j = 0; j < ys.size(); ++j) {
+      if (!contains(ys[j], y)) {
+        continue;
+      }
+      for (std::size_t i = 0; i < nx; ++i) {
+        add_row<AVERAGING>(sums[j * nx + i], row, x0, xs[i], y);
+      }
+    }
+  }
+
+  // A rectangle without a pixel of the checker takes its plain average.
+  const auto finish = [&](const RunningSum& s, AxisSpan sx, AxisSpan sy) {
+    if (s.count > 0) {
+      return mean_of(s);
+    }
+    Rgbf plain{};
+    if (AVERAGING == SampleAveraging::Plain) {
+      return plain;
+    }
+    average_small_grid<SampleAveraging::Plain>(image, {&sx, 1}, {&sy, 1}, nullptr, {&plain, 1}, nullptr);
+    return plain;
+  };
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    for (std::size_t i = 0; i < nx; ++i) {
+      grid[j * nx + i] = finish(sums[j * nx + i], xs[i], ys[j]);
+    }
+  }
+  if (extra != nullptr) {
+    *extra_mean = finish(extra_sum, extra_x, extra_y);
+  }
+}
+
+// Rectangles xs[c] x ys of one band of rows, their sums interleaved pixel by pixel: the sums of wide
+// rectangles are long chains of dependent additions, and only several side by side keep the
+// adder busy.
+template <SampleAveraging AVERAGING>
+void average_band(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys, std::span<Rgbf> out) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
+  constexpr std::size_t LANES = BAND_RECTANGLES;
+  const std::size_t n = std::min(xs.size(), LANES);
+  std::size_t x0 = image.width;
+  std::size_t x1 = 0;
+  for (std::size_t c = 0; c < n; ++c) {
+    x0 = std::min(x0, xs[c].start);
+    x1 = std::max(x1, xs[c].end);
+  }
+  std::array<RunningSum, LANES> sums{};
+  if (x0 < x1) {
+    Float4* row = row_scratch(x1 - x0).data();
+    for (std::size_t y = ys.start; y < ys.end; ++y) {
+      convert_row(image.pixels.data() + (y * image.width + x0) * 4, x1 - x0, row);
+      std::array<const Float4*, LANES> first{};
+      std::array<std::size_t, LANES> count{};
+      std::size_t most = 0;
+      for (std::size_t c = 0; c < n; ++c) {
+        std::size_t x = xs[c].start;
+        if constexpr (STEP == 2) {
+          x += (x + y) & 1u;
+        }
+        count[c] = x < xs[c].end ? (xs[c].end - x + STEP - 1) / STEP : 0;
+        first[c] = row + (x - x0);
+        most = std::max(most, count[c]);
+      }
+      std::array<Float4, LANES> acc;
+      for (std::size_t c = 0; c < LANES; ++c) {
+        acc[c] = sums[c].sum;
+      }
+      for (std::size_t k = 0; k < most; ++k) {
+#pragma GCC unroll 4
+        for (std::size_t c = 0; c < LANES; ++c) {
+          if (k < count[c]) {
+            acc[c] += first[c][k * STEP];
+          }
+        }
+      }
+      for (std::size_t c = 0; c < LANES; ++c) {
+        sums[c].sum = acc[c];
+        sums[c].count += count[c];
+      }
+    }
+  }
+  for (std::size_t c = 0; c < n; ++c) {
+    if (sums[c].count > 0) {
+      out[c] = mean_of(sums[c]);
+    } else if (AVERAGING == SampleAveraging::Interlaced) {
+      // No pixel of the checker: the plain average.
+      average_band<SampleAveraging::Plain>(image, xs.subspan(c, 1), ys, out.subspan(c, 1));
+    } else {
+      out[c] = {};
+    }
+  }
+}
+
+}  // namespace
+
+void average_side_by_side(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys,
+                          SampleAveraging averaging, std::span<Rgbf> out) {
+  assert(xs.size() <= BAND_RECTANGLES && out.size() >= xs.size() && "up to four rectangles, one output each");
+  if (averaging == SampleAveraging::Interlaced) {
+    average_band<SampleAveraging::Interlaced>(image, xs, ys, out);
+  } else {
+    average_band<SampleAveraging::Plain>(image, xs, ys, out);
+  }
+}
+
+bool image_holds_pixels(const RgbaView& image) {
+  return image.width > 0 && image.height > 0 && image.pixels.size() / 4 / image.width >= image.height;
+}
+
+void average_rectangles(const RgbaView& image, std::span<const AxisSpan> xs, std::span<const AxisSpan> ys,
+                        const PixelBounds* extra, SampleAveraging averaging, std::span<Rgbf> grid,
+                        Rgbf* extra_mean) {
+  assert(grid.size() >= xs.size() * ys.size() && "one output per rectangle");
+  const auto average = averaging == SampleAveraging::Interlaced ? average_small_grid<SampleAveraging::Interlaced>
+                                                                : average_small_grid<SampleAveraging::Plain>;
+  if (xs.size() * ys.size() <= MAX_RECTANGLES) {
+    average(image, xs, ys, extra, grid, extra_mean);
+    return;
+  }
+  // Larger grids than any sampler uses: a sample row at a time.
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    std::span<Rgbf> row = grid.subspan(j * xs.size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      average(image, xs.subspan(i, 1), ys.subspan(j, 1), j == 0 && i == 0 ? extra : nullptr, row.subspan(i, 1),
+              extra_mean);
+    }
+  }
+}
+
+}  // namespace quib
