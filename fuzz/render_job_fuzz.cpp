@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quib::OutputProfile profile = request.profile;
   const std::optional<quib::PixelRect> selection = request.selection;
   const std::optional<quib::RenderJobResult> result =
-      quib::run_render_job(std::move(request), [](const std::string&) { return true; }, {.threads = 1});
+      quib::run_render_job(std::move(request), [](const std::string&) { return true; }, {.convert = {.threads = 1}});
   QUIB_FUZZ_REQUIRE(result.has_value(), "a job nobody stops finishes");
   QUIB_FUZZ_REQUIRE(result->prepared_rgba && result->prepared_rgba->size() == byte_count,
                     "the prepared image has the source's size");
