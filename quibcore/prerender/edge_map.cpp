@@ -119,11 +119,6 @@ FloatMap sobel_edges(const FloatMap& blurred, int w, int h) {
   return e;
 }
 
-// normalize_map's value for v, given the map's largest value m.
-inline float scaled_by_max(float v, float m) {
-  return m > 0.00001f ? clampf(v / m, 0.0f, 1.0f) : v;
-}
-
 // Luma / 255 of every pixel's bytes, made row by row.
 struct LumaSource {
   const std::uint8_t* rgba;
