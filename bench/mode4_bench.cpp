@@ -36,7 +36,9 @@ void BM_Mode4Photo(benchmark::State& state) {
   settings.rows = 500;
   settings.geometric_scan.scan_resolution = static_cast<ScanResolution>(state.range(0));
   const SharedFontBank bank = state.range(1) != 0 ? loaded_bank() : nullptr;
-  const ConvertOptions options{static_cast<unsigned>(state.range(2))};
+  // Every iteration is a first conversion: no nearest-colour memo carried over from the last one.
+  ConvertOptions options{static_cast<unsigned>(state.range(2))};
+  options.reuse_palette_lookup = false;
   const std::vector<std::uint8_t>& pixels = synthetic::bench_photo();
   for (auto _ : state) {
     PreviewGrid grid =
