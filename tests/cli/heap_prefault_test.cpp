@@ -29,6 +29,14 @@ TEST(HeapPrefault, SizesTheBlockFromTheImageUpToTheLimit) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator has no mallopt settings: quibconvert then runs without prefaulting.
+TEST(HeapPrefault, DoesNothingWhereTheAllocatorCannotKeepFreedMemory) {
+  ASSERT_FALSE(keep_freed_memory_on_heap());
+  HeapPrefault prefault(std::size_t{3} << 20);
+  EXPECT_EQ(prefault.wait_until_mapped(), 0u);
+}
+#else
 // Process-wide, but harmless to the other tests of this binary: freed memory is only kept.
 TEST(HeapPrefault, MapsTheWholeBlockWhenLeftToFinish) {
   ASSERT_TRUE(keep_freed_memory_on_heap());
@@ -42,6 +50,7 @@ TEST(HeapPrefault, MapsTheWholeBlockWhenLeftToFinish) {
     EXPECT_EQ(mapped % page, 0u) << bytes;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quib
