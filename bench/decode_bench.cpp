@@ -1,22 +1,34 @@
 // Decoding a 5120 x 2880 photo-like image (the common case: a 5K screenshot or photo) from PNG and
-// JPEG files written once into the temp folder.
+// JPEG files written once into the temp folder; and the 5K wallpaper photo quibconvert is timed on
+// (bench/quibconvert_vs_chafa.sh), when it is installed, through both PNG readers and stage by stage:
+// inflate, unfilter, expansion to RGBA, and the page faults of fresh buffers of those sizes.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/synthetic_image.h"
 #include "quibgui/app/image/image_decode.h"
+#include "quibgui/app/image/png_chunks.h"
+#include "quibgui/app/image/png_filters.h"
+#include "quibgui/app/image/png_readers.h"
+#include "quibgui/app/image/png_row_expander.h"
 
 namespace quib {
 namespace {
@@ -109,6 +121,156 @@ void BM_DecodeJpeg5120x2880(benchmark::State& state) {
 void BM_DecodeProgressiveJpeg5120x2880(benchmark::State& state) {
   decode_file(state, bench_files().progressive_jpeg);
 }
+
+// The wallpaper's bytes, its chunk layout and its image data in one piece; empty when not installed.
+struct Photo {
+  std::vector<std::uint8_t> file;
+  std::optional<PngLayout> layout;
+  std::vector<std::uint8_t> stream;
+  std::size_t filtered_bytes = 0;
+
+  Photo() {
+    std::ifstream in("/usr/share/wallpapers/Altai/contents/images/5120x2880.png", std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (file.empty()) return;
+    PngChunkWalk walk = walk_png_chunks(file);
+    if (auto* found = std::get_if<PngLayout>(&walk)) layout = *found;
+    if (!layout) return;
+    for (const auto& piece : layout->image_data) stream.insert(stream.end(), piece.begin(), piece.end());
+    filtered_bytes = std::size_t{layout->header.height} * (layout->header.row_bytes() + 1);
+  }
+};
+
+const Photo* photo(benchmark::State& state) {
+  static const Photo loaded;
+  if (!loaded.layout) {
+    state.SkipWithError("the 5K wallpaper (plasma-workspace-wallpapers) is not installed or not 8-bit");
+    return nullptr;
+  }
+  return &loaded;
+}
+
+// Filtered rows of the photo, inflated once.
+const std::vector<std::uint8_t>& photo_filtered(const Photo& p) {
+  static const std::vector<std::uint8_t> rows = [&p] {
+    std::vector<std::uint8_t> out(p.filtered_bytes);
+    auto size = static_cast<uLongf>(out.size());
+    uncompress(out.data(), &size, p.stream.data(), static_cast<uLong>(p.stream.size()));
+    return out;
+  }();
+  return rows;
+}
+
+void unfilter_all(const PngLayout& layout, std::uint8_t* rows) {
+  const std::size_t row_bytes = layout.header.row_bytes();
+  const std::vector<std::uint8_t> zero(row_bytes, 0);
+  const std::uint8_t* prior = zero.data();
+  for (std::uint32_t y = 0; y < layout.header.height; ++y) {
+    std::uint8_t* row = rows + y * (row_bytes + 1);
+    unfilter_png_row(row[0], row + 1, prior, row_bytes, layout.header.channels());
+    prior = row + 1;
+  }
+}
+
+void BM_PhotoDecodeFile(benchmark::State& state) {
+  if (!photo(state)) return;
+  decode_file(state, "/usr/share/wallpapers/Altai/contents/images/5120x2880.png");
+}
+
+void BM_PhotoDecodeOurs(benchmark::State& state) {
+  const Photo* p = photo(state);
+  if (!p) return;
+  for (auto _ : state) {
+    auto image = decode_png_ourselves(p->file);
+    if (!image || !*image) {
+      state.SkipWithError("our reader did not decode the photo");
+      return;
+    }
+    benchmark::DoNotOptimize(image->value().rgba.data());
+  }
+}
+
+void BM_PhotoDecodeLibpng(benchmark::State& state) {
+  const Photo* p = photo(state);
+  if (!p) return;
+  for (auto _ : state) {
+    auto image = decode_png_with_libpng(p->file);
+    benchmark::DoNotOptimize(image);
+  }
+}
+
+// Inflate alone, into a buffer whose pages are already mapped: 0 = libdeflate, 1 = zlib.
+void BM_PhotoInflate(benchmark::State& state) {
+  const Photo* p = photo(state);
+  if (!p) return;
+  std::vector<std::uint8_t> out(p->filtered_bytes);
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      libdeflate_zlib_decompress(inflater, p->stream.data(), p->stream.size(), out.data(), out.size(), nullptr);
+    } else {
+      auto size = static_cast<uLongf>(out.size());
+      uncompress(out.data(), &size, p->stream.data(), static_cast<uLong>(p->stream.size()));
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(inflater);
+}
+
+void BM_PhotoUnfilter(benchmark::State& state) {
+  const Photo* p = photo(state);
+  if (!p) return;
+  const std::vector<std::uint8_t>& filtered = photo_filtered(*p);
+  std::vector<std::uint8_t> rows(filtered.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(rows.data(), filtered.data(), rows.size());
+    state.ResumeTiming();
+    unfilter_all(*p->layout, rows.data());
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+
+void BM_PhotoExpand(benchmark::State& state) {
+  const Photo* p = photo(state);
+  if (!p) return;
+  std::vector<std::uint8_t> rows = photo_filtered(*p);
+  unfilter_all(*p->layout, rows.data());
+  const PngHeader& header = p->layout->header;
+  std::vector<std::uint8_t> rgba(std::size_t{header.width} * header.height * 4);
+  const RowExpander expander(*p->layout);
+  for (auto _ : state) {
+    for (std::uint32_t y = 0; y < header.height; ++y) {
+      expander.expand(rows.data() + y * (header.row_bytes() + 1) + 1, rgba.data() + std::size_t{y} * header.width * 4,
+                      header.width);
+    }
+    benchmark::DoNotOptimize(rgba.data());
+  }
+}
+
+// The kernel's share: fresh buffers of the inflated rows' and the RGBA image's sizes, one write
+// per page.
+void BM_PhotoFreshPages(benchmark::State& state) {
+  const Photo* p = photo(state);
+  if (!p) return;
+  const std::size_t sizes[] = {p->filtered_bytes,
+                               std::size_t{p->layout->header.width} * p->layout->header.height * 4};
+  for (auto _ : state) {
+    for (std::size_t size : sizes) {
+      auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      for (std::size_t at = 0; at < size; at += 4096) block[at] = 1;
+      benchmark::DoNotOptimize(block.get());
+    }
+  }
+}
+
+BENCHMARK(BM_PhotoDecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoDecodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoDecodeLibpng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoUnfilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoExpand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoFreshPages)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DecodePng5120x2880)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpeg5120x2880)->Unit(benchmark::kMillisecond)->UseRealTime();

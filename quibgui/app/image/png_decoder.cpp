@@ -1,5 +1,6 @@
-// PNG through libpng. libpng reports errors by longjmp, so the libpng calls live in read_png_pixels,
-// which holds no C++ objects; everything it fills is owned by the caller.
+// PNG: our own reader where it applies, libpng for the rest. libpng reports errors by longjmp, so
+// the libpng calls live in read_png_pixels, which holds no C++ objects; everything it fills is owned
+// by the caller.
 
 #include <png.h>
 
@@ -9,16 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "quibgui/app/image/image_decoders.h"
+#include "quibgui/app/image/png_chunks.h"
+#include "quibgui/app/image/png_readers.h"
 
 namespace quib {
 namespace {
 
-// Far above any real image (libpng's own default is 1M); the 512 MiB check on width x height is the
-// limit that matters, this only bounds libpng's row buffers for very long single rows.
-constexpr png_uint_32 kMaxPngSide = 1u << 24;
-// Ancillary chunks (text, ICC profiles, ...) are never needed; this caps what one may allocate.
-constexpr png_alloc_size_t kMaxPngChunkBytes = 16u * 1024 * 1024;
+// Ancillary chunks (text, ICC profiles, ...) are never needed; kMaxPngChunkBytes caps what one may
+// allocate.
 constexpr png_uint_32 kMaxPngAncillaryChunks = 1000;
 
 struct PngJob {
@@ -61,28 +60,19 @@ bool chunks_before_image_data_fit(ImageBytes data) {
   return true;  // libpng reports what is missing
 }
 
-// Deflate turns one 2-bit length/distance pair into at most 258 bytes, so no stream inflates more than
-// 1032 times its size. A file whose image data is too short to fill even the rows it declares is
-// damaged; refusing it here spares allocating and clearing a pixel buffer of up to 512 MiB for it.
-bool image_data_can_fill(ImageBytes data, png_uint_32 width, png_uint_32 height, int channels,
-                         int bit_depth, bool interlaced) {
+// The image data's total size, for the check that it can fill the rows.
+std::uint64_t image_data_bytes(ImageBytes data) {
   constexpr std::size_t kChunkOverhead = 12;
-  constexpr std::uint64_t kMaxInflateRatio = 1032;
-  std::uint64_t image_data_bytes = 0;
+  std::uint64_t total = 0;
   std::size_t at = 8;
   while (data.size() - at >= kChunkOverhead) {
     const std::uint32_t length = png_get_uint_32(data.data() + at);
-    if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) image_data_bytes += length;
+    if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) total += length;
     if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0) break;
     if (length > data.size() - at - kChunkOverhead) break;
     at += kChunkOverhead + length;
   }
-  const std::uint64_t row_bytes =
-      (std::uint64_t{width} * static_cast<std::uint64_t>(channels * bit_depth) + 7) / 8;
-  // An interlaced image's last pass alone holds every odd row at full width.
-  const std::uint64_t rows = interlaced ? height / 2 : height;
-  const std::uint64_t least_inflated = rows * (1 + row_bytes);
-  return least_inflated <= image_data_bytes * kMaxInflateRatio + 1024;
+  return total;
 }
 
 // Run outside the setjmp frame so that their Results are destroyed before libpng can longjmp again.
@@ -119,8 +109,15 @@ bool read_png_pixels(png_structp png, png_infop info, PngJob* job) {
   const int bit_depth = png_get_bit_depth(png, info);
   // Before libpng sets up its row buffers for the size.
   if (!fits_limit(job, width, height)) return false;
-  if (!image_data_can_fill(job->input, width, height, png_get_channels(png, info), bit_depth,
-                           png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)) {
+  PngHeader header;
+  header.width = width;
+  header.height = height;
+  header.bit_depth = static_cast<std::uint8_t>(bit_depth);
+  header.color_type = static_cast<std::uint8_t>(color_type);
+  header.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  // A file whose image data is too short to fill even the rows it declares is damaged; refusing it
+  // here spares allocating and clearing a pixel buffer of up to 512 MiB for it.
+  if (!png_image_data_can_fill(header, image_data_bytes(job->input))) {
     png_error(png, "the image data is too short for the image size");
   }
 
@@ -153,7 +150,7 @@ struct PngReader {
 
 }  // namespace
 
-Result<RgbaImage> decode_png(ImageBytes data, const ImageSizeListener& on_size) {
+Result<RgbaImage> decode_png_with_libpng(ImageBytes data, const ImageSizeListener& on_size) {
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
     return Result<RgbaImage>::fail("PNG: not a PNG file");
   }
@@ -176,6 +173,13 @@ Result<RgbaImage> decode_png(ImageBytes data, const ImageSizeListener& on_size) 
     return Result<RgbaImage>::fail(std::string("PNG: ") + job.message);
   }
   return Result<RgbaImage>::ok(std::move(image));
+}
+
+Result<RgbaImage> decode_png(ImageBytes data, const ImageSizeListener& on_size) {
+  if (data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0) {
+    if (auto decoded = decode_png_ourselves(data, on_size)) return std::move(*decoded);
+  }
+  return decode_png_with_libpng(data, on_size);
 }
 
 }  // namespace quib

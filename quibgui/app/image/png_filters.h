@@ -1,0 +1,14 @@
+#pragma once
+// Undoing the PNG row filters (None, Sub, Up, Average, Paeth) of 8-bit samples.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quib {
+
+// Undoes the filter `filter` of one row in place. `prior` is the row above, already unfiltered (all
+// zeros for the first row); `pixel_bytes` is 1 to 4. False for a filter type other than 0 to 4.
+bool unfilter_png_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t row_bytes,
+                      int pixel_bytes);
+
+}  // namespace quib
