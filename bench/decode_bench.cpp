@@ -167,7 +167,7 @@ void unfilter_all(const PngLayout& layout, std::uint8_t* rows) {
   const std::uint8_t* prior = zero.data();
   for (std::uint32_t y = 0; y < layout.header.height; ++y) {
     std::uint8_t* row = rows + y * (row_bytes + 1);
-    unfilter_png_row(row[0], row + 1, prior, row_bytes, layout.header.channels());
+    unfilter_png_row(row[0], row + 1, row + 1, prior, row_bytes, layout.header.channels());
     prior = row + 1;
   }
 }

@@ -6,9 +6,10 @@
 
 namespace quib {
 
-// Undoes the filter `filter` of one row in place. `prior` is the row above, already unfiltered (all
-// zeros for the first row); `pixel_bytes` is 1 to 4. False for a filter type other than 0 to 4.
-bool unfilter_png_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t row_bytes,
-                      int pixel_bytes);
+// Undoes the filter `filter` of the row `in`, writing the samples to `out` (which may be `in`).
+// `prior` is the row above, already unfiltered (all zeros for the first row); `pixel_bytes` is 1
+// to 4. False for a filter type other than 0 to 4.
+bool unfilter_png_row(std::uint8_t filter, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* prior,
+                      std::size_t row_bytes, int pixel_bytes);
 
 }  // namespace quib

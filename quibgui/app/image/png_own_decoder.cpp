@@ -1,9 +1,10 @@
 // Our own PNG reader for the common case: 8-bit, non-interlaced. The whole image data inflates in
-// one call into a buffer of exactly the filtered rows, which are then unfiltered in place and
-// expanded to RGBA row by row while each row is still in the cache.
+// one call into exactly the filtered rows, which are then unfiltered and expanded to RGBA row by row
+// while each row is still in the cache.
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -50,59 +51,65 @@ Result<std::span<const std::uint8_t>> joined_image_data(const PngLayout& layout,
   return Joined::ok(storage);
 }
 
-// The filtered rows, each a filter byte and row_bytes samples, inflated from the image data.
-Result<std::unique_ptr<std::uint8_t[]>> inflate_rows(const PngLayout& layout, std::size_t filtered_bytes) {
-  using Rows = Result<std::unique_ptr<std::uint8_t[]>>;
+// Inflates the image data into `rows`, which it must fill exactly: more or less is damage.
+Status inflate_rows(const PngLayout& layout, std::span<std::uint8_t> rows) {
   std::vector<std::uint8_t> storage;
   auto stream = joined_image_data(layout, storage);
-  if (!stream) return Rows::fail(stream.error());
+  if (!stream) return Status::fail(stream.error());
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
-  std::unique_ptr<std::uint8_t[]> rows;
-  try {
-    rows = std::make_unique_for_overwrite<std::uint8_t[]>(filtered_bytes);
-  } catch (const std::bad_alloc&) {
-    return Rows::fail("out of memory");
-  }
-  if (!inflater) return Rows::fail("out of memory");
+  if (!inflater) return Status::fail("out of memory");
   std::size_t consumed = 0;
   const libdeflate_result inflated = libdeflate_zlib_decompress_ex(
-      inflater.get(), stream.value().data(), stream.value().size(), rows.get(), filtered_bytes, &consumed, nullptr);
+      inflater.get(), stream.value().data(), stream.value().size(), rows.data(), rows.size(), &consumed, nullptr);
   switch (inflated) {
     case LIBDEFLATE_SUCCESS:
-      if (consumed == stream.value().size()) return Rows::ok(std::move(rows));
-      return Rows::fail("PNG: data follows the end of the compressed image data");
-    case LIBDEFLATE_SHORT_OUTPUT: return Rows::fail("PNG: the image data is too short for the image size");
-    case LIBDEFLATE_INSUFFICIENT_SPACE: return Rows::fail("PNG: the image data is longer than the image size");
-    default: return Rows::fail("PNG: the compressed image data is corrupt");
+      if (consumed == stream.value().size()) return Status::ok({});
+      return Status::fail("PNG: data follows the end of the compressed image data");
+    case LIBDEFLATE_SHORT_OUTPUT: return Status::fail("PNG: the image data is too short for the image size");
+    case LIBDEFLATE_INSUFFICIENT_SPACE: return Status::fail("PNG: the image data is longer than the image size");
+    default: return Status::fail("PNG: the compressed image data is corrupt");
   }
 }
 
-// Unfilters the inflated rows in place and appends each to the image as RGBA. The pixel buffer is
-// reserved once and grown a row at a time, so its bytes are written once, while the row is cached,
-// instead of being cleared first.
-Outcome unfilter_and_expand(const PngLayout& layout, std::uint8_t* filtered, RgbaImage& image) {
+// The image is decoded inside its own pixel buffer, with no second buffer of the image's size:
+// the filtered rows (a filter byte and row_bytes samples each) are inflated into its tail, or from
+// its start for RGBA, whose filtered rows are a byte longer than its pixel rows (the buffer is
+// then allocated that much larger). Each row is unfiltered into a small row buffer and expanded
+// from there to its place in the image, which ends before the next filtered row starts.
+Outcome decode_in_place(const PngLayout& layout, const ImageSizeListener& on_size) {
   const PngHeader& header = layout.header;
   const std::size_t row_bytes = header.row_bytes();
   const std::size_t stride = row_bytes + 1;
-  const std::size_t out_row_bytes = std::size_t{header.width} * 4;
-  const RowExpander expander(layout);
+  const std::size_t filtered_bytes = std::size_t{header.height} * stride;
+  RgbaImage image;
+  image.width = header.width;
+  image.height = header.height;
+  const std::size_t image_bytes = image.byte_count();
+  const std::size_t buffer_bytes = std::max(image_bytes, filtered_bytes);
+  if (on_size) on_size(header.width, header.height);
+  std::vector<std::uint8_t> rows;
   try {
-    image.rgba.reserve(image.byte_count());
+    image.rgba.reserve(buffer_bytes);
+    image.rgba.resize(buffer_bytes);
+    rows.resize(2 * row_bytes);
   } catch (const std::bad_alloc&) {
     return refused("out of memory");
   }
-  const std::vector<std::uint8_t> zero_row(row_bytes, 0);
-  const std::uint8_t* prior = zero_row.data();
-  for (std::uint32_t y = 0; y < header.height; ++y) {
-    std::uint8_t* row = filtered + std::size_t{y} * stride;
-    if (!unfilter_png_row(row[0], row + 1, prior, row_bytes, header.channels())) {
-      return refused("PNG: a row has an unknown filter type " + std::to_string(row[0]));
-    }
-    const std::size_t at = image.rgba.size();
-    image.rgba.resize(at + out_row_bytes);  // within the reserved capacity: no reallocation
-    expander.expand(row + 1, image.rgba.data() + at, header.width);
-    prior = row + 1;
+  std::uint8_t* const filtered = image.rgba.data() + (buffer_bytes - filtered_bytes);
+  if (Status inflated = inflate_rows(layout, {filtered, filtered_bytes}); !inflated) {
+    return refused(inflated.error());
   }
+  const RowExpander expander(layout);
+  for (std::uint32_t y = 0; y < header.height; ++y) {
+    const std::uint8_t* in = filtered + std::size_t{y} * stride;
+    std::uint8_t* row = rows.data() + (y % 2) * row_bytes;
+    const std::uint8_t* prior = rows.data() + ((y + 1) % 2) * row_bytes;  // zeros above the first row
+    if (!unfilter_png_row(in[0], in + 1, row, prior, row_bytes, header.channels())) {
+      return refused("PNG: a row has an unknown filter type " + std::to_string(in[0]));
+    }
+    expander.expand(row, image.rgba.data() + std::size_t{y} * header.width * 4, header.width);
+  }
+  image.rgba.resize(image_bytes);
   return Result<RgbaImage>::ok(std::move(image));
 }
 
@@ -120,14 +127,7 @@ std::optional<Result<RgbaImage>> decode_png_ourselves(ImageBytes data, const Ima
   }
   if (declares_small_window(layout)) return std::nullopt;
 
-  if (on_size) on_size(header.width, header.height);
-  const std::size_t filtered_bytes = std::size_t{header.height} * (header.row_bytes() + 1);
-  auto rows = inflate_rows(layout, filtered_bytes);
-  if (!rows) return refused(rows.error());
-  RgbaImage image;
-  image.width = header.width;
-  image.height = header.height;
-  return unfilter_and_expand(layout, rows.value().get(), image);
+  return decode_in_place(layout, on_size);
 }
 
 }  // namespace quib

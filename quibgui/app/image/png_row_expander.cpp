@@ -1,12 +1,24 @@
 #include "quibgui/app/image/png_row_expander.h"
 
+#include <bit>
 #include <cstring>
 
 namespace quib {
 namespace {
 
 void rgb(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
-  for (std::size_t x = 0; x < width; ++x, in += 3, out += 4) {
+  std::size_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four bytes read per pixel, the fourth (the next pixel's red) replaced by the alpha; the last
+    // pixel, whose fourth byte may lie past the row, is left to the byte loop.
+    for (; x + 1 < width; ++x, in += 3, out += 4) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, in, 4);
+      pixel |= 0xFF000000u;
+      std::memcpy(out, &pixel, 4);
+    }
+  }
+  for (; x < width; ++x, in += 3, out += 4) {
     out[0] = in[0];
     out[1] = in[1];
     out[2] = in[2];
