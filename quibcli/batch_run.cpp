@@ -114,8 +114,7 @@ bool convert_all(const std::vector<InputPlan>& plans, const ConversionSetup& set
   // Files converted at once share the cores; each conversion gets its part of them.
   const unsigned threads_each = std::max(1u, cores / std::max(1u, jobs));
   const PrerenderWorkers prerender_workers(static_cast<int>(threads_each));
-  // While one input decodes on one core, another core can map the pages its later stages need.
-  const InputRunOptions run_options{ConvertOptions{threads_each}, jobs == 1 && cores > 1};
+  const InputRunOptions run_options{ConvertOptions{threads_each}};
 
   Reporter reporter(streams, plans.size(), streams.err_is_terminal && plans.size() > 1 && !options.quiet);
   std::atomic<std::size_t> next{0};

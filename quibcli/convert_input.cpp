@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include "quibcli/heap_prefault.h"
 #include "quibgui/app/io/atomic_file.h"
 #include "quibgui/app/image/image_decode.h"
 #include "quibgui/app/image/image_messages.h"
@@ -46,15 +45,7 @@ Result<std::string> convert_input(const ConversionSetup& setup, const std::optio
   if (plan.refusal) return Outcome::fail(*plan.refusal);
   if (!is_supported_image_path(plan.input))
     return Outcome::fail(unsupported_image_message(LOAD_REASON, plan.input));
-  std::optional<HeapPrefault> prefault;
-  ImageSizeListener on_size;
-  if (run_options.prefault_while_decoding) {
-    on_size = [&prefault](std::uint32_t width, std::uint32_t height) {
-      prefault.emplace(prefault_bytes_for(width, height));
-    };
-  }
-  auto image = decode_image(plan.input, on_size);
-  prefault.reset();
+  auto image = decode_image(plan.input);
   if (!image) return Outcome::fail(image.error());
   if (selection && !selection_fits(*selection, image.value())) {
     return Outcome::fail(fmt::format("Selection {},{},{},{} lies outside the {}x{} image", selection->x0,

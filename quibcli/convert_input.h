@@ -29,9 +29,6 @@ RenderRequest render_request_for_image(const ConversionSetup& setup, const std::
 
 struct InputRunOptions {
   ConvertOptions convert;
-  // Map the heap pages of the stages after the decode on a helper thread while the image decodes
-  // (HeapPrefault): worth it only where a core would otherwise idle, one input at a time.
-  bool prefault_while_decoding = false;
 };
 
 // Decodes the input, converts it like a GUI render job and writes the output as the Save menu

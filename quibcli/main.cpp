@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "quibcli/batch_run.h"
-#include "quibcli/heap_prefault.h"
 
 int main(int argc, char** argv) {
-  // A short-lived process converting large images: memory it frees is reused, not handed back.
-  quib::keep_freed_memory_on_heap();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return quib::run_quibconvert(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
 }
