@@ -121,6 +121,7 @@ struct SameCase {
   int empty_idat_every = 0;
   enum Extra { None, Key, PaletteAlpha, Ancillary } extra = None;
   int palette_entries = 256;  // palette images: indices run to 255, past a shorter palette
+  std::uint8_t sample_mask = 0xFF;  // a small mask makes many equal neighbours: predictor ties
 };
 
 // Raw rows of random samples; for colour keys, the key (the first pixel) also recurs.
@@ -128,7 +129,7 @@ std::vector<Bytes> random_rows(const SameCase& c, test::Lcg& rng) {
   const std::size_t row_bytes = std::size_t{c.width} * static_cast<std::size_t>(channels_of(c.color_type));
   std::vector<Bytes> rows(c.height, Bytes(row_bytes));
   for (Bytes& row : rows) {
-    for (std::uint8_t& v : row) v = static_cast<std::uint8_t>(rng.next());
+    for (std::uint8_t& v : row) v = static_cast<std::uint8_t>(rng.next() & c.sample_mask);
   }
   const std::size_t pixel = static_cast<std::size_t>(channels_of(c.color_type));
   for (std::uint32_t y = 0; y < c.height; y += 2) {
@@ -190,6 +191,9 @@ const SameCase kSameCases[] = {
     {"palette_short_with_alpha", 27, 10, 3, 0, 0, SameCase::PaletteAlpha, 100},
     {"palette_one_entry", 11, 10, 3, 0, 0, SameCase::None, 1},
     {"rgb_wide", 300, 40, 2, 4096},
+    {"rgb_ties", 50, 20, 2, 0, 0, SameCase::None, 256, 3},
+    {"rgba_ties", 50, 20, 6, 0, 0, SameCase::None, 256, 3},
+    {"gray_ties", 50, 20, 0, 0, 0, SameCase::None, 256, 1},
 };
 
 class PngReadersAgree : public ::testing::TestWithParam<SameCase> {};
