@@ -1,7 +1,8 @@
 // Decoding a 5120 x 2880 photo-like image (the common case: a 5K screenshot or photo) from PNG and
 // JPEG files written once into the temp folder; and the 5K wallpaper photo quibconvert is timed on
 // (bench/quibconvert_vs_chafa.sh), when it is installed, through both PNG readers and stage by stage:
-// inflate, unfilter, expansion to RGBA, and the page faults of fresh buffers of those sizes.
+// inflate (libdeflate and zlib), unfilter, expansion to RGBA, and the page faults of a fresh pixel
+// buffer.
 
 #include <benchmark/benchmark.h>
 
@@ -248,19 +249,15 @@ void BM_PhotoExpand(benchmark::State& state) {
   }
 }
 
-// The kernel's share: fresh buffers of the inflated rows' and the RGBA image's sizes, one write
-// per page.
+// The kernel's share: a fresh pixel buffer of the photo's size, cleared as the reader's vector
+// clears it (our reader decodes inside it and needs no second buffer of that size).
 void BM_PhotoFreshPages(benchmark::State& state) {
   const Photo* p = photo(state);
   if (!p) return;
-  const std::size_t sizes[] = {p->filtered_bytes,
-                               std::size_t{p->layout->header.width} * p->layout->header.height * 4};
+  const std::size_t size = std::size_t{p->layout->header.width} * p->layout->header.height * 4;
   for (auto _ : state) {
-    for (std::size_t size : sizes) {
-      auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-      for (std::size_t at = 0; at < size; at += 4096) block[at] = 1;
-      benchmark::DoNotOptimize(block.get());
-    }
+    std::vector<std::uint8_t> pixels(size);
+    benchmark::DoNotOptimize(pixels.data());
   }
 }
 
