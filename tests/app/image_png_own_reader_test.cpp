@@ -148,7 +148,11 @@ Bytes build_png(const SameCase& c) {
 
   std::vector<Chunk> chunks{{"IHDR", ihdr(c.width, c.height, c.color_type)}};
   if (c.extra == SameCase::Ancillary) {
-    chunks.push_back({"gAMA", {0, 0, 0xB1, 0x8F}});
+    // Colour management is not done on either path: gamma, sRGB intent, chromaticities and an ICC
+    // profile (here one libpng finds damaged and only warns about) leave the samples as stored.
+    chunks.push_back({"gAMA", {0, 0, 0x3A, 0x98}});
+    chunks.push_back({"cHRM", Bytes(32, 7)});
+    chunks.push_back({"iCCP", {'p', 0, 0, 0x78, 0x9C, 1, 2, 3}});
     chunks.push_back({"sRGB", {0}});
     chunks.push_back({"tEXt", {'K', 'e', 'y', 0, 'v'}});
   }
