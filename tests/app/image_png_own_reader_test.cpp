@@ -249,6 +249,9 @@ struct DamagedCase {
   const char* name;
   Bytes (*make)();
   std::string message;
+  // libpng reads the file all the same (it only warns), and so does decode_image, which hands every
+  // file our reader refuses to libpng rather than lose an image that opened before.
+  bool libpng_reads = false;
 };
 
 const DamagedCase kDamaged[] = {
@@ -264,7 +267,7 @@ const DamagedCase kDamaged[] = {
        const Pieces p;
        return p.file(p.stream, {{"tEXt", {'a', 0, 'b'}, true}});
      },
-     "PNG: tEXt: CRC error"},
+     "PNG: tEXt: CRC error", true},
     {"truncated_image_data",
      [] {
        const Pieces p;
@@ -278,7 +281,7 @@ const DamagedCase kDamaged[] = {
        const Pieces p;
        return p.file(p.stream, {}, {});
      },
-     "PNG: the file ends without an IEND chunk"},
+     "PNG: the file ends without an IEND chunk", true},
     {"one_row_too_many",
      [] {
        const Pieces p;
@@ -286,7 +289,7 @@ const DamagedCase kDamaged[] = {
        filtered.insert(filtered.end(), 37, 0);
        return p.file(with_filtered(filtered));
      },
-     "PNG: the image data is longer than the image size"},
+     "PNG: the image data is longer than the image size", true},
     {"one_byte_too_many",
      [] {
        const Pieces p;
@@ -294,7 +297,7 @@ const DamagedCase kDamaged[] = {
        filtered.push_back(0);
        return p.file(with_filtered(filtered));
      },
-     "PNG: the image data is longer than the image size"},
+     "PNG: the image data is longer than the image size", true},
     {"one_row_too_few",
      [] {
        const Pieces p;
@@ -310,7 +313,7 @@ const DamagedCase kDamaged[] = {
        data.insert(data.end(), {1, 2, 3});
        return p.file(data);
      },
-     "PNG: data follows the end of the compressed image data"},
+     "PNG: data follows the end of the compressed image data", true},
     {"bad_adler32",
      [] {
        const Pieces p;
@@ -332,7 +335,7 @@ const DamagedCase kDamaged[] = {
        const Pieces p;
        return p.file(p.stream, {}, {{"IHDR", ihdr(12, 6, 2)}, {"IEND", {}}});
      },
-     "PNG: IHDR chunk after the image data"},
+     "PNG: IHDR chunk after the image data", true},
     {"image_data_split",
      [] {
        const Pieces p;
@@ -345,7 +348,7 @@ const DamagedCase kDamaged[] = {
        const Pieces p;
        return p.file(p.stream, {}, {{"t3Xt", {}}, {"IEND", {}}});
      },
-     "PNG: a chunk has an invalid type"},
+     "PNG: a chunk has an invalid type", true},
     // 512 MiB of pixels declared, a few bytes of image data: refused before anything is allocated.
     {"huge_from_little_data",
      [] {
@@ -373,8 +376,15 @@ TEST_P(PngDamage, RefusedWithTheReason) {
 
   test::ScratchDir dir;
   const auto decoded = decode_image(dir.write("damaged.png", file));
-  ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.error(), "Failed to open image: " + c.message);
+  const auto by_libpng = decode_png_with_libpng(file);
+  ASSERT_EQ(static_cast<bool>(by_libpng), c.libpng_reads) << (by_libpng ? "" : by_libpng.error());
+  if (c.libpng_reads) {
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded.value().rgba, by_libpng.value().rgba);
+  } else {
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), "Failed to open image: " + by_libpng.error());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngDamage, ::testing::ValuesIn(kDamaged),

@@ -177,7 +177,11 @@ Result<RgbaImage> decode_png_with_libpng(ImageBytes data, const ImageSizeListene
 
 Result<RgbaImage> decode_png(ImageBytes data, const ImageSizeListener& on_size) {
   if (data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0) {
-    if (auto decoded = decode_png_ourselves(data, on_size)) return std::move(*decoded);
+    // Our reader is stricter than libpng (every CRC, exact data length, chunk order). A file it
+    // refuses goes to libpng, so that nothing libpng reads is lost; libpng then has the last word.
+    if (auto decoded = decode_png_ourselves(data, on_size); decoded && decoded->has_value()) {
+      return std::move(*decoded);
+    }
   }
   return decode_png_with_libpng(data, on_size);
 }
