@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <vector>
 
 #include "quibcore/convert/adaptive_sampling.h"
 #include "quibcore/convert/geometric_scan.h"
@@ -156,36 +157,70 @@ Rgbf average_region_interlaced(const RgbaView& image, PixelBounds bounds) {
   return average_clipped(image, bounds, SampleAveraging::Interlaced);
 }
 
-void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
-                          SampleAveraging averaging, std::span<Rgbf> out) {
-  const std::size_t cols = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
-  std::size_t x = 0;
-  if (image_holds_pixels(image)) {
-    // The cells of one grid row share their pixel rows: a few at a time, side by side.
-    const auto [row_start, row_end] = layout.row_span(y, 0, 1);
-    const AxisSpan rows{std::min(row_start, image.height), std::min(row_end, image.height)};
-    for (; x < cols && rows.start < rows.end; x += BAND_RECTANGLES) {
-      const std::size_t n = std::min(BAND_RECTANGLES, cols - x);
-      std::array<AxisSpan, BAND_RECTANGLES> spans;
-      for (std::size_t c = 0; c < n; ++c) {
-        const auto [start, end] = layout.column_span(first_x + x + c, 0, 1);
-        spans[c] = {std::min(start, image.width), std::min(end, image.width)};
-      }
-      average_side_by_side(image, std::span(spans).first(n), rows, averaging, out.subspan(x, n));
+void cell_passes_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                        SampleAveraging averaging, SampleGrid grid, std::span<CellPass> out) {
+  const std::size_t n = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
+  const std::size_t sw = grid.sw;
+  const std::size_t sh = grid.sh;
+  const auto cell_by_cell = [&] {
+    for (std::size_t c = 0; c < n; ++c) {
+      out[c] = average_cell_and_subblocks(image, {first_x + c, y, layout.cols(), layout.rows(), &layout}, averaging,
+                                          grid);
+    }
+  };
+  if (n == 0 || !image_holds_pixels(image) || sw == 0 || sh == 0 || sw > CELL_ROW_SPLIT_MAX ||
+      sw * sh > MAX_CELL_SAMPLES) {
+    cell_by_cell();
+    return;
+  }
+  // Clipped to the view, in case it is smaller than the grid's image.
+  bool all_hold_pixels = true;
+  const auto clipped = [&](std::pair<std::size_t, std::size_t> span, std::size_t size) {
+    const std::size_t end = std::min(span.second, size);
+    const AxisSpan s{std::min(span.first, end), end};
+    all_hold_pixels = all_hold_pixels && s.start < s.end;
+    return s;
+  };
+  thread_local std::vector<AxisSpan> cell_xs;
+  thread_local std::vector<AxisSpan> sub_xs;
+  cell_xs.resize(n);
+  sub_xs.resize(n * sw);
+  for (std::size_t c = 0; c < n; ++c) {
+    cell_xs[c] = clipped(layout.column_span(first_x + c, 0, 1), image.width);
+    for (std::size_t i = 0; i < sw; ++i) {
+      sub_xs[c * sw + i] = clipped(layout.column_span(first_x + c, i, sw), image.width);
     }
   }
-  for (; x < cols; ++x) {
-    out[x] = average_region_by(averaging, image, layout.cell(first_x + x, y));
+  const AxisSpan cell_ys = clipped(layout.row_span(y, 0, 1), image.height);
+  std::array<AxisSpan, MAX_CELL_SAMPLES> sub_ys;
+  for (std::size_t j = 0; j < sh; ++j) {
+    sub_ys[j] = clipped(layout.row_span(y, j, sh), image.height);
+  }
+  if (!all_hold_pixels) {
+    cell_by_cell();
+    return;
+  }
+  thread_local std::vector<Rgbf> cell_means;
+  thread_local std::vector<Rgbf> sub_means;
+  cell_means.resize(n);
+  sub_means.resize(n * sw * sh);
+  average_cell_row(image, cell_xs, cell_ys, sub_xs, std::span(sub_ys).first(sh), averaging, cell_means, sub_means);
+  for (std::size_t c = 0; c < n; ++c) {
+    CellPass& pass = out[c];
+    pass.average = cell_means[c];
+    pass.grid = grid;
+    pass.blocks = SampleColors(std::span<const Rgbf>(sub_means).subspan(c * sw * sh, sw * sh));
   }
 }
 
-CellPass subblocks_of_averaged_cell(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
-                                    SampleGrid grid, Rgbf average) {
-  CellPass pass;
-  pass.average = average;
-  pass.grid = grid;
-  pass.blocks = average_subblocks(image, cell, grid.sw, grid.sh, averaging, nullptr, nullptr);
-  return pass;
+void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                          SampleAveraging averaging, std::span<Rgbf> out) {
+  std::vector<CellPass> passes(out.size());
+  cell_passes_of_row(image, layout, y, first_x, averaging, {1, 1}, passes);
+  const std::size_t n = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
+  for (std::size_t c = 0; c < n; ++c) {
+    out[c] = passes[c].average;
+  }
 }
 
 CellPass average_cell_and_subblocks(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
