@@ -114,8 +114,9 @@ SampleColors condition_blocks(const SampleColors& blocks, Rgbf cell_average, con
 // when the (exact) fraction reaches one half.
 inline std::uint32_t quantize_unit(float c) {
   // The same comparisons as quantize_channel: a NaN channel lands on 0.
-  const float positive = c > 0.0f ? c : 0.0f;
-  const float clamped = positive < 1.0f ? positive : 1.0f;
+  // std::max (0, c) is c > 0 ? c : 0 and std::min (1, p) is p < 1 ? p : 1: branch-free min/max.
+  const float positive = std::max(0.0f, c);
+  const float clamped = std::min(1.0f, positive);
   const float scaled = clamped * 255.0f;
   const auto whole = static_cast<std::int32_t>(scaled);
   const std::int32_t up = scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0;
@@ -258,23 +259,20 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, const Ce
 }
 
 SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup) {
-  // Samples of one cell often quantise to the same colour: each distinct colour is looked up once.
-  std::array<std::uint32_t, MAX_CELL_SAMPLES> distinct;
-  std::array<std::size_t, MAX_CELL_SAMPLES> distinct_index;
-  std::size_t distinct_count = 0;
+  // Neighbouring samples often quantise to the same colour: a repeat of the last one is not asked
+  // again. Searching for earlier repeats costs more than the lookup's memo it would save.
   SampleIndices indices;
+  std::uint32_t last_packed = 0;
+  std::size_t last_index = 0;
+  bool have_last = false;
   for (const Rgbf& c : colors) {
     const std::uint32_t packed = quantize_packed(c);
-    std::size_t k = 0;
-    while (k < distinct_count && distinct[k] != packed) {
-      ++k;
+    if (!have_last || packed != last_packed) {
+      last_index = static_cast<std::size_t>(lookup.nearest_packed(packed));
+      last_packed = packed;
+      have_last = true;
     }
-    if (k == distinct_count) {
-      distinct[k] = packed;
-      distinct_index[k] = static_cast<std::size_t>(lookup.nearest_packed(packed));
-      ++distinct_count;
-    }
-    indices.push_back(distinct_index[k]);
+    indices.push_back(last_index);
   }
   return indices;
 }

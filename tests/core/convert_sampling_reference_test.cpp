@@ -277,6 +277,7 @@ TEST(SamplingReference, ColourCountsMatchAPlainTally) {
       {"16 colours", {3, 3, 1, 1, 15, 0, 3, 7}, 16},
       {"256 colours", {255, 16, 255, 200, 16, 16, 0, 255}, 256},
       {"indices past the palette are dropped", {1, 20, 1, 300, 20, 2}, 16},
+      {"a dropped index past 255 beside its low byte", {44, 300, 44, 556, 3}, 256},
       {"indices past the slot table", {4000, 7, 4000, 256, 7, 4000, 1u << 20}, std::numeric_limits<std::size_t>::max()},
       {"nothing", {}, 16},
   };
