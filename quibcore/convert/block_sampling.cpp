@@ -307,6 +307,10 @@ CellSamples sample_cell_indices_for_scan(const RgbaView& image, CellPosition cel
     case ScanResolution::Block4x8Sample2x2: return indices_of({2, 2});
     case ScanResolution::AdaptiveMixed: {
       const SampleColors coarse = sample_cell_rgbs(image, cell, pass, scan, {2, 2}, averaging);
+      // A wide spread refines whatever the indices are: the coarse ones are never looked up.
+      if (adaptive_spread_forces_refine(coarse, scan.pattern_bias)) {
+        return indices_of({4, 4});
+      }
       SampleIndices indices = sample_palette_indices(coarse, lookup);
       const float tolerance =
           adjusted_geometry_tolerance(scan.geometry_tolerance, settings.render_style.halfblock_curve_bias);
