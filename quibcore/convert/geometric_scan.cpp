@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -85,16 +84,25 @@ IndexPositions index_positions(std::span<const std::size_t> samples) {
   return p;
 }
 
+// The bits set in a mask, inline: without a popcount instruction in the target, std::popcount is a
+// library call.
+constexpr int bit_count(std::uint32_t v) {
+  v = v - ((v >> 1) & 0x55555555u);
+  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+  return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+static_assert(bit_count(0) == 0 && bit_count(0xFFFFFFFFu) == 32 && bit_count(0x80000001u) == 2);
+
 // dominant_partition of the samples at the positions of `subset`.
 std::optional<DominantColor> dominant_of(const IndexPositions& p, std::uint32_t subset) {
-  const int size = std::popcount(subset);
+  const int size = bit_count(subset);
   if (size == 0) {
     return std::nullopt;
   }
   int best_count = 0;
   std::size_t best_index = 0;
   for (std::size_t k = 0; k < p.count; ++k) {
-    const int n = std::popcount(p.positions[k] & subset);
+    const int n = bit_count(p.positions[k] & subset);
     if (n > best_count || (n == best_count && n > 0 && p.index[k] < best_index)) {
       best_count = n;
       best_index = p.index[k];
