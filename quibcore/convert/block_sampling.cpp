@@ -15,20 +15,38 @@ namespace {
 // input, NaN included.
 inline float clamp_branchless(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-// Called once per sample: kept inline in the sampling loop.
-[[gnu::always_inline]] inline Rgbf condition(Rgbf s, Rgbf a, const GeometricScanSettings& scan) {
-  const float p = clamp_branchless(scan.prefilter_strength, 0.0f, 1.0f);
-  const float keep = 1.0f - p;
-  s = {s.r * keep + a.r * p, s.g * keep + a.g * p, s.b * keep + a.b * p};
-  if (scan.monochrome) {
-    const float grey = 0.299f * s.r + 0.587f * s.g + 0.114f * s.b;
-    s = {grey, grey, grey};
+// The conditioning of the samples of one cell: the settings and the cell average's share are
+// worked out once, not per sample.
+class Conditioning {
+ public:
+  Conditioning(Rgbf cell_average, const GeometricScanSettings& scan)
+      : p_(clamp_branchless(scan.prefilter_strength, 0.0f, 1.0f)),
+        keep_(1.0f - p_),
+        pulled_{cell_average.r * p_, cell_average.g * p_, cell_average.b * p_},
+        monochrome_(scan.monochrome),
+        gain_(std::max(scan.palette_boost, 0.1f)),
+        offset_(scan.level_bias * 0.25f) {}
+
+  // Prefilter toward the cell average, optional monochrome, then contrast and level.
+  Rgbf operator()(Rgbf s) const {
+    s = {s.r * keep_ + pulled_.r, s.g * keep_ + pulled_.g, s.b * keep_ + pulled_.b};
+    if (monochrome_) {
+      const float grey = 0.299f * s.r + 0.587f * s.g + 0.114f * s.b;
+      s = {grey, grey, grey};
+    }
+    return {level(s.r), level(s.g), level(s.b)};
   }
-  const float gain = std::max(scan.palette_boost, 0.1f);
-  const float offset = scan.level_bias * 0.25f;
-  const auto level = [&](float t) { return clamp_branchless((t - 0.5f) * gain + 0.5f + offset, 0.0f, 1.0f); };
-  return {level(s.r), level(s.g), level(s.b)};
-}
+
+ private:
+  float level(float t) const { return clamp_branchless((t - 0.5f) * gain_ + 0.5f + offset_, 0.0f, 1.0f); }
+
+  float p_;
+  float keep_;
+  Rgbf pulled_;
+  bool monochrome_;
+  float gain_;
+  float offset_;
+};
 
 // The rectangle clipped to the image; empty when it lies outside.
 PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
@@ -102,9 +120,10 @@ SampleColors average_subblocks(const RgbaView& image, CellPosition cell, std::si
 }
 
 SampleColors condition_blocks(const SampleColors& blocks, Rgbf cell_average, const GeometricScanSettings& scan) {
+  const Conditioning condition(cell_average, scan);
   SampleColors samples;
   for (const Rgbf& block : blocks) {
-    samples.push_back(condition(block, cell_average, scan));
+    samples.push_back(condition(block));
   }
   return samples;
 }
@@ -242,7 +261,7 @@ Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBo
                                                   : average_region(image, bounds);
 }
 
-Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) { return condition(s, a, scan); }
+Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) { return Conditioning(a, scan)(s); }
 
 SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cell_average,
                               const GeometricScanSettings& scan, std::size_t sw, std::size_t sh,
