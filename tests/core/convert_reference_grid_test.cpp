@@ -28,22 +28,17 @@
 #include "quibcore/convert/mode4_tables.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
+#include "tests/core/convert_walk_reference.h"
 
 namespace quib {
 namespace {
 
-struct Image {
-  std::size_t width = 0;
-  std::size_t height = 0;
-  std::vector<std::uint8_t> bytes;
-};
-
-// Random pixels over a few smooth patches, so that cells meet both noise and flat colour.
-Image random_image(std::size_t width, std::size_t height, std::uint32_t seed) {
+// Random pixels, a third of them in flat patches, so that cells meet both noise and flat colour.
+TestImage patchy_image(std::size_t width, std::size_t height, std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> byte(0, 255);
   std::uniform_int_distribution<int> jitter(-6, 6);
-  Image image{width, height, std::vector<std::uint8_t>(width * height * 4)};
+  TestImage image{width, height, std::vector<std::uint8_t>(width * height * 4)};
   const int base[3] = {byte(rng), byte(rng), byte(rng)};
   for (std::size_t y = 0; y < height; ++y) {
     for (std::size_t x = 0; x < width; ++x) {
@@ -58,43 +53,8 @@ Image random_image(std::size_t width, std::size_t height, std::uint32_t seed) {
   return image;
 }
 
-Image crop(const Image& image, std::size_t x0, std::size_t y0, std::size_t width, std::size_t height) {
-  Image out{width, height, {}};
-  for (std::size_t y = 0; y < height; ++y) {
-    const auto* row = image.bytes.data() + ((y0 + y) * image.width + x0) * 4;
-    out.bytes.insert(out.bytes.end(), row, row + width * 4);
-  }
-  return out;
-}
-
-// Sum of c / 255 per pixel in row-major order, divided by the count; the interlaced walk takes the
-// pixels with x + y even and falls back to all of them when there is none.
-Rgbf walk_average(const Image& image, PixelBounds b, bool interlaced) {
-  float r = 0.0f;
-  float g = 0.0f;
-  float bl = 0.0f;
-  std::size_t n = 0;
-  for (std::size_t y = b.y0; y < std::min(b.y1, image.height); ++y) {
-    for (std::size_t x = b.x0; x < std::min(b.x1, image.width); ++x) {
-      if (interlaced && (x + y) % 2 != 0) {
-        continue;
-      }
-      const std::uint8_t* p = &image.bytes[(y * image.width + x) * 4];
-      r += static_cast<float>(p[0]) / 255.0f;
-      g += static_cast<float>(p[1]) / 255.0f;
-      bl += static_cast<float>(p[2]) / 255.0f;
-      ++n;
-    }
-  }
-  if (n == 0) {
-    return interlaced ? walk_average(image, b, false) : Rgbf{};
-  }
-  const auto count = static_cast<float>(n);
-  return {r / count, g / count, bl / count};
-}
-
 struct Walk {
-  const Image& image;
+  const TestImage& image;
   const ConversionSettings& settings;
   const OutputProfile& profile;
   std::span<const PaletteEntry> palette;
@@ -108,7 +68,7 @@ struct Walk {
     for (std::size_t j = 0; j < sh; ++j) {
       for (std::size_t i = 0; i < sw; ++i) {
         const PixelBounds b = subregion_bounds({x, y, cols, rows}, i, j, sw, sh, image.width, image.height);
-        out.push_back(condition_sample(walk_average(image, b, interlaced), average, settings.geometric_scan));
+        out.push_back(condition_sample(reference_average(image, b, interlaced), average, settings.geometric_scan));
       }
     }
     return out;
@@ -158,7 +118,7 @@ struct Walk {
   }
 };
 
-PreviewGrid walk_grid(const OutputProfile& profile, const ConversionSettings& settings, const Image& image) {
+PreviewGrid walk_grid(const OutputProfile& profile, const ConversionSettings& settings, const TestImage& image) {
   const Palette& palette = palette_for_profile(profile.color_mode);
   const GridSize size = output_grid_size(settings, image.width, image.height);
   const ColorMetric metric = settings.geometric_scan.color_metric;
@@ -182,7 +142,7 @@ PreviewGrid walk_grid(const OutputProfile& profile, const ConversionSettings& se
   for (std::size_t y = 0; y < walk.rows; ++y) {
     for (std::size_t x = 0; x < walk.cols; ++x) {
       const PixelBounds rect = region_bounds({x, y, walk.cols, walk.rows}, image.width, image.height);
-      const Rgbf average = walk_average(image, rect, walk.interlaced);
+      const Rgbf average = reference_average(image, rect, walk.interlaced);
       CellAssignment cell;
       if (settings.mode == ConversionMode::XbinFont) {
         cell = mode4_assignment(context, walk.samples(x, y, average, {4, 4}, {4, 8}));
@@ -253,9 +213,9 @@ class ReferenceGrid : public testing::TestWithParam<GridCase> {};
 
 TEST_P(ReferenceGrid, EveryModeProfileAndResolutionMatchesTheWalk) {
   const GridCase& c = GetParam();
-  const Image full = random_image(c.width + 3, c.height + 2, static_cast<std::uint32_t>(c.width * 31 + c.height));
+  const TestImage full = patchy_image(c.width + 3, c.height + 2, static_cast<std::uint32_t>(c.width * 31 + c.height));
   // A selection at an odd offset: the converter sees only the crop, with its own checker.
-  const Image image = crop(full, 3, 1, c.width, c.height);
+  const TestImage image = crop(full, 3, 1, c.width, c.height);
   const struct {
     std::size_t profile;
     ColorMetric metric;
