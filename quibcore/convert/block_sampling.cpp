@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "quibcore/convert/adaptive_sampling.h"
 #include "quibcore/convert/geometric_scan.h"
@@ -150,6 +155,40 @@ inline std::uint32_t quantize_packed(Rgbf c) {
 
 std::uint32_t quantized_packed_rgb(Rgbf c) { return quantize_packed(c); }
 
+void quantize_samples(std::span<const Rgbf> colors, std::span<std::uint32_t> packed) {
+  assert(colors.size() <= MAX_CELL_SAMPLES && packed.size() >= colors.size() && "one cell's samples");
+  static_assert(sizeof(Rgbf) == 3 * sizeof(float), "a colour is three floats");
+  // The channels of all samples side by side, four at a time: the same comparisons, product,
+  // truncation and half-step test as quantize_unit, lane by lane.
+  constexpr std::size_t CHANNELS = MAX_CELL_SAMPLES * 3;
+  const std::size_t n = std::min(colors.size(), MAX_CELL_SAMPLES) * 3;
+  alignas(16) float channels[CHANNELS];
+  alignas(16) std::int32_t bytes[CHANNELS];
+  std::memcpy(channels, colors.data(), n * sizeof(float));
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 scale = _mm_set1_ps(255.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  for (; k + 4 <= n; k += 4) {
+    // max (c, 0) is c > 0 ? c : 0 and min (p, 1) is p < 1 ? p : 1, NaN included.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_load_ps(channels + k), zero), one);
+    const __m128 scaled = _mm_mul_ps(clamped, scale);
+    const __m128i whole = _mm_cvttps_epi32(scaled);
+    const __m128 up = _mm_cmpge_ps(_mm_sub_ps(scaled, _mm_cvtepi32_ps(whole)), half);
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes + k), _mm_sub_epi32(whole, _mm_castps_si128(up)));
+  }
+#endif
+  for (; k < n; ++k) {
+    bytes[k] = static_cast<std::int32_t>(quantize_unit(channels[k]));
+  }
+  for (std::size_t i = 0; i < n / 3; ++i) {
+    packed[i] = static_cast<std::uint32_t>(bytes[3 * i]) | (static_cast<std::uint32_t>(bytes[3 * i + 1]) << 8) |
+                (static_cast<std::uint32_t>(bytes[3 * i + 2]) << 16);
+  }
+}
+
 namespace {
 
 Rgbf average_clipped(const RgbaView& image, PixelBounds bounds, SampleAveraging averaging) {
@@ -280,12 +319,14 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, const Ce
 SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup) {
   // Neighbouring samples often quantise to the same colour: a repeat of the last one is not asked
   // again. Searching for earlier repeats costs more than the lookup's memo it would save.
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> quantized;
+  quantize_samples(colors, quantized);
   SampleIndices indices;
   std::uint32_t last_packed = 0;
   std::size_t last_index = 0;
   bool have_last = false;
-  for (const Rgbf& c : colors) {
-    const std::uint32_t packed = quantize_packed(c);
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const std::uint32_t packed = quantized[i];
     if (!have_last || packed != last_packed) {
       last_index = static_cast<std::size_t>(lookup.nearest_packed(packed));
       last_packed = packed;

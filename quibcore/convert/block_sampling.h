@@ -71,6 +71,9 @@ void cell_passes_of_row(const RgbaView& image, const CellLayout& layout, std::si
 // The byte colour nearest_palette_index quantises a sample to, packed as pack_rgb packs it.
 std::uint32_t quantized_packed_rgb(Rgbf c);
 
+// quantized_packed_rgb of each of a cell's samples (at most MAX_CELL_SAMPLES), into packed[i].
+void quantize_samples(std::span<const Rgbf> colors, std::span<std::uint32_t> packed);
+
 // Prefilter toward the cell average, optional monochrome, then contrast and level.
 Rgbf condition_sample(Rgbf sample, Rgbf cell_average, const GeometricScanSettings& scan);
 

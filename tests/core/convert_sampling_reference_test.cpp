@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -183,9 +184,20 @@ TEST(SamplingReference, QuantisedColourIsTheLookupsOwn) {
   for (int i = 0; i < 20000; ++i) {
     values.push_back(unit(rng));
   }
+  std::vector<Rgbf> colors;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const Rgbf c{values[i], values[(i * 7 + 3) % values.size()], values[(i * 13 + 5) % values.size()]};
     ASSERT_EQ(quantized_packed_rgb(c), pack_rgb(quantize_rgb(c))) << c.r << " " << c.g << " " << c.b;
+    colors.push_back(c);
+  }
+  // A cell's samples at once, in lists of every length a cell can have.
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> packed;
+  for (std::size_t first = 0, length = 1; first + length <= colors.size(); first += length, length = length % 32 + 1) {
+    const std::span<const Rgbf> cell = std::span(colors).subspan(first, length);
+    quantize_samples(cell, packed);
+    for (std::size_t k = 0; k < length; ++k) {
+      ASSERT_EQ(packed[k], pack_rgb(quantize_rgb(cell[k]))) << cell[k].r << " " << cell[k].g << " " << cell[k].b;
+    }
   }
 }
 
