@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -123,8 +126,10 @@ void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std
     return;
   }
 
-  std::array<RunningSum, MAX_RECTANGLES> sums;
-  std::fill_n(sums.begin(), nx * ys.size(), RunningSum{});
+  // Only the sums in use are set up: zeroing all 32 slots would cost more than a small grid's work.
+  alignas(RunningSum) std::byte sum_storage[sizeof(RunningSum) * MAX_RECTANGLES];
+  std::uninitialized_fill_n(reinterpret_cast<RunningSum*>(sum_storage), nx * ys.size(), RunningSum{});
+  RunningSum* const sums = std::launder(reinterpret_cast<RunningSum*>(sum_storage));
   RunningSum extra_sum;
   Float4* row = row_scratch(x1 - x0).data();
   const std::uint8_t* pixels = image.pixels.data();
