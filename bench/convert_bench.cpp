@@ -60,7 +60,8 @@ void photo_cases(benchmark::internal::Benchmark* b) {
   b->Args({ice, 80, none, 0, 1, 0});
   b->Args({ice, 500, none, 0, 1, 0});
 }
-BENCHMARK(BM_ConvertPhoto)->Apply(photo_cases)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time counts every thread of the process: under load it is the steadier figure.
+BENCHMARK(BM_ConvertPhoto)->Apply(photo_cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace quib

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "quibcore/convert/adaptive_sampling.h"
 #include "quibcore/convert/geometric_scan.h"
@@ -14,20 +20,38 @@ namespace {
 // input, NaN included.
 inline float clamp_branchless(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-// Called once per sample: kept inline in the sampling loop.
-[[gnu::always_inline]] inline Rgbf condition(Rgbf s, Rgbf a, const GeometricScanSettings& scan) {
-  const float p = clamp_branchless(scan.prefilter_strength, 0.0f, 1.0f);
-  const float keep = 1.0f - p;
-  s = {s.r * keep + a.r * p, s.g * keep + a.g * p, s.b * keep + a.b * p};
-  if (scan.monochrome) {
-    const float grey = 0.299f * s.r + 0.587f * s.g + 0.114f * s.b;
-    s = {grey, grey, grey};
+// The conditioning of the samples of one cell: the settings and the cell average's share are
+// worked out once, not per sample.
+class Conditioning {
+ public:
+  Conditioning(Rgbf cell_average, const GeometricScanSettings& scan)
+      : p_(clamp_branchless(scan.prefilter_strength, 0.0f, 1.0f)),
+        keep_(1.0f - p_),
+        pulled_{cell_average.r * p_, cell_average.g * p_, cell_average.b * p_},
+        monochrome_(scan.monochrome),
+        gain_(std::max(scan.palette_boost, 0.1f)),
+        offset_(scan.level_bias * 0.25f) {}
+
+  // Prefilter toward the cell average, optional monochrome, then contrast and level.
+  Rgbf operator()(Rgbf s) const {
+    s = {s.r * keep_ + pulled_.r, s.g * keep_ + pulled_.g, s.b * keep_ + pulled_.b};
+    if (monochrome_) {
+      const float grey = 0.299f * s.r + 0.587f * s.g + 0.114f * s.b;
+      s = {grey, grey, grey};
+    }
+    return {level(s.r), level(s.g), level(s.b)};
   }
-  const float gain = std::max(scan.palette_boost, 0.1f);
-  const float offset = scan.level_bias * 0.25f;
-  const auto level = [&](float t) { return clamp_branchless((t - 0.5f) * gain + 0.5f + offset, 0.0f, 1.0f); };
-  return {level(s.r), level(s.g), level(s.b)};
-}
+
+ private:
+  float level(float t) const { return clamp_branchless((t - 0.5f) * gain_ + 0.5f + offset_, 0.0f, 1.0f); }
+
+  float p_;
+  float keep_;
+  Rgbf pulled_;
+  bool monochrome_;
+  float gain_;
+  float offset_;
+};
 
 // The rectangle clipped to the image; empty when it lies outside.
 PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
@@ -101,9 +125,10 @@ SampleColors average_subblocks(const RgbaView& image, CellPosition cell, std::si
 }
 
 SampleColors condition_blocks(const SampleColors& blocks, Rgbf cell_average, const GeometricScanSettings& scan) {
+  const Conditioning condition(cell_average, scan);
   SampleColors samples;
   for (const Rgbf& block : blocks) {
-    samples.push_back(condition(block, cell_average, scan));
+    samples.push_back(condition(block));
   }
   return samples;
 }
@@ -113,8 +138,9 @@ SampleColors condition_blocks(const SampleColors& blocks, Rgbf cell_average, con
 // when the (exact) fraction reaches one half.
 inline std::uint32_t quantize_unit(float c) {
   // The same comparisons as quantize_channel: a NaN channel lands on 0.
-  const float positive = c > 0.0f ? c : 0.0f;
-  const float clamped = positive < 1.0f ? positive : 1.0f;
+  // std::max (0, c) is c > 0 ? c : 0 and std::min (1, p) is p < 1 ? p : 1: branch-free min/max.
+  const float positive = std::max(0.0f, c);
+  const float clamped = std::min(1.0f, positive);
   const float scaled = clamped * 255.0f;
   const auto whole = static_cast<std::int32_t>(scaled);
   const std::int32_t up = scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0;
@@ -128,6 +154,40 @@ inline std::uint32_t quantize_packed(Rgbf c) {
 }  // namespace
 
 std::uint32_t quantized_packed_rgb(Rgbf c) { return quantize_packed(c); }
+
+void quantize_samples(std::span<const Rgbf> colors, std::span<std::uint32_t> packed) {
+  assert(colors.size() <= MAX_CELL_SAMPLES && packed.size() >= colors.size() && "one cell's samples");
+  static_assert(sizeof(Rgbf) == 3 * sizeof(float), "a colour is three floats");
+  // The channels of all samples side by side, four at a time: the same comparisons, product,
+  // truncation and half-step test as quantize_unit, lane by lane.
+  constexpr std::size_t CHANNELS = MAX_CELL_SAMPLES * 3;
+  const std::size_t n = std::min(colors.size(), MAX_CELL_SAMPLES) * 3;
+  alignas(16) float channels[CHANNELS];
+  alignas(16) std::int32_t bytes[CHANNELS];
+  std::memcpy(channels, colors.data(), n * sizeof(float));
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 scale = _mm_set1_ps(255.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  for (; k + 4 <= n; k += 4) {
+    // max (c, 0) is c > 0 ? c : 0 and min (p, 1) is p < 1 ? p : 1, NaN included.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_load_ps(channels + k), zero), one);
+    const __m128 scaled = _mm_mul_ps(clamped, scale);
+    const __m128i whole = _mm_cvttps_epi32(scaled);
+    const __m128 up = _mm_cmpge_ps(_mm_sub_ps(scaled, _mm_cvtepi32_ps(whole)), half);
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes + k), _mm_sub_epi32(whole, _mm_castps_si128(up)));
+  }
+#endif
+  for (; k < n; ++k) {
+    bytes[k] = static_cast<std::int32_t>(quantize_unit(channels[k]));
+  }
+  for (std::size_t i = 0; i < n / 3; ++i) {
+    packed[i] = static_cast<std::uint32_t>(bytes[3 * i]) | (static_cast<std::uint32_t>(bytes[3 * i + 1]) << 8) |
+                (static_cast<std::uint32_t>(bytes[3 * i + 2]) << 16);
+  }
+}
 
 namespace {
 
@@ -156,36 +216,70 @@ Rgbf average_region_interlaced(const RgbaView& image, PixelBounds bounds) {
   return average_clipped(image, bounds, SampleAveraging::Interlaced);
 }
 
-void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
-                          SampleAveraging averaging, std::span<Rgbf> out) {
-  const std::size_t cols = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
-  std::size_t x = 0;
-  if (image_holds_pixels(image)) {
-    // The cells of one grid row share their pixel rows: a few at a time, side by side.
-    const auto [row_start, row_end] = layout.row_span(y, 0, 1);
-    const AxisSpan rows{std::min(row_start, image.height), std::min(row_end, image.height)};
-    for (; x < cols && rows.start < rows.end; x += BAND_RECTANGLES) {
-      const std::size_t n = std::min(BAND_RECTANGLES, cols - x);
-      std::array<AxisSpan, BAND_RECTANGLES> spans;
-      for (std::size_t c = 0; c < n; ++c) {
-        const auto [start, end] = layout.column_span(first_x + x + c, 0, 1);
-        spans[c] = {std::min(start, image.width), std::min(end, image.width)};
-      }
-      average_side_by_side(image, std::span(spans).first(n), rows, averaging, out.subspan(x, n));
+void cell_passes_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                        SampleAveraging averaging, SampleGrid grid, std::span<CellPass> out) {
+  const std::size_t n = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
+  const std::size_t sw = grid.sw;
+  const std::size_t sh = grid.sh;
+  const auto cell_by_cell = [&] {
+    for (std::size_t c = 0; c < n; ++c) {
+      out[c] = average_cell_and_subblocks(image, {first_x + c, y, layout.cols(), layout.rows(), &layout}, averaging,
+                                          grid);
+    }
+  };
+  if (n == 0 || !image_holds_pixels(image) || sw == 0 || sh == 0 || sw > CELL_ROW_SPLIT_MAX ||
+      sw * sh > MAX_CELL_SAMPLES) {
+    cell_by_cell();
+    return;
+  }
+  // Clipped to the view, in case it is smaller than the grid's image.
+  bool all_hold_pixels = true;
+  const auto clipped = [&](std::pair<std::size_t, std::size_t> span, std::size_t size) {
+    const std::size_t end = std::min(span.second, size);
+    const AxisSpan s{std::min(span.first, end), end};
+    all_hold_pixels = all_hold_pixels && s.start < s.end;
+    return s;
+  };
+  thread_local std::vector<AxisSpan> cell_xs;
+  thread_local std::vector<AxisSpan> sub_xs;
+  cell_xs.resize(n);
+  sub_xs.resize(n * sw);
+  for (std::size_t c = 0; c < n; ++c) {
+    cell_xs[c] = clipped(layout.column_span(first_x + c, 0, 1), image.width);
+    for (std::size_t i = 0; i < sw; ++i) {
+      sub_xs[c * sw + i] = clipped(layout.column_span(first_x + c, i, sw), image.width);
     }
   }
-  for (; x < cols; ++x) {
-    out[x] = average_region_by(averaging, image, layout.cell(first_x + x, y));
+  const AxisSpan cell_ys = clipped(layout.row_span(y, 0, 1), image.height);
+  std::array<AxisSpan, MAX_CELL_SAMPLES> sub_ys;
+  for (std::size_t j = 0; j < sh; ++j) {
+    sub_ys[j] = clipped(layout.row_span(y, j, sh), image.height);
+  }
+  if (!all_hold_pixels) {
+    cell_by_cell();
+    return;
+  }
+  thread_local std::vector<Rgbf> cell_means;
+  thread_local std::vector<Rgbf> sub_means;
+  cell_means.resize(n);
+  sub_means.resize(n * sw * sh);
+  average_cell_row(image, cell_xs, cell_ys, sub_xs, std::span(sub_ys).first(sh), averaging, cell_means, sub_means);
+  for (std::size_t c = 0; c < n; ++c) {
+    CellPass& pass = out[c];
+    pass.average = cell_means[c];
+    pass.grid = grid;
+    pass.blocks = SampleColors(std::span<const Rgbf>(sub_means).subspan(c * sw * sh, sw * sh));
   }
 }
 
-CellPass subblocks_of_averaged_cell(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
-                                    SampleGrid grid, Rgbf average) {
-  CellPass pass;
-  pass.average = average;
-  pass.grid = grid;
-  pass.blocks = average_subblocks(image, cell, grid.sw, grid.sh, averaging, nullptr, nullptr);
-  return pass;
+void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                          SampleAveraging averaging, std::span<Rgbf> out) {
+  std::vector<CellPass> passes(out.size());
+  cell_passes_of_row(image, layout, y, first_x, averaging, {1, 1}, passes);
+  const std::size_t n = std::min(out.size(), layout.cols() - std::min(first_x, layout.cols()));
+  for (std::size_t c = 0; c < n; ++c) {
+    out[c] = passes[c].average;
+  }
 }
 
 CellPass average_cell_and_subblocks(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
@@ -206,7 +300,7 @@ Rgbf average_region_by(SampleAveraging averaging, const RgbaView& image, PixelBo
                                                   : average_region(image, bounds);
 }
 
-Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) { return condition(s, a, scan); }
+Rgbf condition_sample(Rgbf s, Rgbf a, const GeometricScanSettings& scan) { return Conditioning(a, scan)(s); }
 
 SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, Rgbf cell_average,
                               const GeometricScanSettings& scan, std::size_t sw, std::size_t sh,
@@ -223,23 +317,22 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, const Ce
 }
 
 SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup) {
-  // Samples of one cell often quantise to the same colour: each distinct colour is looked up once.
-  std::array<std::uint32_t, MAX_CELL_SAMPLES> distinct;
-  std::array<std::size_t, MAX_CELL_SAMPLES> distinct_index;
-  std::size_t distinct_count = 0;
+  // Neighbouring samples often quantise to the same colour: a repeat of the last one is not asked
+  // again. Searching for earlier repeats costs more than the lookup's memo it would save.
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> quantized;
+  quantize_samples(colors, quantized);
   SampleIndices indices;
-  for (const Rgbf& c : colors) {
-    const std::uint32_t packed = quantize_packed(c);
-    std::size_t k = 0;
-    while (k < distinct_count && distinct[k] != packed) {
-      ++k;
+  std::uint32_t last_packed = 0;
+  std::size_t last_index = 0;
+  bool have_last = false;
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const std::uint32_t packed = quantized[i];
+    if (!have_last || packed != last_packed) {
+      last_index = static_cast<std::size_t>(lookup.nearest_packed(packed));
+      last_packed = packed;
+      have_last = true;
     }
-    if (k == distinct_count) {
-      distinct[k] = packed;
-      distinct_index[k] = static_cast<std::size_t>(lookup.nearest_packed(packed));
-      ++distinct_count;
-    }
-    indices.push_back(distinct_index[k]);
+    indices.push_back(last_index);
   }
   return indices;
 }
@@ -274,6 +367,10 @@ CellSamples sample_cell_indices_for_scan(const RgbaView& image, CellPosition cel
     case ScanResolution::Block4x8Sample2x2: return indices_of({2, 2});
     case ScanResolution::AdaptiveMixed: {
       const SampleColors coarse = sample_cell_rgbs(image, cell, pass, scan, {2, 2}, averaging);
+      // A wide spread refines whatever the indices are: the coarse ones are never looked up.
+      if (adaptive_spread_forces_refine(coarse, scan.pattern_bias)) {
+        return indices_of({4, 4});
+      }
       SampleIndices indices = sample_palette_indices(coarse, lookup);
       const float tolerance =
           adjusted_geometry_tolerance(scan.geometry_tolerance, settings.render_style.halfblock_curve_bias);

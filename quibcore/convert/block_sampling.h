@@ -63,12 +63,16 @@ void average_cells_of_row(const RgbaView& image, const CellLayout& layout, std::
 CellPass average_cell_and_subblocks(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
                                     SampleGrid grid);
 
-// The same pass for a cell whose average is already known (taken by average_cells_of_row).
-CellPass subblocks_of_averaged_cell(const RgbaView& image, CellPosition cell, SampleAveraging averaging,
-                                    SampleGrid grid, Rgbf average);
+// The passes of out.size() cells of grid row y from column first_x on (fewer where the row ends),
+// the same as average_cell_and_subblocks cell by cell; each pixel row is read once for all of them.
+void cell_passes_of_row(const RgbaView& image, const CellLayout& layout, std::size_t y, std::size_t first_x,
+                        SampleAveraging averaging, SampleGrid grid, std::span<CellPass> out);
 
 // The byte colour nearest_palette_index quantises a sample to, packed as pack_rgb packs it.
 std::uint32_t quantized_packed_rgb(Rgbf c);
+
+// quantized_packed_rgb of each of a cell's samples (at most MAX_CELL_SAMPLES), into packed[i].
+void quantize_samples(std::span<const Rgbf> colors, std::span<std::uint32_t> packed);
 
 // Prefilter toward the cell average, optional monochrome, then contrast and level.
 Rgbf condition_sample(Rgbf sample, Rgbf cell_average, const GeometricScanSettings& scan);

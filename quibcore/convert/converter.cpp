@@ -71,40 +71,39 @@ PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteE
   return cell;
 }
 
-// Converts every cell into its slot of `cells`. Rows are handed out in small batches to the
-// engine's worker pool; a cell depends only on its own pixels, so the grid never depends on which
-// thread did what.
+// Converts every cell into its slot of `cells`. Rows are handed out one at a time to the engine's
+// worker pool (small tasks leave no core idle at the end); a cell depends only on its own pixels,
+// so the grid never depends on which thread did what.
 void convert_cells(const ConversionContext& context, const ModeBranch& branch, unsigned threads,
                    std::vector<PreviewCell>& cells) {
-  constexpr std::size_t ROWS_PER_BATCH = 2;
-  const std::size_t batches = (context.rows + ROWS_PER_BATCH - 1) / ROWS_PER_BATCH;
-  // Wide cells average side by side first (their sums are long dependent chains, and four at a
-  // time keep the adder busy), then read their sub-blocks; narrow cells do both in one pass.
+  // Wide cells are averaged a run at a time, each pixel row read once for the whole run (their
+  // long sums then also proceed side by side); a run of this many keeps its sums and its converted
+  // pixels in the first-level cache. Narrow cells are cheaper one at a time.
+  constexpr std::size_t CELLS_PER_RUN = 32;
   constexpr std::size_t WIDE_CELL_PIXELS = 24;
   const auto [first_column_start, first_column_end] = context.layout->column_span(0, 0, 1);
   const bool wide_cells = first_column_end - first_column_start >= WIDE_CELL_PIXELS;
-  const auto convert_batch = [&](int batch) {
-    const auto first_row = static_cast<std::size_t>(batch) * ROWS_PER_BATCH;
-    const std::size_t last_row = std::min(context.rows, first_row + ROWS_PER_BATCH);
-    std::array<Rgbf, BAND_RECTANGLES> averages;
-    for (std::size_t y = first_row; y < last_row; ++y) {
-      for (std::size_t x = 0; x < context.cols; ++x) {
-        const CellPosition cell = context.cell(x, y);
-        const std::size_t group_slot = x % BAND_RECTANGLES;
-        if (wide_cells && group_slot == 0) {
-          const std::size_t n = std::min(BAND_RECTANGLES, context.cols - x);
-          average_cells_of_row(context.image, *context.layout, y, x, branch.averaging,
-                               std::span(averages).first(n));
+  const auto convert_row_of_cells = [&](int task) {
+    const auto y = static_cast<std::size_t>(task);
+    std::array<CellPass, CELLS_PER_RUN> passes;
+    for (std::size_t first_x = 0; first_x < context.cols; first_x += CELLS_PER_RUN) {
+      const std::size_t n = std::min(CELLS_PER_RUN, context.cols - first_x);
+      if (wide_cells) {
+        cell_passes_of_row(context.image, *context.layout, y, first_x, branch.averaging, branch.first_grid,
+                           std::span(passes).first(n));
+      } else {
+        for (std::size_t c = 0; c < n; ++c) {
+          passes[c] = average_cell_and_subblocks(context.image, context.cell(first_x + c, y), branch.averaging,
+                                                 branch.first_grid);
         }
-        const CellPass pass =
-            wide_cells ? subblocks_of_averaged_cell(context.image, cell, branch.averaging, branch.first_grid,
-                                                    averages[group_slot])
-                       : average_cell_and_subblocks(context.image, cell, branch.averaging, branch.first_grid);
-        cells[y * context.cols + x] = make_cell(branch.convert(context, cell, pass), context.palette);
+      }
+      for (std::size_t c = 0; c < n; ++c) {
+        const std::size_t x = first_x + c;
+        cells[y * context.cols + x] = make_cell(branch.convert(context, context.cell(x, y), passes[c]), context.palette);
       }
     }
   };
-  run_parallel_tasks(static_cast<int>(batches), static_cast<int>(threads), convert_batch);
+  run_parallel_tasks(static_cast<int>(context.rows), static_cast<int>(threads), convert_row_of_cells);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "quibcore/convert/geometric_scan.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdint>
 
 #include "quibcore/convert/color_pair.h"
 
@@ -52,6 +55,89 @@ std::optional<DominantColor> dominant_cols(std::span<const std::size_t> samples,
   return dominant_partition(values);
 }
 
+namespace {
+
+// The distinct indices of up to 32 samples in order of first appearance, each with the set of
+// sample positions that hold it: the four halves of a split test then count with masks instead
+// of tallying their samples one by one.
+struct IndexPositions {
+  std::array<std::size_t, 32> index;
+  std::array<std::uint32_t, 32> positions;
+  std::size_t count = 0;
+};
+
+IndexPositions index_positions(std::span<const std::size_t> samples) {
+  assert(samples.size() <= 32 && "one bit per sample");
+  IndexPositions p;
+  for (std::size_t at = 0; at < samples.size(); ++at) {
+    std::size_t k = 0;
+    while (k < p.count && p.index[k] != samples[at]) {
+      ++k;
+    }
+    if (k == p.count) {
+      p.index[k] = samples[at];
+      p.positions[k] = 0;
+      ++p.count;
+    }
+    p.positions[k] |= std::uint32_t{1} << at;
+  }
+  return p;
+}
+
+// The bits set in a mask, inline: without a popcount instruction in the target, std::popcount is a
+// library call.
+constexpr int bit_count(std::uint32_t v) {
+  v = v - ((v >> 1) & 0x55555555u);
+  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+  return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+static_assert(bit_count(0) == 0 && bit_count(0xFFFFFFFFu) == 32 && bit_count(0x80000001u) == 2);
+
+// dominant_partition of the samples at the positions of `subset`.
+std::optional<DominantColor> dominant_of(const IndexPositions& p, std::uint32_t subset) {
+  const int size = bit_count(subset);
+  if (size == 0) {
+    return std::nullopt;
+  }
+  int best_count = 0;
+  std::size_t best_index = 0;
+  for (std::size_t k = 0; k < p.count; ++k) {
+    const int n = bit_count(p.positions[k] & subset);
+    if (n > best_count || (n == best_count && n > 0 && p.index[k] < best_index)) {
+      best_count = n;
+      best_index = p.index[k];
+    }
+  }
+  return DominantColor{best_index, static_cast<float>(best_count) / static_cast<float>(size)};
+}
+
+// The positions dominant_rows and dominant_cols read.
+std::uint32_t row_positions(std::size_t size, std::size_t sw, std::size_t from, std::size_t to) {
+  const std::size_t rows = size / sw;
+  const std::size_t first = std::min(rows, from);
+  const std::size_t last = std::max(first, std::min(rows, to));
+  std::uint32_t mask = 0;
+  for (std::size_t at = first * sw; at < last * sw; ++at) {
+    mask |= std::uint32_t{1} << at;
+  }
+  return mask;
+}
+
+std::uint32_t column_positions(std::size_t size, std::size_t sw, std::size_t sh, std::size_t from, std::size_t to) {
+  std::uint32_t mask = 0;
+  for (std::size_t row = 0; row < sh; ++row) {
+    for (std::size_t col = std::min(sw, from); col < std::min(sw, to); ++col) {
+      const std::size_t at = row * sw + col;
+      if (at < size) {
+        mask |= std::uint32_t{1} << at;
+      }
+    }
+  }
+  return mask;
+}
+
+}  // namespace
+
 GeometricMatch detect_geometric_match(std::span<const std::size_t> samples, std::size_t sw, std::size_t sh,
                                       float tolerance) {
   const float need = std::max(1.0f - std::clamp(tolerance, 0.0f, 0.95f), 0.5f);
@@ -64,17 +150,24 @@ GeometricMatch detect_geometric_match(std::span<const std::size_t> samples, std:
     strength = std::min(a->share, b->share);
     return strength >= need;
   };
+  // A cell's grid (at most 32 samples) counts its halves with position masks; longer lists tally.
+  const bool masked = samples.size() <= 32 && sw != 0;
+  const IndexPositions positions = masked ? index_positions(samples) : IndexPositions{};
   float strength = 0.0f;
   if (sh >= 2) {
-    const auto top = dominant_rows(samples, sw, 0, sh / 2);
-    const auto bottom = dominant_rows(samples, sw, sh / 2, sh);
+    const auto top = masked ? dominant_of(positions, row_positions(samples.size(), sw, 0, sh / 2))
+                            : dominant_rows(samples, sw, 0, sh / 2);
+    const auto bottom = masked ? dominant_of(positions, row_positions(samples.size(), sw, sh / 2, sh))
+                               : dominant_rows(samples, sw, sh / 2, sh);
     if (split(top, bottom, strength)) {
       match = {SplitKind::Horizontal, top->index, bottom->index, strength};
     }
   }
   if (sw >= 2) {
-    const auto left = dominant_cols(samples, sw, sh, 0, sw / 2);
-    const auto right = dominant_cols(samples, sw, sh, sw / 2, sw);
+    const auto left = masked ? dominant_of(positions, column_positions(samples.size(), sw, sh, 0, sw / 2))
+                             : dominant_cols(samples, sw, sh, 0, sw / 2);
+    const auto right = masked ? dominant_of(positions, column_positions(samples.size(), sw, sh, sw / 2, sw))
+                              : dominant_cols(samples, sw, sh, sw / 2, sw);
     if (split(left, right, strength) && (match.kind == SplitKind::None || strength > match.strength)) {
       match = {SplitKind::Vertical, left->index, right->index, strength};
     }

@@ -29,6 +29,10 @@ CellSamples sample_mode4_cell(const ConversionContext& context, CellPosition cel
     case ScanResolution::Block4x8Sample2x2: return indices_of({4, 4});
     case ScanResolution::AdaptiveMixed: {
       const SampleColors coarse = colors_of({4, 4});
+      // A wide spread refines whatever the indices are: the coarse ones are never looked up.
+      if (adaptive_spread_forces_refine(coarse, scan.pattern_bias)) {
+        return indices_of({4, 8});
+      }
       SampleIndices indices = sample_palette_indices(coarse, *context.lookup);
       if (adaptive_sampling_should_refine(coarse, indices, context.tolerance, scan.pattern_bias)) {
         return indices_of({4, 8});

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -123,8 +126,10 @@ void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std
     return;
   }
 
-  std::array<RunningSum, MAX_RECTANGLES> sums;
-  std::fill_n(sums.begin(), nx * ys.size(), RunningSum{});
+  // Only the sums in use are set up: zeroing all 32 slots would cost more than a small grid's work.
+  alignas(RunningSum) std::byte sum_storage[sizeof(RunningSum) * MAX_RECTANGLES];
+  std::uninitialized_fill_n(reinterpret_cast<RunningSum*>(sum_storage), nx * ys.size(), RunningSum{});
+  RunningSum* const sums = std::launder(reinterpret_cast<RunningSum*>(sum_storage));
   RunningSum extra_sum;
   Float4* row = row_scratch(x1 - x0).data();
   const std::uint8_t* pixels = image.pixels.data();
@@ -165,76 +170,124 @@ void average_small_grid(const RgbaView& image, std::span<const AxisSpan> xs, std
   }
 }
 
-// Rectangles xs[c] x ys of one band of rows, their sums interleaved pixel by pixel: the sums of wide
-// rectangles are long chains of dependent additions, and only several side by side keep the
-// adder busy.
+// Up to four spans of one converted pixel row added to their sums pixel by pixel in turn (every
+// other pixel, from the first with x + y even, when interlaced): each sum is still its own chain in
+// left-to-right order, but the chains proceed side by side instead of one after the other.
 template <SampleAveraging AVERAGING>
-void average_band(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys, std::span<Rgbf> out) {
+inline void add_spans(RunningSum* sums, const AxisSpan* spans, std::size_t n, const Float4* row,
+                      std::size_t row_start, std::size_t y) {
   constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
-  constexpr std::size_t LANES = BAND_RECTANGLES;
-  const std::size_t n = std::min(xs.size(), LANES);
-  std::size_t x0 = image.width;
-  std::size_t x1 = 0;
+  constexpr std::size_t LANES = CELL_ROW_SPLIT_MAX;
+  std::array<const Float4*, LANES> first{row, row, row, row};
+  std::array<std::size_t, LANES> count{};
+  std::size_t most = 0;
   for (std::size_t c = 0; c < n; ++c) {
-    x0 = std::min(x0, xs[c].start);
-    x1 = std::max(x1, xs[c].end);
+    std::size_t x = spans[c].start;
+    if constexpr (STEP == 2) {
+      x += (x + y) & 1u;
+    }
+    count[c] = x < spans[c].end ? (spans[c].end - x + STEP - 1) / STEP : 0;
+    first[c] = row + (x - row_start);
+    most = std::max(most, count[c]);
   }
-  std::array<RunningSum, LANES> sums{};
-  if (x0 < x1) {
-    Float4* row = row_scratch(x1 - x0).data();
-    for (std::size_t y = ys.start; y < ys.end; ++y) {
-      convert_row(image.pixels.data() + (y * image.width + x0) * 4, x1 - x0, row);
-      std::array<const Float4*, LANES> first{};
-      std::array<std::size_t, LANES> count{};
-      std::size_t most = 0;
-      for (std::size_t c = 0; c < n; ++c) {
-        std::size_t x = xs[c].start;
-        if constexpr (STEP == 2) {
-          x += (x + y) & 1u;
-        }
-        count[c] = x < xs[c].end ? (xs[c].end - x + STEP - 1) / STEP : 0;
-        first[c] = row + (x - x0);
-        most = std::max(most, count[c]);
-      }
-      std::array<Float4, LANES> acc;
-      for (std::size_t c = 0; c < LANES; ++c) {
-        acc[c] = sums[c].sum;
-      }
-      for (std::size_t k = 0; k < most; ++k) {
+  std::array<Float4, LANES> acc{};
+  for (std::size_t c = 0; c < n; ++c) {
+    acc[c] = sums[c].sum;
+  }
+  for (std::size_t k = 0; k < most; ++k) {
 #pragma GCC unroll 4
-        for (std::size_t c = 0; c < LANES; ++c) {
-          if (k < count[c]) {
-            acc[c] += first[c][k * STEP];
-          }
-        }
-      }
-      for (std::size_t c = 0; c < LANES; ++c) {
-        sums[c].sum = acc[c];
-        sums[c].count += count[c];
+    for (std::size_t c = 0; c < LANES; ++c) {
+      if (k < count[c]) {
+        acc[c] += first[c][k * STEP];
       }
     }
   }
   for (std::size_t c = 0; c < n; ++c) {
-    if (sums[c].count > 0) {
-      out[c] = mean_of(sums[c]);
-    } else if (AVERAGING == SampleAveraging::Interlaced) {
-      // No pixel of the checker: the plain average.
-      average_band<SampleAveraging::Plain>(image, xs.subspan(c, 1), ys, out.subspan(c, 1));
-    } else {
-      out[c] = {};
+    sums[c].sum = acc[c];
+    sums[c].count += count[c];
+  }
+}
+
+template <SampleAveraging AVERAGING>
+void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
+                         std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys,
+                         std::span<Rgbf> cell_means, std::span<Rgbf> sub_means) {
+  const std::size_t n = cell_xs.size();
+  const std::size_t sw = sub_xs.size() / n;
+  const std::size_t sh = sub_ys.size();
+  std::size_t x0 = image.width;
+  std::size_t x1 = 0;
+  for (const std::span<const AxisSpan> spans : {cell_xs, sub_xs}) {
+    for (const AxisSpan& s : spans) {
+      x0 = std::min(x0, s.start);
+      x1 = std::max(x1, s.end);
+    }
+  }
+  std::size_t y0 = cell_ys.start;
+  std::size_t y1 = cell_ys.end;
+  for (const AxisSpan& s : sub_ys) {
+    y0 = std::min(y0, s.start);
+    y1 = std::max(y1, s.end);
+  }
+  // Cell sums first, then each cell's sub-blocks row-major.
+  thread_local std::vector<RunningSum> sums;
+  sums.assign(n + n * sw * sh, RunningSum{});
+  RunningSum* const cells = sums.data();
+  RunningSum* const blocks = sums.data() + n;
+  Float4* row = row_scratch(x1 - x0).data();
+  for (std::size_t y = y0; y < y1; ++y) {
+    // Each pixel row is converted once, for every rectangle of the row that holds it.
+    convert_row(image.pixels.data() + (y * image.width + x0) * 4, x1 - x0, row);
+    if (contains(cell_ys, y)) {
+      for (std::size_t c = 0; c < n; c += CELL_ROW_SPLIT_MAX) {
+        add_spans<AVERAGING>(cells + c, cell_xs.data() + c, std::min(CELL_ROW_SPLIT_MAX, n - c), row, x0, y);
+      }
+    }
+    for (std::size_t j = 0; j < sh; ++j) {
+      if (!contains(sub_ys[j], y)) {
+        continue;
+      }
+      for (std::size_t c = 0; c < n; ++c) {
+        add_spans<AVERAGING>(blocks + (c * sh + j) * sw, sub_xs.data() + c * sw, sw, row, x0, y);
+      }
+    }
+  }
+
+  // A rectangle without a pixel of the checker takes its plain average.
+  const auto finish = [&](const RunningSum& s, AxisSpan sx, AxisSpan sy) {
+    if (s.count > 0) {
+      return mean_of(s);
+    }
+    Rgbf plain{};
+    if (AVERAGING == SampleAveraging::Interlaced) {
+      average_small_grid<SampleAveraging::Plain>(image, {&sx, 1}, {&sy, 1}, nullptr, {&plain, 1}, nullptr);
+    }
+    return plain;
+  };
+  for (std::size_t c = 0; c < n; ++c) {
+    cell_means[c] = finish(cells[c], cell_xs[c], cell_ys);
+    for (std::size_t j = 0; j < sh; ++j) {
+      for (std::size_t i = 0; i < sw; ++i) {
+        const std::size_t k = (c * sh + j) * sw + i;
+        sub_means[k] = finish(blocks[k], sub_xs[c * sw + i], sub_ys[j]);
+      }
     }
   }
 }
 
 }  // namespace
 
-void average_side_by_side(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys,
-                          SampleAveraging averaging, std::span<Rgbf> out) {
-  assert(xs.size() <= BAND_RECTANGLES && out.size() >= xs.size() && "up to four rectangles, one output each");
+void average_cell_row(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
+                      std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys, SampleAveraging averaging,
+                      std::span<Rgbf> cell_means, std::span<Rgbf> sub_means) {
+  assert(!cell_xs.empty() && sub_xs.size() % cell_xs.size() == 0 &&
+         sub_xs.size() / cell_xs.size() <= CELL_ROW_SPLIT_MAX && "each cell splits into one to four columns");
+  assert(cell_means.size() >= cell_xs.size() && sub_means.size() >= sub_xs.size() * sub_ys.size() &&
+         "one output per rectangle");
   if (averaging == SampleAveraging::Interlaced) {
-    average_band<SampleAveraging::Interlaced>(image, xs, ys, out);
+    average_cell_row_as<SampleAveraging::Interlaced>(image, cell_xs, cell_ys, sub_xs, sub_ys, cell_means, sub_means);
   } else {
-    average_band<SampleAveraging::Plain>(image, xs, ys, out);
+    average_cell_row_as<SampleAveraging::Plain>(image, cell_xs, cell_ys, sub_xs, sub_ys, cell_means, sub_means);
   }
 }
 

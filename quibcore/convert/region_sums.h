@@ -33,12 +33,15 @@ void average_rectangles(const RgbaView& image, std::span<const AxisSpan> xs, std
                         const PixelBounds* extra, SampleAveraging averaging, std::span<Rgbf> grid,
                         Rgbf* extra_mean);
 
-// Rectangles averaged side by side by average_side_by_side.
-inline constexpr std::size_t BAND_RECTANGLES = 4;
+// A cell splits into at most this many sub-block columns.
+inline constexpr std::size_t CELL_ROW_SPLIT_MAX = 4;
 
-// The averages of up to four rectangles xs[c] x ys that share their rows, into out[c]. Every span
-// must lie inside the image.
-void average_side_by_side(const RgbaView& image, std::span<const AxisSpan> xs, AxisSpan ys,
-                          SampleAveraging averaging, std::span<Rgbf> out);
+// The cells of one grid row in one pass: cell c covers cell_xs[c] x cell_ys and splits into the
+// sub-blocks sub_xs[c * sw + i] x sub_ys[j] (sw = sub_xs.size() / cell_xs.size(), at most four).
+// Writes each cell's mean to cell_means[c] and its sub-block means row-major to
+// sub_means[(c * sh + j) * sw + i]. Every span must lie inside the image and be non-empty.
+void average_cell_row(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
+                      std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys, SampleAveraging averaging,
+                      std::span<Rgbf> cell_means, std::span<Rgbf> sub_means);
 
 }  // namespace quib

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "quibcore/color/color_space.h"
 #include "quibcore/color/nearest_palette_lookup.h"
 #include "quibcore/color/palette.h"
 #include "quibcore/convert/adaptive_sampling.h"
@@ -123,6 +125,38 @@ TEST(AdaptiveSamplingShouldRefine, ThresholdFromPatternBias) {
   EXPECT_FLOAT_EQ(adaptive_spread_threshold(1.0f), 0.045f);
   EXPECT_FLOAT_EQ(adaptive_spread_threshold(0.5f), 0.06f);
   EXPECT_FLOAT_EQ(adaptive_spread_threshold(-4.0f), 0.075f);
+}
+
+// The samplers skip the coarse lookups when the spread alone decides: then every set of indices
+// must refine, and the spread must be the largest pairwise distance.
+TEST(AdaptiveSamplingShouldRefine, SpreadAloneDecidesWhateverTheIndices) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  int forced = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const float base = unit(rng);
+    const float reach = round % 2 == 0 ? 0.05f : 0.3f;
+    std::vector<Rgbf> colors(round % 3 == 0 ? 16 : 4);
+    for (Rgbf& c : colors) {
+      c = {base + reach * unit(rng), base + reach * unit(rng), base + reach * unit(rng)};
+    }
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      for (std::size_t j = 0; j < colors.size(); ++j) {
+        largest = std::max(largest, rgb_distance(colors[i], colors[j]));
+      }
+    }
+    ASSERT_EQ(adaptive_color_spread(colors), largest);
+    const float bias = unit(rng);
+    if (!adaptive_spread_forces_refine(colors, bias)) {
+      continue;
+    }
+    ++forced;
+    // One index everywhere: dominant, no split; only the spread can ask for refinement.
+    const std::vector<std::size_t> same(colors.size(), 3);
+    EXPECT_TRUE(adaptive_sampling_should_refine(colors, same, 0.3f, bias)) << round;
+  }
+  EXPECT_GT(forced, 100);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "quibcore/color/nearest_palette_lookup.h"
@@ -134,6 +136,58 @@ TEST(GeometricScanCell, Cases) {
     const ConversionContext context = make_conversion_context(profile, settings, {}, palette, lookup);
     CellSamples samples{4, 4, SampleIndices(std::span<const std::size_t>(c.samples))};
     EXPECT_EQ(geometric_scan_assignment(context, samples), c.expected);
+  }
+}
+
+// The split test written out from the dominant colours of its four halves, as the halves are
+// defined, against the converter's own on random grids: few colours (so halves tie and split),
+// lists shorter or longer than sw x sh, and sizes up to and past a cell's 32 samples.
+TEST(GeometricMatch, AgreesWithTheHalvesOnRandomGrids) {
+  std::mt19937 rng(7);
+  const auto reference = [](std::span<const std::size_t> samples, std::size_t sw, std::size_t sh, float tolerance) {
+    const float need = std::max(1.0f - std::clamp(tolerance, 0.0f, 0.95f), 0.5f);
+    GeometricMatch match;
+    const auto pure = [&](const std::optional<DominantColor>& a, const std::optional<DominantColor>& b) {
+      return a && b && a->index != b->index && std::min(a->share, b->share) >= need;
+    };
+    if (sh >= 2) {
+      const auto top = dominant_rows(samples, sw, 0, sh / 2);
+      const auto bottom = dominant_rows(samples, sw, sh / 2, sh);
+      if (pure(top, bottom)) {
+        match = {SplitKind::Horizontal, top->index, bottom->index, std::min(top->share, bottom->share)};
+      }
+    }
+    if (sw >= 2) {
+      const auto left = dominant_cols(samples, sw, sh, 0, sw / 2);
+      const auto right = dominant_cols(samples, sw, sh, sw / 2, sw);
+      const float strength = pure(left, right) ? std::min(left->share, right->share) : -1.0f;
+      if (strength >= 0.0f && (match.kind == SplitKind::None || strength > match.strength)) {
+        match = {SplitKind::Vertical, left->index, right->index, strength};
+      }
+    }
+    return match;
+  };
+  const std::size_t palette_of[] = {3, 16, 300};
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t sw = std::uniform_int_distribution<std::size_t>(0, 5)(rng);
+    const std::size_t sh = std::uniform_int_distribution<std::size_t>(0, 9)(rng);
+    const std::size_t size = round % 3 == 0 ? std::uniform_int_distribution<std::size_t>(0, 40)(rng) : sw * sh;
+    std::uniform_int_distribution<std::size_t> index(0, palette_of[round % 3] - 1);
+    std::vector<std::size_t> samples(size);
+    for (std::size_t& s : samples) {
+      s = index(rng);
+    }
+    // Mostly one colour per half, so that splits are found.
+    if (round % 2 == 0 && sw > 0) {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (rng() % 4 != 0) {
+          samples[i] = (i / sw) < sh / 2 ? 1 : 2;
+        }
+      }
+    }
+    const float tolerance = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+    SCOPED_TRACE(testing::Message() << "round " << round << " sw " << sw << " sh " << sh << " size " << size);
+    ASSERT_EQ(detect_geometric_match(samples, sw, sh, tolerance), reference(samples, sw, sh, tolerance));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,67 +17,10 @@
 #include "quibcore/convert/block_sampling.h"
 #include "quibcore/convert/cell_bounds.h"
 #include "quibcore/convert/color_pair.h"
+#include "tests/core/convert_walk_reference.h"
 
 namespace quib {
 namespace {
-
-struct TestImage {
-  std::size_t width = 0;
-  std::size_t height = 0;
-  std::vector<std::uint8_t> bytes;
-
-  RgbaView view() const { return {bytes, width, height}; }
-};
-
-TestImage random_image(std::size_t width, std::size_t height, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  TestImage image{width, height, std::vector<std::uint8_t>(width * height * 4)};
-  for (std::uint8_t& b : image.bytes) {
-    b = static_cast<std::uint8_t>(byte(rng));
-  }
-  return image;
-}
-
-// The crop of `image` at (x0, y0), as the render job hands a selection to the converter.
-TestImage crop(const TestImage& image, std::size_t x0, std::size_t y0, std::size_t width, std::size_t height) {
-  TestImage out{width, height, {}};
-  for (std::size_t y = 0; y < height; ++y) {
-    const auto* row = image.bytes.data() + ((y0 + y) * image.width + x0) * 4;
-    out.bytes.insert(out.bytes.end(), row, row + width * 4);
-  }
-  return out;
-}
-
-// The walk written out: clip, visit the rectangle row by row, sum, divide. Interlaced visits the
-// pixels with (x + y) even in the coordinates of `origin`-shifted pixels and falls back to the
-// plain mean when there is none.
-Rgbf reference_average(const TestImage& image, PixelBounds b, bool interlaced, std::size_t ox = 0,
-                       std::size_t oy = 0) {
-  const std::size_t x1 = std::min(b.x1, image.width);
-  const std::size_t y1 = std::min(b.y1, image.height);
-  float r = 0.0f;
-  float g = 0.0f;
-  float bl = 0.0f;
-  std::size_t n = 0;
-  for (std::size_t y = b.y0; y < y1; ++y) {
-    for (std::size_t x = b.x0; x < x1; ++x) {
-      if (interlaced && (x - ox + y - oy) % 2 != 0) {
-        continue;
-      }
-      const std::uint8_t* p = &image.bytes[(y * image.width + x) * 4];
-      r += static_cast<float>(p[0]) / 255.0f;
-      g += static_cast<float>(p[1]) / 255.0f;
-      bl += static_cast<float>(p[2]) / 255.0f;
-      ++n;
-    }
-  }
-  if (n == 0) {
-    return interlaced ? reference_average(image, b, false) : Rgbf{};
-  }
-  const auto count = static_cast<float>(n);
-  return {r / count, g / count, bl / count};
-}
 
 void expect_bits_equal(Rgbf actual, Rgbf expected) {
   // Bit-identical, not merely close: compare the floats exactly.
@@ -240,9 +184,20 @@ TEST(SamplingReference, QuantisedColourIsTheLookupsOwn) {
   for (int i = 0; i < 20000; ++i) {
     values.push_back(unit(rng));
   }
+  std::vector<Rgbf> colors;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const Rgbf c{values[i], values[(i * 7 + 3) % values.size()], values[(i * 13 + 5) % values.size()]};
     ASSERT_EQ(quantized_packed_rgb(c), pack_rgb(quantize_rgb(c))) << c.r << " " << c.g << " " << c.b;
+    colors.push_back(c);
+  }
+  // A cell's samples at once, in lists of every length a cell can have.
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> packed;
+  for (std::size_t first = 0, length = 1; first + length <= colors.size(); first += length, length = length % 32 + 1) {
+    const std::span<const Rgbf> cell = std::span(colors).subspan(first, length);
+    quantize_samples(cell, packed);
+    for (std::size_t k = 0; k < length; ++k) {
+      ASSERT_EQ(packed[k], pack_rgb(quantize_rgb(cell[k]))) << cell[k].r << " " << cell[k].g << " " << cell[k].b;
+    }
   }
 }
 
@@ -277,6 +232,7 @@ TEST(SamplingReference, ColourCountsMatchAPlainTally) {
       {"16 colours", {3, 3, 1, 1, 15, 0, 3, 7}, 16},
       {"256 colours", {255, 16, 255, 200, 16, 16, 0, 255}, 256},
       {"indices past the palette are dropped", {1, 20, 1, 300, 20, 2}, 16},
+      {"a dropped index past 255 beside its low byte", {44, 300, 44, 556, 3}, 256},
       {"indices past the slot table", {4000, 7, 4000, 256, 7, 4000, 1u << 20}, std::numeric_limits<std::size_t>::max()},
       {"nothing", {}, 16},
   };
