@@ -11,6 +11,7 @@
 #include "quibcore/prerender/edge_map.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
+#include "quibcore/util/worker_pool.h"
 
 namespace quib {
 namespace {
@@ -79,7 +80,7 @@ constexpr float SPREAD_WEIGHT[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74
 // Step 6 gathered at one pixel: the largest k·weight that any kept pixel sends to (x, y), where the
 // pixel at q sends k·W[d] to clamp(q + d). Gathering instead of scattering lets rows run in parallel;
 // the maximum of the same products does not depend on the order. Kept values are never negative.
-float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
+float spread_at(const float* kept, int w, int h, int x, int y) {
   const std::size_t i =
       static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
   float best = 0.0f;
@@ -108,7 +109,7 @@ float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
 }
 
 // spread_at for every pixel of row y into `out`; away from the border four pixels at a time.
-void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
+void spread_row(const float* kept, int w, int h, int y, float* out) {
   using simd::Vec4;
   int x = 0;
   if (y > 0 && y < h - 1 && w > 2) {
@@ -148,7 +149,7 @@ FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   FloatMap out(kept.size());
   for_each_band(h, 8, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
-      spread_row(kept, w, h, y, &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)]);
+      spread_row(kept.data(), w, h, y, &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)]);
   });
   return out;
 }
@@ -187,31 +188,42 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
   });
 }
 
-void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength) {
-  const float s = clampf(strength, 0.0f, 2.0f);
-  if (mode == EdgeMode::None || !(s > 0.0f)) {
-    return;
-  }
-  RawEdgeMap raw = edge_map_unscaled(w, h, rgba, mode);
-  FloatMap& e = raw.map;
-  FloatMap& kept = raw.spare;
-  // The edge map is e normalised by its peak; that last step is folded into the two passes below.
-  const float peak = raw.peak;
-  const bool scaled = peak > 0.00001f;
-  auto edge = [&](float v) { return scaled ? clampf(v / peak, 0.0f, 1.0f) : v; };
+namespace {
 
-  // Mean and variance summed in order, one pixel after the other.
+// Mean and variance inputs of the edge map `e` normalised by `peak`: the plain sums of the values
+// and of their squares, added one pixel after the other in row order. The normalised values are
+// made a block at a time, so their divisions need not wait for the additions.
+struct EdgeSums {
   float sum = 0.0f;
   float sum_sq = 0.0f;
-  for (float raw_value : e) {
-    const float v = edge(raw_value);
-    sum += v;
-    sum_sq += v * v;
+};
+EdgeSums edge_sums(const float* e, std::size_t count, float peak) {
+  const bool scaled = peak > 0.00001f;
+  constexpr std::size_t BLOCK = 512;
+  float v[BLOCK];
+  EdgeSums sums;
+  for (std::size_t begin = 0; begin < count; begin += BLOCK) {
+    const std::size_t n = std::min(BLOCK, count - begin);
+    const float* in = e + begin;
+    if (scaled) {
+      for (std::size_t i = 0; i < n; ++i) v[i] = clampf(in[i] / peak, 0.0f, 1.0f);
+    } else {
+      std::copy(in, in + n, v);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      sums.sum += v[i];
+      sums.sum_sq += v[i] * v[i];
+    }
   }
-  const float n = static_cast<float>(std::max<std::size_t>(e.size(), 1));
-  const float mean = sum / n;
-  const float variance = std::max(sum_sq / n - mean * mean, 0.0f);
-  const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
+  return sums;
+}
+
+// Steps 4 to 7 of the outline pass over the raw edge map `e` (to be normalised by `peak`): strong
+// map, isolation filter, spread and darkening of `rgba`. `kept` is a working plane of the map's size.
+void darken_outline(const float* e, float peak, float threshold, float s, float* kept,
+                    std::span<std::uint8_t> rgba, int w, int h) {
+  const bool scaled = peak > 0.00001f;
+  auto edge = [&](float v) { return scaled ? clampf(v / peak, 0.0f, 1.0f) : v; };
   const float headroom = std::max(1.0f - threshold, 0.001f);
 
   // Strong map (step 4) and isolation filter (step 5) in one sweep: each band makes the strong
@@ -225,7 +237,7 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       float* row = &ring[slot * uw];
       if (ring_row[slot] != y) {
         ring_row[slot] = y;
-        const float* src = &e[static_cast<std::size_t>(y) * uw];
+        const float* src = e + static_cast<std::size_t>(y) * uw;
         for (std::size_t x = 0; x < uw; ++x) {
           const float v = edge(src[x]);
           row[x] = v > threshold ? std::pow(clamp01((v - threshold) / headroom), 1.22f) : 0.0f;
@@ -233,9 +245,8 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       }
       return static_cast<const float*>(row);
     };
-    drop_isolated_rows(strong_row, kept.data(), w, h, y0, y1);
+    drop_isolated_rows(strong_row, kept, w, h, y0, y1);
   });
-  e = {};
 
   // Spread and darken row by row; the spread values are needed only here.
   for_each_band(h, 8, [&](int y0, int y1) {
@@ -248,7 +259,7 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
         const float a = clamp01(f * 0.88f * s);
         f = a > 0.0f ? 1.0f - std::pow(a, 0.95f) : 1.0f;
       }
-      std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
+      std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * uw * 4];
       // byte·f lies in 0..255, where round_half_away is the truncation plus the half test.
       int x = 0;
       // Four pixels at a time, each pixel's bytes as one 32-bit lane; alpha is kept as it is.
@@ -277,6 +288,53 @@ void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mod
       }
     }
   });
+}
+
+bool outline_active(EdgeMode mode, float strength) {
+  return mode != EdgeMode::None && clampf(strength, 0.0f, 2.0f) > 0.0f;
+}
+
+// The outline pass of `source` into `target`. With `fresh` set, `target` is empty and receives a copy
+// of `source` first; the copy is made on a second thread while the serial sums run, which is the
+// one stretch of the pass that leaves a core idle. Otherwise `target` is `source`'s own storage.
+void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
+             std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
+  const float s = clampf(strength, 0.0f, 2.0f);
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
+  // The edge map is raw.map normalised by its peak; that last step is folded into the passes below.
+  EdgeSums sums;
+  run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
+    if (task == 0) {
+      sums = edge_sums(raw.map.get(), count, raw.peak);
+    } else if (fresh != nullptr) {
+      fresh->assign(source.begin(), source.end());
+    }
+  });
+  const float n = static_cast<float>(std::max<std::size_t>(count, 1));
+  const float mean = sums.sum / n;
+  const float variance = std::max(sums.sum_sq / n - mean * mean, 0.0f);
+  const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
+  darken_outline(raw.map.get(), raw.peak, threshold, s, raw.spare.get(),
+                 fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place, w, h);
+}
+
+}  // namespace
+
+void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength) {
+  if (outline_active(mode, strength)) {
+    outline(rgba, nullptr, rgba, w, h, mode, strength);
+  }
+}
+
+std::vector<std::uint8_t> edge_outlined_copy(std::span<const std::uint8_t> rgba, int w, int h, EdgeMode mode,
+                                             float strength) {
+  if (!outline_active(mode, strength)) {
+    return {rgba.begin(), rgba.end()};
+  }
+  std::vector<std::uint8_t> out;
+  outline(rgba, &out, {}, w, h, mode, strength);
+  return out;
 }
 
 }  // namespace quib

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quibcore/model/enums.h"
+#include "quibcore/prerender/box_stream.h"
 #include "quibcore/prerender/pixel_buffer.h"
 
 namespace quib {
@@ -16,10 +17,11 @@ FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMod
 
 // The edge map before its last normalisation: the edge map is `map` normalised by `peak` (its
 // largest value, at least 0), so a caller can fold that step into its own pass. `spare` is a
-// working buffer of the map's size (contents unspecified) for the caller to reuse.
+// working buffer of the map's size (contents unspecified) for the caller to reuse. The planes are
+// left uninitialised where they are written before they are read, so they are filled only once.
 struct RawEdgeMap {
-  FloatMap map;
-  FloatMap spare;
+  box_stream::Plane map;
+  box_stream::Plane spare;
   float peak = 0.0f;
 };
 RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);
