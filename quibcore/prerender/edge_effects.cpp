@@ -200,25 +200,25 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
 
 namespace {
 
-// Mean and variance inputs of the edge map `e` normalised by `peak`: the plain sums of the values
-// and of their squares, added one pixel after the other in row order. The normalised values are
-// made a block at a time, so their divisions need not wait for the additions.
+// Normalises the raw edge map `e` by `peak` in place (when the peak is above 0.00001) and returns
+// the plain sums of the values and of their squares, added one pixel after the other in row order.
+// The values are made a block at a time, so their divisions need not wait for the additions.
 struct EdgeSums {
   float sum = 0.0f;
   float sum_sq = 0.0f;
 };
-EdgeSums edge_sums(const float* e, std::size_t count, float peak) {
+EdgeSums normalize_and_sum(float* e, std::size_t count, float peak) {
   const bool scaled = peak > 0.00001f;
+  const Vec4 peak4 = {peak, peak, peak, peak};
   constexpr std::size_t BLOCK = 512;
-  float v[BLOCK];
   EdgeSums sums;
   for (std::size_t begin = 0; begin < count; begin += BLOCK) {
     const std::size_t n = std::min(BLOCK, count - begin);
-    const float* in = e + begin;
+    float* v = e + begin;
     if (scaled) {
-      for (std::size_t i = 0; i < n; ++i) v[i] = clampf(in[i] / peak, 0.0f, 1.0f);
-    } else {
-      std::copy(in, in + n, v);
+      std::size_t i = 0;
+      for (; i + 4 <= n; i += 4) simd::store4(v + i, simd::clamp01_4(simd::load4(v + i) / peak4));
+      for (; i < n; ++i) v[i] = clampf(v[i] / peak, 0.0f, 1.0f);
     }
     for (std::size_t i = 0; i < n; ++i) {
       sums.sum += v[i];
@@ -228,27 +228,20 @@ EdgeSums edge_sums(const float* e, std::size_t count, float peak) {
   return sums;
 }
 
-// Strong values of one row (step 4) of the raw edge map row `e`, normalised by `peak` when it is
-// above 0.00001. Most pixels lie below the threshold; only the others pay for the power.
-void strong_row(const float* e, float* out, int w, float peak, float threshold, float headroom) {
-  const bool scaled = peak > 0.00001f;
+// Strong values of one row (step 4) of the edge map row `e`. Most pixels lie below the threshold;
+// only the others pay for the division and the power.
+void strong_row(const float* e, float* out, int w, float threshold, float headroom) {
   const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-  const Vec4 peak4 = {peak, peak, peak, peak};
   const Vec4 t4 = {threshold, threshold, threshold, threshold};
-  const Vec4 room4 = {headroom, headroom, headroom, headroom};
   int x = 0;
+  // The threshold is at least 0.4, so a kept value is positive.
   for (; x + 4 <= w; x += 4) {
-    Vec4 v = simd::load4(e + x);
-    if (scaled) v = simd::clamp01_4(v / peak4);
-    simd::store4(out + x, v > t4 ? simd::clamp01_4((v - t4) / room4) : zero);
+    const Vec4 v = simd::load4(e + x);
+    simd::store4(out + x, v > t4 ? v : zero);
   }
-  for (; x < w; ++x) {
-    const float v = scaled ? clampf(e[x] / peak, 0.0f, 1.0f) : e[x];
-    out[x] = v > threshold ? clamp01((v - threshold) / headroom) : 0.0f;
-  }
-  // Above the threshold the base is positive (v − T is exact), below it is 0.
+  for (; x < w; ++x) out[x] = e[x] > threshold ? e[x] : 0.0f;
   for (x = 0; x < w; ++x) {
-    if (out[x] > 0.0f) out[x] = std::pow(out[x], 1.22f);
+    if (out[x] > 0.0f) out[x] = std::pow(clamp01((out[x] - threshold) / headroom), 1.22f);
   }
 }
 
@@ -293,11 +286,10 @@ void darken_bytes(std::uint8_t* row, const float* factor, int w) {
   }
 }
 
-// Steps 4 to 7 of the outline pass over the raw edge map `e` (to be normalised by `peak`) in one
+// Steps 4 to 7 of the outline pass over the edge map `e` in one
 // banded sweep: each band keeps three rows of strong values and three rows of kept values in
 // rings, made as the spread first asks for them, so neither map ever fills memory.
-void darken_outline(const float* e, float peak, float threshold, float s, std::span<std::uint8_t> rgba, int w,
-                    int h) {
+void darken_outline(const float* e, float threshold, float s, std::span<std::uint8_t> rgba, int w, int h) {
   const float headroom = std::max(1.0f - threshold, 0.001f);
   const std::size_t uw = static_cast<std::size_t>(w);
   for_each_band(h, 8, [&](int y0, int y1) {
@@ -309,7 +301,7 @@ void darken_outline(const float* e, float peak, float threshold, float s, std::s
       float* row = &rings[slot * uw];
       if (strong_of[slot] != y) {
         strong_of[slot] = y;
-        strong_row(e + static_cast<std::size_t>(y) * uw, row, w, peak, threshold, headroom);
+        strong_row(e + static_cast<std::size_t>(y) * uw, row, w, threshold, headroom);
       }
       return static_cast<const float*>(row);
     };
@@ -343,11 +335,11 @@ void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fr
   const float s = clampf(strength, 0.0f, 2.0f);
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
-  // The edge map is raw.map normalised by its peak; that last step is folded into the passes below.
+  // The edge map is raw.map normalised by its peak; that last step is folded into the serial sums.
   EdgeSums sums;
   run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
     if (task == 0) {
-      sums = edge_sums(raw.map.get(), count, raw.peak);
+      sums = normalize_and_sum(raw.map.get(), count, raw.peak);
     } else if (fresh != nullptr) {
       fresh->assign(source.begin(), source.end());
     }
@@ -357,8 +349,8 @@ void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fr
   const float variance = std::max(sums.sum_sq / n - mean * mean, 0.0f);
   const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
   raw.spare.reset();
-  darken_outline(raw.map.get(), raw.peak, threshold, s, fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place,
-                 w, h);
+  darken_outline(raw.map.get(), threshold, s, fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place, w,
+                 h);
 }
 
 }  // namespace
