@@ -12,6 +12,7 @@
 #include "prerender_size_cases.h"
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/box_stream.h"
 #include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/effect_filters.h"
 #include "quibcore/prerender/noise.h"
@@ -94,6 +95,33 @@ TEST_P(WindowFiltersOnRandomImages, BoxBlurMatchesRunningSums) {
       for (float& v : chain) v = clamp01(v);
     }
     for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(gaussian[i].r, chain[i]) << "gaussian " << i;
+  }
+}
+
+// Two radii in one sweep share the input rows; each must still give its own box filter.
+TEST_P(WindowFiltersOnRandomImages, PairedBoxSweepMatchesEachRadius) {
+  const auto [w, h, workers, wide] = GetParam();
+  const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 5 + h * 3));
+  FloatMap map(px.size());
+  for (std::size_t i = 0; i < px.size(); ++i) map[i] = px[i].b * 2.0f - 0.5f;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  struct PairSink {
+    FloatMap* first;
+    FloatMap* second;
+    std::size_t w;
+    float operator()(int y, std::size_t x0, const float* const* v, std::size_t n) const {
+      const std::size_t at = static_cast<std::size_t>(y) * w + x0;
+      std::copy(v[0], v[0] + n, first->begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy(v[1], v[1] + n, second->begin() + static_cast<std::ptrdiff_t>(at));
+      return 0.0f;
+    }
+  };
+  for (const box_stream::Radii<2> radii : {box_stream::Radii<2>{2, 7}, box_stream::Radii<2>{5, 1}}) {
+    FloatMap first(map.size(), -9.0f), second(map.size(), -9.0f);
+    box_stream::box_streamed_multi<2>(box_stream::PlaneSource{map.data(), uw}, PairSink{&first, &second, uw}, w, h,
+                                      radii);
+    ASSERT_EQ(first, test::reference_box(map, w, h, radii[0])) << w << "x" << h << " r " << radii[0];
+    ASSERT_EQ(second, test::reference_box(map, w, h, radii[1])) << w << "x" << h << " r " << radii[1];
   }
 }
 
