@@ -9,6 +9,7 @@
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/edge_map.h"
+#include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
 #include "quibcore/util/worker_pool.h"
@@ -187,14 +188,13 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
   if (!(t > 0.0f)) {
     return;
   }
-  const FloatMap e = edge_map_of_pixels(pixels, w, h, EdgeMode::XDoG);
+  FloatMap e = edge_map_of_pixels(pixels, w, h, EdgeMode::XDoG);
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      // Most pixels lie below the ink threshold; pow(0, 0.72) is 0, so the call is saved there.
-      const float base = clamp01((clamp01(e[i]) - 0.24f) / 0.76f);
-      const float q = base > 0.0f ? std::pow(base, 0.72f) : 0.0f;
-      pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, q * t);
-    }
+    // The ink bases replace the edges; most pixels lie below the ink threshold, and pow(0, 0.72)
+    // is 0, so only the others pay for the power.
+    for (std::size_t i = begin; i < end; ++i) e[i] = clamp01((clamp01(e[i]) - 0.24f) / 0.76f);
+    pow_where_positive(&e[begin], end - begin, 0.72f);
+    for (std::size_t i = begin; i < end; ++i) pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, e[i] * t);
   });
 }
 
@@ -229,20 +229,19 @@ EdgeSums normalize_and_sum(float* e, std::size_t count, float peak) {
 }
 
 // Strong values of one row (step 4) of the edge map row `e`. Most pixels lie below the threshold;
-// only the others pay for the division and the power.
+// only the others pay for the power.
 void strong_row(const float* e, float* out, int w, float threshold, float headroom) {
   const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
   const Vec4 t4 = {threshold, threshold, threshold, threshold};
+  const Vec4 room4 = {headroom, headroom, headroom, headroom};
   int x = 0;
-  // The threshold is at least 0.4, so a kept value is positive.
   for (; x + 4 <= w; x += 4) {
     const Vec4 v = simd::load4(e + x);
-    simd::store4(out + x, v > t4 ? v : zero);
+    simd::store4(out + x, v > t4 ? simd::clamp01_4((v - t4) / room4) : zero);
   }
-  for (; x < w; ++x) out[x] = e[x] > threshold ? e[x] : 0.0f;
-  for (x = 0; x < w; ++x) {
-    if (out[x] > 0.0f) out[x] = std::pow(clamp01((out[x] - threshold) / headroom), 1.22f);
-  }
+  for (; x < w; ++x) out[x] = e[x] > threshold ? clamp01((e[x] - threshold) / headroom) : 0.0f;
+  // Above the threshold the base is positive (v − T is exact), below it is 0.
+  pow_where_positive(out, static_cast<std::size_t>(w), 1.22f);
 }
 
 // The factors 1 − a^0.95 of the darkening (step 7) for a row of spread values, in place; untouched
@@ -253,7 +252,9 @@ void darken_factors(float* f, int w, float s) {
   int x = 0;
   for (; x + 4 <= w; x += 4) simd::store4(f + x, simd::clamp01_4(simd::load4(f + x) * c * s4));
   for (; x < w; ++x) f[x] = clamp01(f[x] * 0.88f * s);
-  for (x = 0; x < w; ++x) f[x] = f[x] > 0.0f ? 1.0f - std::pow(f[x], 0.95f) : 1.0f;
+  // A power that underflows to 0 gives the factor 1, as a = 0 does.
+  pow_where_positive(f, static_cast<std::size_t>(w), 0.95f);
+  for (x = 0; x < w; ++x) f[x] = f[x] > 0.0f ? 1.0f - f[x] : 1.0f;
 }
 
 // Multiplies the colour bytes of a row of pixels by their factors, rounding half away from zero;

@@ -9,7 +9,7 @@
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/cpu_dispatch.h"
-#include "quibcore/prerender/float_exp.h"
+#include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
 
