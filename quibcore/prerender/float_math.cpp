@@ -120,35 +120,49 @@ __attribute__((target("avx2,fma"))) void exp_floats_wide(const float* in, float*
   for (; i < n; ++i) out[i] = std::exp(in[i]);
 }
 
-__attribute__((target("avx2,fma"))) void pow_floats_wide(const float* in, float* out, std::size_t n, float y) {
+// std::pow(in[i], y) into out[i]; with `only_positive`, values that are not above 0 are copied as
+// they are instead, and groups of four without one are passed over.
+__attribute__((target("avx2,fma"))) void pow_floats_wide(const float* in, float* out, std::size_t n, float y,
+                                                         bool only_positive) {
+  auto one = [&](std::size_t k) { out[k] = !only_positive || in[k] > 0.0f ? std::pow(in[k], y) : in[k]; };
   std::uint32_t iy;
   std::memcpy(&iy, &y, sizeof iy);
   // Zero, infinite and NaN exponents take the library's special paths.
   if (2 * iy - 1 > 0xfefffffeu) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = std::pow(in[i], y);
+    for (std::size_t i = 0; i < n; ++i) one(i);
     return;
   }
   const __m256d yd = _mm256_set1_pd(static_cast<double>(y));
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 ones = _mm_set1_ps(1.0f);
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128 x = _mm_loadu_ps(in + i);
+    const __m128 in4 = _mm_loadu_ps(in + i);
+    const __m128 positive = only_positive ? _mm_cmpgt_ps(in4, zero) : _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const int wanted = _mm_movemask_ps(positive);
+    if (wanted == 0) {
+      _mm_storeu_ps(out + i, in4);
+      continue;
+    }
+    // Lanes left as they are compute pow(1, y) on the side.
+    const __m128 x = _mm_blendv_ps(ones, in4, positive);
     // Positive normal bases only: the pattern minus that of the smallest normal, unsigned, below
     // that of infinity minus it.
     const __m128i offset = _mm_sub_epi32(_mm_castps_si128(x), _mm_set1_epi32(0x00800000));
     const __m128i biased = _mm_xor_si128(offset, _mm_set1_epi32(static_cast<int>(0x80000000u)));
-    const int normal =
-        0xF & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(biased, _mm_set1_epi32(static_cast<int>(0xfeffffffu)))));
+    const int normal = 0xF & ~_mm_movemask_ps(_mm_castsi128_ps(
+                                 _mm_cmpgt_epi32(biased, _mm_set1_epi32(static_cast<int>(0xfeffffffu)))));
     int fits = 0;
     if (normal == 0xF) {
       const __m128 v = pow4(x, yd, fits);
-      if (fits == 0xF) {
-        _mm_storeu_ps(out + i, v);
+      if ((fits & wanted) == wanted) {
+        _mm_storeu_ps(out + i, _mm_blendv_ps(in4, v, positive));
         continue;
       }
     }
-    for (std::size_t k = i; k < i + 4; ++k) out[k] = std::pow(in[k], y);
+    for (std::size_t k = i; k < i + 4; ++k) one(k);
   }
-  for (; i < n; ++i) out[i] = std::pow(in[i], y);
+  for (; i < n; ++i) one(i);
 }
 
 bool fma_paths_available() {
@@ -185,12 +199,17 @@ bool pow_form_matches() {
   sample_arguments(in, N);
   for (float& v : in) v = std::fabs(v);
   for (const float y : {1.22f, 0.95f, 0.72f, 1.35f, 2.5f, 0.2f, -1.7f}) {
-    pow_floats_wide(in, got, N, y);
+    pow_floats_wide(in, got, N, y, false);
     for (std::size_t i = 0; i < N; ++i) {
       if (got[i] != std::pow(in[i], y)) return false;
     }
   }
   return true;
+}
+
+bool pow_form_usable() {
+  static const bool matches = pow_form_matches();
+  return matches && wide_vectors_enabled();
 }
 
 #endif
@@ -211,7 +230,7 @@ bool exp_floats_vector_form(const float* in, float* out, std::size_t n) {
 bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y) {
 #if QUIB_HAVE_AVX2_PATHS
   if (fma_paths_available()) {
-    pow_floats_wide(in, out, n, y);
+    pow_floats_wide(in, out, n, y, false);
     return true;
   }
 #endif
@@ -232,9 +251,8 @@ void exp_floats(const float* in, float* out, std::size_t n) {
 
 void pow_floats(const float* in, float* out, std::size_t n, float y) {
 #if QUIB_HAVE_AVX2_PATHS
-  static const bool matches = pow_form_matches();
-  if (matches && wide_vectors_enabled()) {
-    pow_floats_wide(in, out, n, y);
+  if (pow_form_usable()) {
+    pow_floats_wide(in, out, n, y, false);
     return;
   }
 #endif
@@ -242,19 +260,14 @@ void pow_floats(const float* in, float* out, std::size_t n, float y) {
 }
 
 void pow_where_positive(float* v, std::size_t n, float y) {
-  constexpr std::size_t BLOCK = 256;
-  float packed[BLOCK];
-  std::size_t where[BLOCK];
-  for (std::size_t begin = 0; begin < n; begin += BLOCK) {
-    const std::size_t end = std::min(n, begin + BLOCK);
-    std::size_t count = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-      packed[count] = v[i];
-      where[count] = i;
-      count += v[i] > 0.0f ? 1 : 0;
-    }
-    pow_floats(packed, packed, count, y);
-    for (std::size_t k = 0; k < count; ++k) v[where[k]] = packed[k];
+#if QUIB_HAVE_AVX2_PATHS
+  if (pow_form_usable()) {
+    pow_floats_wide(v, v, n, y, true);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    if (v[i] > 0.0f) v[i] = std::pow(v[i], y);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/float_math.h"
 
 namespace quib {
@@ -92,6 +93,28 @@ TEST_P(FloatMath, PowerMatchesLibraryForTheExponentsInUseAndOthers) {
   const float exponents[] = {1.22f, 0.95f, 0.72f, 1.35f, 1.45f, 1.8f, 1.0f / 0.2f, 0.0f, -2.5f, 300.0f, inf,
                              std::numeric_limits<float>::quiet_NaN()};
   for (const float& y : exponents) expect_library_results(bases, &y);
+}
+
+TEST_P(FloatMath, PowerWherePositiveLeavesTheRest) {
+  // Runs of zeros, lone positives, negatives and NaN in groups of four and in the tail.
+  std::vector<float> v;
+  for (int i = 0; i < 203; ++i) {
+    const int kind = (i * 7) % 11;
+    v.push_back(kind < 5 ? 0.0f : kind == 5 ? -0.25f : kind == 6 ? std::numeric_limits<float>::quiet_NaN()
+                                                  : static_cast<float>(i) / 203.0f);
+  }
+  std::vector<float> got = v;
+  if (GetParam() == Form::VectorOnly) {
+    pow_where_positive(got.data(), got.size(), 0.95f);
+  } else {
+    set_wide_vectors_allowed(false);
+    pow_where_positive(got.data(), got.size(), 0.95f);
+    set_wide_vectors_allowed(true);
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const float want = v[i] > 0.0f ? std::pow(v[i], 0.95f) : v[i];
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want)) << i << " " << v[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FloatMath, ::testing::Values(Form::AsUsed, Form::VectorOnly));
