@@ -349,7 +349,6 @@ void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fr
   const float mean = sums.sum / n;
   const float variance = std::max(sums.sum_sq / n - mean * mean, 0.0f);
   const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
-  raw.spare.reset();
   darken_outline(raw.map.get(), threshold, s, fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place, w,
                  h);
 }

@@ -245,28 +245,30 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
   assert(rgba.size() >= count * 4 && "the byte image holds every pixel");
   box_stream::Plane b = box_stream::make_plane(count);
   box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.get(), uw, false}, w, h, 2);
-  box_stream::Plane e;
+  // The edges go to `e`, which then serves as the working map of the emphasis.
+  box_stream::Plane e_plane;
+  FloatMap e_map;
+  float* e = nullptr;
   float peak = 0.0f;
-  // The 3x3 edge filters still work on vectors; their maps are moved into a plane.
-  auto take_map = [&](const FloatMap& map) {
-    e = box_stream::make_plane(count);
-    std::copy(map.begin(), map.end(), e.get());
-    peak = peak_of(e.get(), count);
-  };
-  const FloatMap blurred = mode == EdgeMode::XDoG ? FloatMap{} : FloatMap(b.get(), b.get() + count);
-  switch (mode) {
-    case EdgeMode::Sobel: take_map(sobel_edges(blurred, w, h)); break;
-    case EdgeMode::XDoG:
-      e = box_stream::make_plane(count);
-      peak = box_stream::box_streamed_multi<2>(box_stream::PlaneSource{b.get(), uw}, XdogSink{e.get(), uw}, w,
-                                               h, {2, 7});
-      break;
-    default: take_map(laplacian_edges(blurred, w, h)); break;
+  if (mode == EdgeMode::XDoG) {
+    e_plane = box_stream::make_plane(count);
+    e = e_plane.get();
+    peak = box_stream::box_streamed_multi<2>(box_stream::PlaneSource{b.get(), uw}, XdogSink{e, uw}, w, h, {2, 7});
+  } else {
+    // The 3x3 edge filters work on vectors; the blurred map moves into one while they run, so no
+    // more maps are alive at once than the filters need.
+    {
+      const FloatMap blurred(b.get(), b.get() + count);
+      b.reset();
+      e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
+    }
+    b = box_stream::make_plane(count);
+    e = e_map.data();
+    peak = peak_of(e, count);
   }
   RawEdgeMap raw;
-  raw.peak = emphasize_outline(e.get(), peak, b.get(), w, h);
+  raw.peak = emphasize_outline(e, peak, b.get(), w, h);
   raw.map = std::move(b);
-  raw.spare = std::move(e);
   return raw;
 }
 

@@ -16,12 +16,10 @@ namespace quib {
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);
 
 // The edge map before its last normalisation: the edge map is `map` normalised by `peak` (its
-// largest value, at least 0), so a caller can fold that step into its own pass. `spare` is a
-// working buffer of the map's size (contents unspecified) for the caller to reuse. The planes are
-// left uninitialised where they are written before they are read, so they are filled only once.
+// largest value, at least 0), so a caller can fold that step into its own pass. The map is not
+// value-initialised: it is written once, by the last blur.
 struct RawEdgeMap {
   box_stream::Plane map;
-  box_stream::Plane spare;
   float peak = 0.0f;
 };
 RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);
