@@ -94,15 +94,25 @@ void row1_range(const float* row, float* out, int w, int r, int x0, int x1, floa
 }
 
 float max_of_span(const float* v, std::size_t n, float start) {
-  Vec4 lanes = {start, start, start, start};
+  // Four independent chains, so the comparisons do not wait on each other.
+  Vec4 lanes[4];
+  for (Vec4& l : lanes) l = Vec4{start, start, start, start};
   std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    for (int c = 0; c < 4; ++c) {
+      const Vec4 x = load4(v + i + static_cast<std::size_t>(4 * c));
+      lanes[c] = x > lanes[c] ? x : lanes[c];
+    }
+  }
   for (; i + 4 <= n; i += 4) {
     const Vec4 x = load4(v + i);
-    lanes = x > lanes ? x : lanes;
+    lanes[0] = x > lanes[0] ? x : lanes[0];
   }
   float m = start;
   for (; i < n; ++i) m = v[i] > m ? v[i] : m;
-  for (int k = 0; k < 4; ++k) m = lanes[k] > m ? lanes[k] : m;
+  for (const Vec4& l : lanes) {
+    for (int k = 0; k < 4; ++k) m = l[k] > m ? l[k] : m;
+  }
   return m;
 }
 

@@ -10,6 +10,7 @@
 // band edge, which that neighbour publishes row by row.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -67,34 +68,45 @@ struct StoreSink {
 };
 
 // The working buffers of one column band, allocated before any band starts: a band that failed
-// half way would leave its right neighbour waiting.
+// half way would leave its right neighbour waiting. K box filters of different radii may share the
+// band's input rows; each has its own ring, column sums and edge sums.
+template <int K>
 struct Band {
   static constexpr int GROUP = 16;
   int c0 = 0, c1 = 0;
-  Plane input;                  // GROUP rows of w floats, for sources that make their rows
-  Plane ring;                   // ring_rows rows of horizontal means, band columns only
-  Plane column;                 // vertical sums, then the output row
-  std::vector<float> edge_sum;  // running sum at the band's last column, per row
+  Plane input;                     // GROUP rows of w floats, for sources that make their rows
+  Plane ring[K];                   // ring_rows rows of horizontal means, band columns only
+  Plane column;                    // per radius: vertical sums, then the output row
+  std::vector<float> edge_sum[K];  // running sum at the band's last column, per row
   std::atomic<int> published{0};
 };
 
+// Radii of the K filters of one sweep.
+template <int K>
+using Radii = std::array<int, K>;
+
+template <int K>
+int largest_radius(const Radii<K>& r) {
+  return *std::max_element(r.begin(), r.end());
+}
+
 // The work of one column band: horizontal sums of every row group, continued from the left
-// neighbour's published edge sums, then every output row whose window is complete. Returns the
-// largest value the sink reported.
-template <class Source, class Sink>
-[[gnu::always_inline]] inline float band_body(Band& b, Band* left, bool publish, const Source& source,
-                                              const Sink& sink, int w, int h, int r) {
-  constexpr int GROUP = Band::GROUP;
+// neighbour's published edge sums, then every output row whose windows are all complete. Returns
+// the largest value the sink reported.
+template <int K, class Source, class Sink>
+[[gnu::always_inline]] inline float band_body(Band<K>& b, Band<K>* left, bool publish, const Source& source,
+                                              const Sink& sink, int w, int h, const Radii<K>& radii) {
+  constexpr int GROUP = Band<K>::GROUP;
   const std::size_t uw = static_cast<std::size_t>(w);
-  const int ring_rows = 2 * r + 2 + GROUP;
-  const float n = static_cast<float>(2 * r + 1);
+  const int r_max = largest_radius<K>(radii);
+  const int ring_rows = 2 * r_max + 2 + GROUP;
   const int c0 = b.c0, c1 = b.c1;
   const std::size_t bw = static_cast<std::size_t>(c1 - c0);
-  const int in_lo = std::max(0, c0 - r - 1);
-  const int in_hi = std::min(w, c1 + r);
-  auto ring_row = [&](int y) { return b.ring.get() + static_cast<std::size_t>(y % ring_rows) * bw; };
-  float* vsum = b.column.get();
-  float* values = vsum + bw;
+  const int in_lo = std::max(0, c0 - r_max - 1);
+  const int in_hi = std::min(w, c1 + r_max);
+  auto ring_row = [&](int k, int y) {
+    return b.ring[k].get() + static_cast<std::size_t>(y % ring_rows) * bw;
+  };
   float band_best = 0.0f;
   int next_out = 0;
   for (int yg = 0; yg < h; yg += GROUP) {
@@ -102,96 +114,125 @@ template <class Source, class Sink>
     const float* in[GROUP];
     for (int g = 0; g < rows; ++g)
       in[g] = source(yg + g, in_lo, in_hi, b.input.get() + static_cast<std::size_t>(g) * uw);
-    float sum[GROUP] = {};
     if (left) {
       int seen = left->published.load(std::memory_order_acquire);
       while (seen < yg + rows) {
         left->published.wait(seen, std::memory_order_acquire);
         seen = left->published.load(std::memory_order_acquire);
       }
-      for (int g = 0; g < rows; ++g) sum[g] = left->edge_sum[static_cast<std::size_t>(yg + g)];
     }
-    int g = 0;
-    for (; g + 8 <= rows; g += 8) {
-      float* out[8];
-      for (int j = 0; j < 8; ++j) out[j] = ring_row(yg + g + j);
-      rows8_range(in + g, out, w, r, c0, c1, sum + g);
+    for (int k = 0; k < K; ++k) {
+      const int r = radii[static_cast<std::size_t>(k)];
+      float sum[GROUP] = {};
+      if (left) {
+        for (int g = 0; g < rows; ++g) sum[g] = left->edge_sum[k][static_cast<std::size_t>(yg + g)];
+      }
+      int g = 0;
+      for (; g + 8 <= rows; g += 8) {
+        float* out[8];
+        for (int j = 0; j < 8; ++j) out[j] = ring_row(k, yg + g + j);
+        rows8_range(in + g, out, w, r, c0, c1, sum + g);
+      }
+      for (; g < rows; ++g) row1_range(in[g], ring_row(k, yg + g), w, r, c0, c1, sum[g]);
+      if (publish) {
+        for (int j = 0; j < rows; ++j) b.edge_sum[k][static_cast<std::size_t>(yg + j)] = sum[j];
+      }
     }
-    for (; g < rows; ++g) row1_range(in[g], ring_row(yg + g), w, r, c0, c1, sum[g]);
     if (publish) {
-      for (int j = 0; j < rows; ++j) b.edge_sum[static_cast<std::size_t>(yg + j)] = sum[j];
       b.published.store(yg + rows, std::memory_order_release);
       b.published.notify_all();
     }
-    // Every output row whose window is complete.
+    // Every output row whose windows are complete.
     const int produced = yg + rows;
-    for (; next_out < h && std::min(next_out + r, h - 1) < produced; ++next_out) {
+    for (; next_out < h && std::min(next_out + r_max, h - 1) < produced; ++next_out) {
       const int y = next_out;
-      if (y == 0) {
-        std::fill(vsum, vsum + bw, 0.0f);
-        for (int d = -r; d <= r; ++d) {
-          const float* row = ring_row(clamp_coord(d, h));
-          for (std::size_t f = 0; f < bw; ++f) vsum[f] += row[f];
+      float* values[K];
+      for (int k = 0; k < K; ++k) {
+        const int r = radii[static_cast<std::size_t>(k)];
+        const float n = static_cast<float>(2 * r + 1);
+        float* vsum = b.column.get() + static_cast<std::size_t>(2 * k) * bw;
+        values[k] = vsum + bw;
+        if (y == 0) {
+          std::fill(vsum, vsum + bw, 0.0f);
+          for (int d = -r; d <= r; ++d) {
+            const float* row = ring_row(k, clamp_coord(d, h));
+            for (std::size_t f = 0; f < bw; ++f) vsum[f] += row[f];
+          }
+        } else {
+          const float* enter = ring_row(k, clamp_coord(y + r, h));
+          const float* leave = ring_row(k, clamp_coord(y - r - 1, h));
+          for (std::size_t f = 0; f < bw; ++f) vsum[f] = (vsum[f] + enter[f]) - leave[f];
         }
-      } else {
-        const float* enter = ring_row(clamp_coord(y + r, h));
-        const float* leave = ring_row(clamp_coord(y - r - 1, h));
-        for (std::size_t f = 0; f < bw; ++f) vsum[f] = (vsum[f] + enter[f]) - leave[f];
+        for (std::size_t f = 0; f < bw; ++f) values[k][f] = vsum[f] / n;
       }
-      for (std::size_t f = 0; f < bw; ++f) values[f] = vsum[f] / n;
-      const float m = sink(y, static_cast<std::size_t>(c0), values, bw);
+      float m;
+      if constexpr (K == 1) {
+        m = sink(y, static_cast<std::size_t>(c0), values[0], bw);
+      } else {
+        m = sink(y, static_cast<std::size_t>(c0), values, bw);
+      }
       band_best = m > band_best ? m : band_best;
     }
   }
   return band_best;
 }
 
-template <class Source, class Sink>
-QUIB_TARGET_AVX2 float band_wide(Band& b, Band* left, bool publish, const Source& source, const Sink& sink,
-                                 int w, int h, int r) {
-  return band_body(b, left, publish, source, sink, w, h, r);
+template <int K, class Source, class Sink>
+QUIB_TARGET_AVX2 float band_wide(Band<K>& b, Band<K>* left, bool publish, const Source& source,
+                                 const Sink& sink, int w, int h, const Radii<K>& radii) {
+  return band_body<K>(b, left, publish, source, sink, w, h, radii);
 }
 
-template <class Source, class Sink>
-float band_narrow(Band& b, Band* left, bool publish, const Source& source, const Sink& sink, int w, int h,
-                  int r) {
-  return band_body(b, left, publish, source, sink, w, h, r);
+template <int K, class Source, class Sink>
+float band_narrow(Band<K>& b, Band<K>* left, bool publish, const Source& source, const Sink& sink, int w,
+                  int h, const Radii<K>& radii) {
+  return band_body<K>(b, left, publish, source, sink, w, h, radii);
+}
+
+// Box filters of the radii in `radii` over the w x h map made by `source`, in one sweep: every
+// output row goes to `sink`, as one array of values for a single radius or as an array of K arrays
+// otherwise. Returns the largest value the sink reported (at least 0).
+template <int K, class Source, class Sink>
+float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii) {
+  if (w <= 0 || h <= 0) return 0.0f;
+  constexpr int GROUP = Band<K>::GROUP;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  const int tasks = std::clamp(w / 128, 1, prerender_worker_count());
+  const int ring_rows = 2 * largest_radius<K>(radii) + 2 + GROUP;
+  std::unique_ptr<Band<K>[]> bands(new Band<K>[static_cast<std::size_t>(tasks)]);
+  for (int t = 0; t < tasks; ++t) {
+    Band<K>& b = bands[static_cast<std::size_t>(t)];
+    b.c0 = static_cast<int>(static_cast<long long>(w) * t / tasks);
+    b.c1 = static_cast<int>(static_cast<long long>(w) * (t + 1) / tasks);
+    const std::size_t bw = static_cast<std::size_t>(b.c1 - b.c0);
+    b.input = make_plane(uw * GROUP);
+    for (int k = 0; k < K; ++k) {
+      b.ring[k] = make_plane(bw * static_cast<std::size_t>(ring_rows));
+      if (t + 1 < tasks) b.edge_sum[k].resize(static_cast<std::size_t>(h));
+    }
+    b.column = make_plane(2 * K * bw);
+  }
+
+  std::mutex guard;
+  float best = 0.0f;
+  const bool wide = wide_vectors_enabled();
+  run_parallel_tasks(tasks, tasks, [&](int t) {
+    Band<K>& b = bands[static_cast<std::size_t>(t)];
+    Band<K>* left = t > 0 ? &bands[static_cast<std::size_t>(t - 1)] : nullptr;
+    const bool publish = t + 1 < tasks;
+    const float band_best = wide ? band_wide<K>(b, left, publish, source, sink, w, h, radii)
+                                 : band_narrow<K>(b, left, publish, source, sink, w, h, radii);
+    const std::lock_guard lock(guard);
+    best = band_best > best ? band_best : best;
+  });
+  return best;
 }
 
 // Box filter of radius r over the w x h map made by `source`, every output row handed to `sink`;
 // returns the largest value the sink reported (at least 0).
 template <class Source, class Sink>
 float box_streamed(const Source& source, const Sink& sink, int w, int h, int r) {
-  if (w <= 0 || h <= 0) return 0.0f;
-  constexpr int GROUP = Band::GROUP;
-  const std::size_t uw = static_cast<std::size_t>(w);
-  const int tasks = std::clamp(w / 128, 1, prerender_worker_count());
-  const int ring_rows = 2 * r + 2 + GROUP;
-  std::unique_ptr<Band[]> bands(new Band[static_cast<std::size_t>(tasks)]);
-  for (int k = 0; k < tasks; ++k) {
-    Band& b = bands[static_cast<std::size_t>(k)];
-    b.c0 = static_cast<int>(static_cast<long long>(w) * k / tasks);
-    b.c1 = static_cast<int>(static_cast<long long>(w) * (k + 1) / tasks);
-    const std::size_t bw = static_cast<std::size_t>(b.c1 - b.c0);
-    b.input = make_plane(uw * GROUP);
-    b.ring = make_plane(bw * static_cast<std::size_t>(ring_rows));
-    b.column = make_plane(2 * bw);
-    if (k + 1 < tasks) b.edge_sum.resize(static_cast<std::size_t>(h));
-  }
-
-  std::mutex guard;
-  float best = 0.0f;
-  const bool wide = wide_vectors_enabled();
-  run_parallel_tasks(tasks, tasks, [&](int k) {
-    Band& b = bands[static_cast<std::size_t>(k)];
-    Band* left = k > 0 ? &bands[static_cast<std::size_t>(k - 1)] : nullptr;
-    const bool publish = k + 1 < tasks;
-    const float band_best = wide ? band_wide(b, left, publish, source, sink, w, h, r)
-                                 : band_narrow(b, left, publish, source, sink, w, h, r);
-    const std::lock_guard lock(guard);
-    best = band_best > best ? band_best : best;
-  });
-  return best;
+  return box_streamed_multi<1>(source, sink, w, h, Radii<1>{r});
 }
 
 }  // namespace quib::box_stream

@@ -9,8 +9,10 @@
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/edge_map.h"
+#include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
+#include "quibcore/util/worker_pool.h"
 
 namespace quib {
 namespace {
@@ -32,33 +34,44 @@ FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
 
 namespace {
 
-// Step 5 over rows [y0, y1): row_at(y) gives the strong values of row y (0 <= y < h).
+using simd::Int4;
+using simd::Vec4;
+
+// Step 5 for row y into `out`: row_at(y) gives the strong values of row y (0 <= y < h).
 template <class RowAt>
-void drop_isolated_rows(const RowAt& row_at, float* kept, int w, int h, int y0, int y1) {
-  for (int y = y0; y < y1; ++y) {
-    // Clamped sampling: a border pixel may count itself.
-    const float* above = row_at(clamp_coord(y - 1, h));
-    const float* mid = row_at(y);
-    const float* below = row_at(clamp_coord(y + 1, h));
-    float* out = kept + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    for (int x = 0; x < w; ++x) {
-      if (!(mid[x] > 0.0f)) {
-        out[x] = 0.0f;
-        continue;
-      }
-      int neighbours = 0;
-      if (x > 0 && x < w - 1) {
-        for (int d = -1; d <= 1; ++d) neighbours += (above[x + d] > 0.0f) + (below[x + d] > 0.0f);
-        neighbours += (mid[x - 1] > 0.0f) + (mid[x + 1] > 0.0f);
-      } else {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int cx = clamp_coord(x + dx, w);
-          neighbours += (above[cx] > 0.0f) + (below[cx] > 0.0f) + (dx != 0 && mid[cx] > 0.0f);
-        }
-      }
-      out[x] = neighbours >= 2 ? mid[x] : 0.0f;
+void drop_isolated_row(const RowAt& row_at, float* out, int w, int h, int y) {
+  // Clamped sampling: a border pixel may count itself.
+  const float* above = row_at(clamp_coord(y - 1, h));
+  const float* mid = row_at(y);
+  const float* below = row_at(clamp_coord(y + 1, h));
+  auto one = [&](int x) {
+    if (!(mid[x] > 0.0f)) {
+      out[x] = 0.0f;
+      return;
+    }
+    int neighbours = 0;
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int cx = clamp_coord(x + dx, w);
+      neighbours += (above[cx] > 0.0f) + (below[cx] > 0.0f) + (dx != 0 && mid[cx] > 0.0f);
+    }
+    out[x] = neighbours >= 2 ? mid[x] : 0.0f;
+  };
+  int x = 0;
+  if (w > 2) {
+    one(0);
+    // Away from the side borders four pixels at a time; a true comparison counts -1.
+    const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Int4 two = {-2, -2, -2, -2};
+    for (x = 1; x + 4 <= w - 1; x += 4) {
+      const Int4 count = (simd::load4(above + x - 1) > zero) + (simd::load4(above + x) > zero) +
+                         (simd::load4(above + x + 1) > zero) + (simd::load4(mid + x - 1) > zero) +
+                         (simd::load4(mid + x + 1) > zero) + (simd::load4(below + x - 1) > zero) +
+                         (simd::load4(below + x) > zero) + (simd::load4(below + x + 1) > zero);
+      const Vec4 m = simd::load4(mid + x);
+      simd::store4(out + x, ((m > zero) & (count <= two)) ? m : zero);
     }
   }
+  for (; x < w; ++x) one(x);
 }
 
 }  // namespace
@@ -67,8 +80,9 @@ void drop_isolated_into(const FloatMap& strong, FloatMap& kept, int w, int h) {
   kept.resize(strong.size());
   const std::size_t uw = static_cast<std::size_t>(w);
   for_each_band(h, 8, [&](int y0, int y1) {
-    drop_isolated_rows([&](int y) { return &strong[static_cast<std::size_t>(y) * uw]; }, kept.data(), w, h,
-                       y0, y1);
+    for (int y = y0; y < y1; ++y)
+      drop_isolated_row([&](int r) { return &strong[static_cast<std::size_t>(r) * uw]; }, &kept[y * uw], w, h,
+                        y);
   });
 }
 
@@ -79,21 +93,21 @@ constexpr float SPREAD_WEIGHT[3][3] = {{0.48f, 0.74f, 0.48f}, {0.74f, 1.0f, 0.74
 // Step 6 gathered at one pixel: the largest k·weight that any kept pixel sends to (x, y), where the
 // pixel at q sends k·W[d] to clamp(q + d). Gathering instead of scattering lets rows run in parallel;
 // the maximum of the same products does not depend on the order. Kept values are never negative.
-float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
-  const std::size_t i =
-      static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+// kept_row(y) gives the kept values of row y.
+template <class RowAt>
+float spread_at(const RowAt& kept_row, int w, int h, int x, int y) {
   float best = 0.0f;
   if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
     for (int dy = -1; dy <= 1; ++dy) {
-      const float* row = &kept[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + dy * w)];
+      const float* row = kept_row(y + dy) + x;
       for (int dx = -1; dx <= 1; ++dx) best = std::max(best, row[dx] * SPREAD_WEIGHT[1 - dy][1 - dx]);
     }
     return best;
   }
   for (int qy = std::max(y - 1, 0); qy <= std::min(y + 1, h - 1); ++qy) {
+    const float* row = kept_row(qy);
     for (int qx = std::max(x - 1, 0); qx <= std::min(x + 1, w - 1); ++qx) {
-      const float k =
-          kept[static_cast<std::size_t>(qy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(qx)];
+      const float k = row[qx];
       if (!(k > 0.0f)) continue;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
@@ -108,15 +122,12 @@ float spread_at(const FloatMap& kept, int w, int h, int x, int y) {
 }
 
 // spread_at for every pixel of row y into `out`; away from the border four pixels at a time.
-void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
-  using simd::Vec4;
+template <class RowAt>
+void spread_row(const RowAt& kept_row, int w, int h, int y, float* out) {
   int x = 0;
   if (y > 0 && y < h - 1 && w > 2) {
-    out[0] = spread_at(kept, w, h, 0, y);
-    const std::size_t uw = static_cast<std::size_t>(w);
-    const float* rows[3] = {&kept[static_cast<std::size_t>(y - 1) * uw],
-                            &kept[static_cast<std::size_t>(y) * uw],
-                            &kept[static_cast<std::size_t>(y + 1) * uw]};
+    out[0] = spread_at(kept_row, w, h, 0, y);
+    const float* rows[3] = {kept_row(y - 1), kept_row(y), kept_row(y + 1)};
     const Vec4 diagonal = {SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0],
                            SPREAD_WEIGHT[0][0]};
     const Vec4 side = {SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1]};
@@ -138,7 +149,7 @@ void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
       simd::store4(out + x, best);
     }
   }
-  for (; x < w; ++x) out[x] = spread_at(kept, w, h, x, y);
+  for (; x < w; ++x) out[x] = spread_at(kept_row, w, h, x, y);
 }
 
 }  // namespace
@@ -146,9 +157,10 @@ void spread_row(const FloatMap& kept, int w, int h, int y, float* out) {
 // Step 6: every kept pixel raises its clamped 3x3 neighbourhood to k·weight.
 FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   FloatMap out(kept.size());
+  const std::size_t uw = static_cast<std::size_t>(w);
+  auto kept_row = [&](int y) { return &kept[static_cast<std::size_t>(y) * uw]; };
   for_each_band(h, 8, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      spread_row(kept, w, h, y, &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)]);
+    for (int y = y0; y < y1; ++y) spread_row(kept_row, w, h, y, &out[static_cast<std::size_t>(y) * uw]);
   });
   return out;
 }
@@ -176,107 +188,187 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
   if (!(t > 0.0f)) {
     return;
   }
-  const FloatMap e = edge_map_of_pixels(pixels, w, h, EdgeMode::XDoG);
+  FloatMap e = edge_map_of_pixels(pixels, w, h, EdgeMode::XDoG);
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      // Most pixels lie below the ink threshold; pow(0, 0.72) is 0, so the call is saved there.
-      const float base = clamp01((clamp01(e[i]) - 0.24f) / 0.76f);
-      const float q = base > 0.0f ? std::pow(base, 0.72f) : 0.0f;
-      pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, q * t);
+    // The ink bases replace the edges; most pixels lie below the ink threshold, and pow(0, 0.72)
+    // is 0, so only the others pay for the power.
+    for (std::size_t i = begin; i < end; ++i) e[i] = clamp01((clamp01(e[i]) - 0.24f) / 0.76f);
+    pow_where_positive(&e[begin], end - begin, 0.72f);
+    for (std::size_t i = begin; i < end; ++i) pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, e[i] * t);
+  });
+}
+
+namespace {
+
+// Normalises the raw edge map `e` by `peak` in place (when the peak is above 0.00001) and returns
+// the plain sums of the values and of their squares, added one pixel after the other in row order.
+// The values are made a block at a time, so their divisions need not wait for the additions.
+struct EdgeSums {
+  float sum = 0.0f;
+  float sum_sq = 0.0f;
+};
+EdgeSums normalize_and_sum(float* e, std::size_t count, float peak) {
+  const bool scaled = peak > 0.00001f;
+  const Vec4 peak4 = {peak, peak, peak, peak};
+  constexpr std::size_t BLOCK = 512;
+  EdgeSums sums;
+  for (std::size_t begin = 0; begin < count; begin += BLOCK) {
+    const std::size_t n = std::min(BLOCK, count - begin);
+    float* v = e + begin;
+    if (scaled) {
+      std::size_t i = 0;
+      for (; i + 4 <= n; i += 4) simd::store4(v + i, simd::clamp01_4(simd::load4(v + i) / peak4));
+      for (; i < n; ++i) v[i] = clampf(v[i] / peak, 0.0f, 1.0f);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      sums.sum += v[i];
+      sums.sum_sq += v[i] * v[i];
+    }
+  }
+  return sums;
+}
+
+// Strong values of one row (step 4) of the edge map row `e`. Most pixels lie below the threshold;
+// only the others pay for the power.
+void strong_row(const float* e, float* out, int w, float threshold, float headroom) {
+  const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 t4 = {threshold, threshold, threshold, threshold};
+  const Vec4 room4 = {headroom, headroom, headroom, headroom};
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const Vec4 v = simd::load4(e + x);
+    simd::store4(out + x, v > t4 ? simd::clamp01_4((v - t4) / room4) : zero);
+  }
+  for (; x < w; ++x) out[x] = e[x] > threshold ? clamp01((e[x] - threshold) / headroom) : 0.0f;
+  // Above the threshold the base is positive (v − T is exact), below it is 0.
+  pow_where_positive(out, static_cast<std::size_t>(w), 1.22f);
+}
+
+// The factors 1 − a^0.95 of the darkening (step 7) for a row of spread values, in place; untouched
+// pixels get exactly 1, which gives every byte back unchanged.
+void darken_factors(float* f, int w, float s) {
+  const Vec4 c = {0.88f, 0.88f, 0.88f, 0.88f};
+  const Vec4 s4 = {s, s, s, s};
+  int x = 0;
+  for (; x + 4 <= w; x += 4) simd::store4(f + x, simd::clamp01_4(simd::load4(f + x) * c * s4));
+  for (; x < w; ++x) f[x] = clamp01(f[x] * 0.88f * s);
+  // A power that underflows to 0 gives the factor 1, as a = 0 does.
+  pow_where_positive(f, static_cast<std::size_t>(w), 0.95f);
+  for (x = 0; x < w; ++x) f[x] = f[x] > 0.0f ? 1.0f - f[x] : 1.0f;
+}
+
+// Multiplies the colour bytes of a row of pixels by their factors, rounding half away from zero;
+// alpha stays. byte·f lies in 0..255, where the rounding is the truncation plus the half test.
+void darken_bytes(std::uint8_t* row, const float* factor, int w) {
+  int x = 0;
+  // Four pixels at a time, each pixel's bytes as one 32-bit lane.
+  const Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
+  for (; std::endian::native == std::endian::little && x + 4 <= w; x += 4) {
+    std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+    Int4 px;
+    std::memcpy(&px, p, sizeof px);
+    const Vec4 f = simd::load4(factor + x);
+    auto channel = [&](int shift) {
+      const Vec4 v = __builtin_convertvector((px >> shift) & low_byte, Vec4) * f;
+      return simd::round_non_negative4(v) << shift;
+    };
+    const Int4 alpha = px & ~(low_byte | (low_byte << 8) | (low_byte << 16));
+    px = channel(0) | channel(8) | channel(16) | alpha;
+    std::memcpy(p, &px, sizeof px);
+  }
+  for (; x < w; ++x) {
+    const float f = factor[x];
+    std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+    for (int c = 0; c < 3; ++c) {
+      const float v = static_cast<float>(p[c]) * f;
+      const int t = static_cast<int>(v);
+      p[c] = static_cast<std::uint8_t>(t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0));
+    }
+  }
+}
+
+// Steps 4 to 7 of the outline pass over the edge map `e` in one
+// banded sweep: each band keeps three rows of strong values and three rows of kept values in
+// rings, made as the spread first asks for them, so neither map ever fills memory.
+void darken_outline(const float* e, float threshold, float s, std::span<std::uint8_t> rgba, int w, int h) {
+  const float headroom = std::max(1.0f - threshold, 0.001f);
+  const std::size_t uw = static_cast<std::size_t>(w);
+  for_each_band(h, 8, [&](int y0, int y1) {
+    std::vector<float> rings(7 * uw);
+    int strong_of[3] = {-1, -1, -1};
+    int kept_of[3] = {-1, -1, -1};
+    auto strong_at = [&](int y) {
+      const std::size_t slot = static_cast<std::size_t>(y % 3);
+      float* row = &rings[slot * uw];
+      if (strong_of[slot] != y) {
+        strong_of[slot] = y;
+        strong_row(e + static_cast<std::size_t>(y) * uw, row, w, threshold, headroom);
+      }
+      return static_cast<const float*>(row);
+    };
+    auto kept_at = [&](int y) {
+      const std::size_t slot = static_cast<std::size_t>(y % 3);
+      float* row = &rings[(3 + slot) * uw];
+      if (kept_of[slot] != y) {
+        kept_of[slot] = y;
+        drop_isolated_row(strong_at, row, w, h, y);
+      }
+      return static_cast<const float*>(row);
+    };
+    float* factor = &rings[6 * uw];
+    for (int y = y0; y < y1; ++y) {
+      spread_row(kept_at, w, h, y, factor);
+      darken_factors(factor, w, s);
+      darken_bytes(&rgba[static_cast<std::size_t>(y) * uw * 4], factor, w);
     }
   });
 }
 
-void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength) {
+bool outline_active(EdgeMode mode, float strength) {
+  return mode != EdgeMode::None && clampf(strength, 0.0f, 2.0f) > 0.0f;
+}
+
+// The outline pass of `source` into `target`. With `fresh` set, `target` is empty and receives a copy
+// of `source` first; the copy is made on a second thread while the serial sums run, which is the
+// one stretch of the pass that leaves a core idle. Otherwise `target` is `source`'s own storage.
+void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
+             std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
   const float s = clampf(strength, 0.0f, 2.0f);
-  if (mode == EdgeMode::None || !(s > 0.0f)) {
-    return;
-  }
-  RawEdgeMap raw = edge_map_unscaled(w, h, rgba, mode);
-  FloatMap& e = raw.map;
-  FloatMap& kept = raw.spare;
-  // The edge map is e normalised by its peak; that last step is folded into the two passes below.
-  const float peak = raw.peak;
-  const bool scaled = peak > 0.00001f;
-  auto edge = [&](float v) { return scaled ? clampf(v / peak, 0.0f, 1.0f) : v; };
-
-  // Mean and variance summed in order, one pixel after the other.
-  float sum = 0.0f;
-  float sum_sq = 0.0f;
-  for (float raw_value : e) {
-    const float v = edge(raw_value);
-    sum += v;
-    sum_sq += v * v;
-  }
-  const float n = static_cast<float>(std::max<std::size_t>(e.size(), 1));
-  const float mean = sum / n;
-  const float variance = std::max(sum_sq / n - mean * mean, 0.0f);
-  const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
-  const float headroom = std::max(1.0f - threshold, 0.001f);
-
-  // Strong map (step 4) and isolation filter (step 5) in one sweep: each band makes the strong
-  // values of the rows it looks at in a ring of three rows, so the strong map never fills memory.
-  const std::size_t uw = static_cast<std::size_t>(w);
-  for_each_band(h, 8, [&](int y0, int y1) {
-    std::vector<float> ring(3 * uw);
-    int ring_row[3] = {-1, -1, -1};
-    auto strong_row = [&](int y) {
-      const std::size_t slot = static_cast<std::size_t>(y % 3);
-      float* row = &ring[slot * uw];
-      if (ring_row[slot] != y) {
-        ring_row[slot] = y;
-        const float* src = &e[static_cast<std::size_t>(y) * uw];
-        for (std::size_t x = 0; x < uw; ++x) {
-          const float v = edge(src[x]);
-          row[x] = v > threshold ? std::pow(clamp01((v - threshold) / headroom), 1.22f) : 0.0f;
-        }
-      }
-      return static_cast<const float*>(row);
-    };
-    drop_isolated_rows(strong_row, kept.data(), w, h, y0, y1);
-  });
-  e = {};
-
-  // Spread and darken row by row; the spread values are needed only here.
-  for_each_band(h, 8, [&](int y0, int y1) {
-    std::vector<float> spread(static_cast<std::size_t>(w));
-    for (int y = y0; y < y1; ++y) {
-      spread_row(kept, w, h, y, spread.data());
-      // The factor 1 − a^0.95 per pixel; untouched pixels get exactly 1, which gives every byte
-      // back unchanged, so the byte loop below needs no branch.
-      for (float& f : spread) {
-        const float a = clamp01(f * 0.88f * s);
-        f = a > 0.0f ? 1.0f - std::pow(a, 0.95f) : 1.0f;
-      }
-      std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4];
-      // byte·f lies in 0..255, where round_half_away is the truncation plus the half test.
-      int x = 0;
-      // Four pixels at a time, each pixel's bytes as one 32-bit lane; alpha is kept as it is.
-      const simd::Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
-      for (; std::endian::native == std::endian::little && x + 4 <= w; x += 4) {
-        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-        simd::Int4 px;
-        std::memcpy(&px, p, sizeof px);
-        const simd::Vec4 f = simd::load4(&spread[static_cast<std::size_t>(x)]);
-        auto channel = [&](int shift) {
-          const simd::Vec4 v = __builtin_convertvector((px >> shift) & low_byte, simd::Vec4) * f;
-          return simd::round_non_negative4(v) << shift;
-        };
-        const simd::Int4 alpha = px & ~(low_byte | (low_byte << 8) | (low_byte << 16));
-        px = channel(0) | channel(8) | channel(16) | alpha;
-        std::memcpy(p, &px, sizeof px);
-      }
-      for (; x < w; ++x) {
-        const float f = spread[static_cast<std::size_t>(x)];
-        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-        for (int c = 0; c < 3; ++c) {
-          const float v = static_cast<float>(p[c]) * f;
-          const int t = static_cast<int>(v);
-          p[c] = static_cast<std::uint8_t>(t + (v - static_cast<float>(t) >= 0.5f ? 1 : 0));
-        }
-      }
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
+  // The edge map is raw.map normalised by its peak; that last step is folded into the serial sums.
+  EdgeSums sums;
+  run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
+    if (task == 0) {
+      sums = normalize_and_sum(raw.map.get(), count, raw.peak);
+    } else if (fresh != nullptr) {
+      fresh->assign(source.begin(), source.end());
     }
   });
+  const float n = static_cast<float>(std::max<std::size_t>(count, 1));
+  const float mean = sums.sum / n;
+  const float variance = std::max(sums.sum_sq / n - mean * mean, 0.0f);
+  const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
+  darken_outline(raw.map.get(), threshold, s, fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place, w,
+                 h);
+}
+
+}  // namespace
+
+void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength) {
+  if (outline_active(mode, strength)) {
+    outline(rgba, nullptr, rgba, w, h, mode, strength);
+  }
+}
+
+std::vector<std::uint8_t> edge_outlined_copy(std::span<const std::uint8_t> rgba, int w, int h, EdgeMode mode,
+                                             float strength) {
+  if (!outline_active(mode, strength)) {
+    return {rgba.begin(), rgba.end()};
+  }
+  std::vector<std::uint8_t> out;
+  outline(rgba, &out, {}, w, h, mode, strength);
+  return out;
 }
 
 }  // namespace quib

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "quibcore/model/enums.h"
 #include "quibcore/prerender/pixel_buffer.h"
@@ -26,5 +27,8 @@ FloatMap spread_outline(const FloatMap& kept, int w, int h);
 
 // Darkens the strongest, non-isolated contours of the RGBA image in place (alpha untouched).
 void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength);
+// The same on a copy of `rgba` (exactly w·h pixels), which is returned.
+std::vector<std::uint8_t> edge_outlined_copy(std::span<const std::uint8_t> rgba, int w, int h, EdgeMode mode,
+                                             float strength);
 
 }  // namespace quib

@@ -29,30 +29,13 @@ void for_each_pixel_xy(int w, int h, const Fn& fn) {
   });
 }
 
-// Largest value of map[begin, end), at least 0. The maximum does not depend on the order, so it is
-// taken in independent lanes.
-float max_of(const FloatMap& map, std::size_t begin, std::size_t end) {
-  constexpr std::size_t LANES = 8;
-  float lane[LANES] = {};
-  std::size_t i = begin;
-  for (; i + LANES <= end; i += LANES) {
-    for (std::size_t k = 0; k < LANES; ++k) lane[k] = map[i + k] > lane[k] ? map[i + k] : lane[k];
-  }
-  float m = 0.0f;
-  for (; i < end; ++i) m = std::max(m, map[i]);
-  for (float v : lane) m = std::max(m, v);
-  return m;
-}
-
-// Runs fill(begin, end) over blocks of the map and returns the largest value it left there (at
-// least 0), taken while each block is still in the cache.
-template <class Fill>
-float fill_and_max(FloatMap& map, const Fill& fill) {
+// Largest value of the map (at least 0), block by block on the workers. The maximum does not
+// depend on the order, so it is taken in independent lanes.
+float peak_of(const float* map, std::size_t count) {
   std::mutex guard;
   float m = 0.0f;
-  for_each_pixel_range(map.size(), [&](std::size_t begin, std::size_t end) {
-    fill(begin, end);
-    const float block_max = max_of(map, begin, end);
+  for_each_pixel_range(count, [&](std::size_t begin, std::size_t end) {
+    const float block_max = box_stream::max_of_span(map + begin, end - begin, 0.0f);
     const std::lock_guard lock(guard);
     m = std::max(m, block_max);
   });
@@ -172,13 +155,15 @@ struct StoreMaxSink {
   }
 };
 
-// XDoG: `e` holds the fine blur G2; the coarse blur G7 arrives row by row.
+// XDoG from the fine blur G2 and the coarse blur G7, which arrive together row by row.
 struct XdogSink {
   float* e;
   std::size_t w;
-  float operator()(int y, std::size_t x0, const float* g7, std::size_t n) const {
+  float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n) const {
+    const float* g2 = blurs[0];
+    const float* g7 = blurs[1];
     float* o = e + static_cast<std::size_t>(y) * w + x0;
-    for (std::size_t f = 0; f < n; ++f) o[f] = clamp01(4.0f * std::fabs(o[f] - 0.95f * g7[f]));
+    for (std::size_t f = 0; f < n; ++f) o[f] = clamp01(4.0f * std::fabs(g2[f] - 0.95f * g7[f]));
     return box_stream::max_of_span(o, n, 0.0f);
   }
 };
@@ -200,14 +185,12 @@ struct DetailSink {
 
 // outline_emphasis of the map `e` normalised by its largest value `peak`, before the final
 // normalisation: the result goes to `out` and its largest value is returned. `e` is used up.
-float emphasize_outline(FloatMap& e, float peak, FloatMap& out, int w, int h) {
+float emphasize_outline(float* e, float peak, float* out, int w, int h) {
   using box_stream::box_streamed;
   const std::size_t uw = static_cast<std::size_t>(w);
-  out.resize(e.size());
-  box_streamed(NormalizedSource{e.data(), uw, peak}, box_stream::StoreSink{out.data(), uw, false}, w, h, 2);
-  const float detail_peak =
-      box_streamed(box_stream::PlaneSource{out.data(), uw}, DetailSink{out.data(), e.data(), uw}, w, h, 6);
-  return box_streamed(NormalizedSource{e.data(), uw, detail_peak}, StoreMaxSink{out.data(), uw}, w, h, 1);
+  box_streamed(NormalizedSource{e, uw, peak}, box_stream::StoreSink{out, uw, false}, w, h, 2);
+  const float detail_peak = box_streamed(box_stream::PlaneSource{out, uw}, DetailSink{out, e, uw}, w, h, 6);
+  return box_streamed(NormalizedSource{e, uw, detail_peak}, StoreMaxSink{out, uw}, w, h, 1);
 }
 
 FloatMap laplacian_edges(const FloatMap& b, int w, int h) {
@@ -237,20 +220,22 @@ SobelResult sobel_mag_dir(const FloatMap& map, int w, int h) {
 }
 
 void normalize_map(FloatMap& map) {
-  scale_to_max(map, fill_and_max(map, [](std::size_t, std::size_t) {}));
+  scale_to_max(map, peak_of(map.data(), map.size()));
 }
 
 FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
-  FloatMap e = map, out;
-  const float peak = fill_and_max(e, [](std::size_t, std::size_t) {});
-  scale_to_max(out, emphasize_outline(e, peak, out, w, h));
+  FloatMap e = map, out(map.size());
+  const float peak = peak_of(e.data(), e.size());
+  scale_to_max(out, emphasize_outline(e.data(), peak, out.data(), w, h));
   return out;
 }
 
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
-  RawEdgeMap raw = edge_map_unscaled(w, h, rgba, mode);
-  scale_to_max(raw.map, raw.peak);
-  return std::move(raw.map);
+  const RawEdgeMap raw = edge_map_unscaled(w, h, rgba, mode);
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  FloatMap map(raw.map.get(), raw.map.get() + count);
+  scale_to_max(map, raw.peak);
+  return map;
 }
 
 RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode) {
@@ -258,29 +243,32 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   const std::size_t uw = static_cast<std::size_t>(w);
   assert(rgba.size() >= count * 4 && "the byte image holds every pixel");
-  FloatMap b(count), e;
-  box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.data(), uw, false}, w, h, 2);
+  box_stream::Plane b = box_stream::make_plane(count);
+  box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.get(), uw, false}, w, h, 2);
+  // The edges go to `e`, which then serves as the working map of the emphasis.
+  box_stream::Plane e_plane;
+  FloatMap e_map;
+  float* e = nullptr;
   float peak = 0.0f;
-  switch (mode) {
-    case EdgeMode::Sobel:
-      e = sobel_edges(b, w, h);
-      peak = fill_and_max(e, [](std::size_t, std::size_t) {});
-      break;
-    case EdgeMode::XDoG:
-      e.resize(count);
-      box_streamed(box_stream::PlaneSource{b.data(), uw}, box_stream::StoreSink{e.data(), uw, false}, w, h,
-                   2);
-      peak = box_streamed(box_stream::PlaneSource{b.data(), uw}, XdogSink{e.data(), uw}, w, h, 7);
-      break;
-    default:
-      e = laplacian_edges(b, w, h);
-      peak = fill_and_max(e, [](std::size_t, std::size_t) {});
-      break;
+  if (mode == EdgeMode::XDoG) {
+    e_plane = box_stream::make_plane(count);
+    e = e_plane.get();
+    peak = box_stream::box_streamed_multi<2>(box_stream::PlaneSource{b.get(), uw}, XdogSink{e, uw}, w, h, {2, 7});
+  } else {
+    // The 3x3 edge filters work on vectors; the blurred map moves into one while they run, so no
+    // more maps are alive at once than the filters need.
+    {
+      const FloatMap blurred(b.get(), b.get() + count);
+      b.reset();
+      e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
+    }
+    b = box_stream::make_plane(count);
+    e = e_map.data();
+    peak = peak_of(e, count);
   }
   RawEdgeMap raw;
-  raw.peak = emphasize_outline(e, peak, b, w, h);
+  raw.peak = emphasize_outline(e, peak, b.get(), w, h);
   raw.map = std::move(b);
-  raw.spare = std::move(e);
   return raw;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quibcore/model/enums.h"
+#include "quibcore/prerender/box_stream.h"
 #include "quibcore/prerender/pixel_buffer.h"
 
 namespace quib {
@@ -15,11 +16,10 @@ namespace quib {
 FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);
 
 // The edge map before its last normalisation: the edge map is `map` normalised by `peak` (its
-// largest value, at least 0), so a caller can fold that step into its own pass. `spare` is a
-// working buffer of the map's size (contents unspecified) for the caller to reuse.
+// largest value, at least 0), so a caller can fold that step into its own pass. The map is not
+// value-initialised: it is written once, by the last blur.
 struct RawEdgeMap {
-  FloatMap map;
-  FloatMap spare;
+  box_stream::Plane map;
   float peak = 0.0f;
 };
 RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);

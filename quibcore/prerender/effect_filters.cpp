@@ -8,6 +8,7 @@
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
 #include "quibcore/prerender/color_ops.h"
+#include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/noise.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/window_filters.h"
@@ -106,18 +107,29 @@ void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_
   const float s = clamp01(shadow_recovery);
   const float hl = clamp01(highlight_recovery);
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      Rgbf c = pixels[i];
-      const float l = pixel_luma(c);
-      if (s > 0.0f) {
-        const float lift = std::pow(1.0f - l, 1.35f) * s * 0.55f;
-        c = clamp_rgb({c.r + lift, c.g + lift, c.b + lift});
+    // The powers of a block of pixels are taken together, so they can go four at a time.
+    constexpr std::size_t BLOCK = 256;
+    float shadow[BLOCK], light[BLOCK];
+    for (std::size_t b0 = begin; b0 < end; b0 += BLOCK) {
+      const std::size_t n = std::min(BLOCK, end - b0);
+      for (std::size_t j = 0; j < n; ++j) {
+        light[j] = pixel_luma(pixels[b0 + j]);
+        shadow[j] = 1.0f - light[j];
       }
-      if (hl > 0.0f) {
-        const float cut = std::pow(l, 1.45f) * hl * 0.45f;
-        c = clamp_rgb({c.r - cut, c.g - cut, c.b - cut});
+      if (s > 0.0f) pow_floats(shadow, shadow, n, 1.35f);
+      if (hl > 0.0f) pow_floats(light, light, n, 1.45f);
+      for (std::size_t j = 0; j < n; ++j) {
+        Rgbf c = pixels[b0 + j];
+        if (s > 0.0f) {
+          const float lift = shadow[j] * s * 0.55f;
+          c = clamp_rgb({c.r + lift, c.g + lift, c.b + lift});
+        }
+        if (hl > 0.0f) {
+          const float cut = light[j] * hl * 0.45f;
+          c = clamp_rgb({c.r - cut, c.g - cut, c.b - cut});
+        }
+        pixels[b0 + j] = c;
       }
-      pixels[i] = c;
     }
   });
 }

@@ -36,9 +36,14 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
     return {rgba.begin(), rgba.end()};
   }
   try {
-    std::vector<std::uint8_t> out(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(count * 4));
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
+    const std::span<const std::uint8_t> pixels = rgba.first(count * 4);
+    if (color_stage_is_identity(colors) && !effects_stage_enabled(effects)) {
+      // Only the outline can change the image: it makes the copy itself, where a core is free.
+      return edge_outlined_copy(pixels, w, h, edge_mode, edge_outline_strength);
+    }
+    std::vector<std::uint8_t> out(pixels.begin(), pixels.end());
     if (!color_stage_is_identity(colors)) {
       apply_color_stage(out, w, h, colors);
     }

@@ -9,6 +9,7 @@
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/cpu_dispatch.h"
+#include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
 
@@ -408,7 +409,7 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
           f[x] = 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db);
         }
         // The exponent's argument four at a time (root, square and division are exact lane by
-        // lane); equal colours (flat areas) weigh exp(-0) = 1 without the call.
+        // lane).
         const simd::Vec4 den = {range_den, range_den, range_den, range_den};
         for (x = 0; x + 4 <= uw; x += 4) {
           const simd::Vec4 sq = simd::load4(f + x);
@@ -419,7 +420,8 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
           const float d = std::sqrt(f[x]);
           arg[x] = -(d * d) / range_den;
         }
-        for (x = 0; x < uw; ++x) f[x] = f[x] == 0.0f ? 1.0f : std::exp(arg[x]);
+        // Equal colours (flat areas) give exp(-0) = 1 like any other argument.
+        exp_floats(arg.data(), f, uw);
         f += uw;
       }
     };

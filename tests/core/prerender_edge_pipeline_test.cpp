@@ -125,6 +125,8 @@ TEST_P(EdgePipelineOnRandomImages, EdgeMapAndOutlineMatchPlainSteps) {
         Bytes outlined = image;
         apply_edge_outline(outlined, w, h, mode, strength);
         ASSERT_EQ(outlined, plain_outline(image, w, h, mode, strength)) << what << " strength " << strength;
+        ASSERT_EQ(edge_outlined_copy(image, w, h, mode, strength), outlined)
+            << what << " strength " << strength << " on a copy";
       }
     }
   }

@@ -12,7 +12,11 @@
 #include "prerender_size_cases.h"
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/box_stream.h"
+#include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/cpu_dispatch.h"
+#include "quibcore/prerender/edge_effects.h"
+#include "quibcore/prerender/edge_map.h"
 #include "quibcore/prerender/effect_filters.h"
 #include "quibcore/prerender/noise.h"
 #include "quibcore/prerender/row_bands.h"
@@ -94,6 +98,72 @@ TEST_P(WindowFiltersOnRandomImages, BoxBlurMatchesRunningSums) {
       for (float& v : chain) v = clamp01(v);
     }
     for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(gaussian[i].r, chain[i]) << "gaussian " << i;
+  }
+}
+
+// Two radii in one sweep share the input rows; each must still give its own box filter.
+TEST_P(WindowFiltersOnRandomImages, PairedBoxSweepMatchesEachRadius) {
+  const auto [w, h, workers, wide] = GetParam();
+  const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 5 + h * 3));
+  FloatMap map(px.size());
+  for (std::size_t i = 0; i < px.size(); ++i) map[i] = px[i].b * 2.0f - 0.5f;
+  const std::size_t uw = static_cast<std::size_t>(w);
+  struct PairSink {
+    FloatMap* first;
+    FloatMap* second;
+    std::size_t w;
+    float operator()(int y, std::size_t x0, const float* const* v, std::size_t n) const {
+      const std::size_t at = static_cast<std::size_t>(y) * w + x0;
+      std::copy(v[0], v[0] + n, first->begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy(v[1], v[1] + n, second->begin() + static_cast<std::ptrdiff_t>(at));
+      return 0.0f;
+    }
+  };
+  for (const box_stream::Radii<2> radii : {box_stream::Radii<2>{2, 7}, box_stream::Radii<2>{5, 1}}) {
+    FloatMap first(map.size(), -9.0f), second(map.size(), -9.0f);
+    box_stream::box_streamed_multi<2>(box_stream::PlaneSource{map.data(), uw}, PairSink{&first, &second, uw}, w, h,
+                                      radii);
+    ASSERT_EQ(first, test::reference_box(map, w, h, radii[0])) << w << "x" << h << " r " << radii[0];
+    ASSERT_EQ(second, test::reference_box(map, w, h, radii[1])) << w << "x" << h << " r " << radii[1];
+  }
+}
+
+// The powers of these filters are taken a block at a time; each pixel must still get its own.
+TEST_P(WindowFiltersOnRandomImages, RecoveryAndToonInkMatchPerPixelDefinitions) {
+  const auto [w, h, workers, wide] = GetParam();
+  const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 3 + h * 11));
+  struct Amounts {
+    float shadow, highlight;
+  };
+  for (const Amounts a : {Amounts{0.08f, 0.1f}, Amounts{1.0f, 0.0f}, Amounts{0.0f, 0.7f}}) {
+    PixelBuffer got = px;
+    apply_recovery(got, a.shadow, a.highlight);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      Rgbf c = px[i];
+      const float l = pixel_luma(c);
+      if (a.shadow > 0.0f) {
+        const float lift = std::pow(1.0f - l, 1.35f) * a.shadow * 0.55f;
+        c = {clamp01(c.r + lift), clamp01(c.g + lift), clamp01(c.b + lift)};
+      }
+      if (a.highlight > 0.0f) {
+        const float cut = std::pow(l, 1.45f) * a.highlight * 0.45f;
+        c = {clamp01(c.r - cut), clamp01(c.g - cut), clamp01(c.b - cut)};
+      }
+      ASSERT_EQ(got[i], c) << "recovery " << a.shadow << " " << a.highlight << " pixel " << i;
+    }
+  }
+  // Toon ink over the posterised image: the ink weight is the XDoG edge's power 0.72 past 0.24.
+  PixelBuffer flat = px;
+  apply_toon(flat, w, h, 5, 0.0f);
+  PixelBuffer inked = px;
+  apply_toon(inked, w, h, 5, 0.82f);
+  std::vector<std::uint8_t> bytes(px.size() * 4, 0);
+  write_pixels_to_rgba(bytes, flat);
+  const FloatMap e = edge_map_rgba(w, h, bytes, EdgeMode::XDoG);
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const float base = clamp01((clamp01(e[i]) - 0.24f) / 0.76f);
+    const float q = base > 0.0f ? std::pow(base, 0.72f) : 0.0f;
+    ASSERT_EQ(inked[i], blend_rgb(flat[i], Rgbf{0.0f, 0.0f, 0.0f}, q * 0.82f)) << "toon pixel " << i;
   }
 }
 
