@@ -115,8 +115,13 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     positions_.push_back(order[i]);
     sorted_at_[order[i]] = static_cast<std::uint32_t>(i);
   }
+  if (metric == ColorMetric::Ciede2000) {
+    for (const float l : xs_) {
+      inverse_sls_.push_back(ciede2000_inverse_sl(l));
+    }
+  }
   // Padding lanes repeat the last entry with no position: they tie with it at best and lose the tie.
-  for (auto* column : {&xs_, &ys_, &zs_, &ws_}) {
+  for (auto* column : {&xs_, &ys_, &zs_, &ws_, &inverse_sls_}) {
     column->resize(padded, column->empty() ? 0.0f : column->back());
   }
   positions_.resize(padded, kNoHint);
@@ -202,17 +207,22 @@ QUIB_AVX2_CLONES std::size_t NearestPaletteLookup::search_ciede2000(
   const auto [low, high] = window(false, sample.x - down, sample.x + up);
   thread_local std::vector<Candidate> candidates;
   candidates.clear();
+  const float inverse_sl = ciede2000_inverse_sl(sample.x);
   for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
     float bound[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j) {
-      bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, xs_[base + j], ys_[base + j],
-                                          zs_[base + j], ws_[base + j]);
+      bound[j] = ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, inverse_sl, xs_[base + j],
+                                                 ys_[base + j], zs_[base + j], ws_[base + j],
+                                                 inverse_sls_[base + j]);
     }
     for (std::size_t j = 0; j < kLanes; ++j) {
       if (!(bound[j] > limit) && positions_[base + j] != kNoHint) {
         candidates.emplace_back(bound[j], static_cast<std::uint32_t>(base + j));
       }
     }
+  }
+  if (candidates.size() == 1) {
+    return positions_[candidates.front().second];
   }
   for (std::size_t first = 0; first < candidates.size(); first += kCiede2000RangeLanes) {
     // Gathered into columns, the last block padded with its first candidate.

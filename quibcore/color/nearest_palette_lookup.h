@@ -67,6 +67,7 @@ class NearestPaletteLookup {
   std::vector<float> ys_;
   std::vector<float> zs_;
   std::vector<float> ws_;
+  std::vector<float> inverse_sls_;  // CIEDE2000 only: 1/SL of each entry's L*
   std::vector<std::uint32_t> positions_;
   std::vector<std::uint32_t> sorted_at_;  // palette position -> place in the sorted columns
   // Position + 1 of the nearest entry per packed colour, 0 while not yet known: one byte per
