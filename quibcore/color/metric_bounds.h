@@ -125,13 +125,21 @@ inline float ciede2000_sq_coarse_lower_bound(const MetricColor& sample, const Me
                                          entry.x, entry.y, entry.z, entry.w, ciede2000_inverse_sl(entry.x));
 }
 
-// An upper bound on ciede2000_sq(sample, entry) that allows any mean hue (SH >= 1, and the
-// rotation term adding at most sin(60 deg) RC |x y|): loose, but a few operations for one pair.
+// The least value of CIEDE2000's hue weighting T over all hues (0.36206 at about 174 degrees),
+// rounded down.
+inline constexpr float kCiede2000MinT = 0.362f;
+
+// An upper bound on ciede2000_sq(sample, entry) that allows any mean hue: SH at least
+// 1 + 0.015 C' min T, and the rotation term adding at most sin(60 deg) RC |x y|, or nothing
+// worth counting when b* >= 0 on both sides (the mean hue is then within [0, 180]). A few
+// operations for one pair.
 inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
   constexpr float kSin60 = 0.86602545f;  // rounded up
   const Ciede2000Parts p =
       ciede2000_parts(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
-  const float chroma_hue = p.x * p.x + p.dhp * p.dhp + kSin60 * p.rc * 1.001f * p.x * p.dhp;
+  const float y = p.dhp / (1.0f + 0.015f * kCiede2000MinT * p.cp_mean);
+  const float rt = sample.z >= 0.0f && entry.z >= 0.0f ? 1e-5f : kSin60 * p.rc * 1.001f;
+  const float chroma_hue = p.x * p.x + y * y + rt * p.x * y;
   return (p.tl_sq + chroma_hue) * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack;
 }
 

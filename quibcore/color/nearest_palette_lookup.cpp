@@ -60,6 +60,69 @@ struct Best {
 // A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
 using Candidate = std::pair<float, std::uint32_t>;
 
+// The CIEDE2000 columns of a lookup, sorted by L*, padded to whole vector blocks.
+struct Ciede2000Columns {
+  const float* l;
+  const float* a;
+  const float* b;
+  const float* c;
+  const float* inverse_sl;
+  const std::uint32_t* positions;  // kPadding in padding lanes
+};
+constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
+
+// The vector passes below call nothing, so that code built for AVX2 never hands a function built
+// for plain SSE a dirty upper register half (a slow transition on many processors).
+
+// Writes the entries of blocks [begin, end) whose coarse bound is at or under `limit` to `out`,
+// which has room for every entry, and returns how many there are.
+QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, const Ciede2000Columns& at,
+                                              std::size_t begin, std::size_t end, float limit, Candidate* out) {
+  const float inverse_sl = ciede2000_inverse_sl(sample.x);
+  std::size_t count = 0;
+  for (std::size_t base = begin; base < end; base += kLanes) {
+    float bound[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const std::size_t s = base + j;
+      bound[j] = ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, inverse_sl, at.l[s],
+                                                 at.a[s], at.b[s], at.c[s], at.inverse_sl[s]);
+    }
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(bound[j] > limit) && at.positions[base + j] != kPadding) {
+        out[count++] = Candidate{bound[j], static_cast<std::uint32_t>(base + j)};
+      }
+    }
+  }
+  return count;
+}
+
+// Raises each candidate's bound to the cheap lower bound where that is higher.
+QUIB_AVX2_CLONES void raise_to_cheap_bounds(const MetricColor& sample, const Ciede2000Columns& at,
+                                            Candidate* candidates, std::size_t count) {
+  for (std::size_t first = 0; first < count; first += kLanes) {
+    // Gathered into columns, the last block padded with its first candidate.
+    const std::size_t lanes = std::min(kLanes, count - first);
+    float l[kLanes];
+    float a[kLanes];
+    float b[kLanes];
+    float c[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
+      l[j] = at.l[s];
+      a[j] = at.a[s];
+      b[j] = at.b[s];
+      c[j] = at.c[s];
+    }
+    float bound[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, l[j], a[j], b[j], c[j]);
+    }
+    for (std::size_t j = 0; j < lanes; ++j) {
+      candidates[first + j].first = std::max(candidates[first + j].first, bound[j]);
+    }
+  }
+}
+
 }  // namespace
 
 NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric)
@@ -100,6 +163,7 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     return axis_is_y ? colors[a].y < colors[b].y : colors[a].x < colors[b].x;
   });
 
+  static_assert(kNoHint == kPadding, "padding lanes carry no position");
   const std::size_t padded = (count + kLanes - 1) / kLanes * kLanes;
   sorted_at_.resize(count);
   for (auto* column : {&xs_, &ys_, &zs_, &ws_}) {
@@ -176,19 +240,16 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
   return best.position;
 }
 
-QUIB_AVX2_CLONES std::size_t NearestPaletteLookup::search_ciede2000(
-    const MetricColor& sample, std::uint32_t hint) const {
+std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, std::uint32_t hint) const {
   // The formula costs far more than its bounds, so it is left for last: `limit` is the least
-  // upper bound seen, which the nearest entry's distance cannot exceed. First a cheap lower bound
-  // over the lightness window in vector blocks, then lower and upper bounds of the entries left;
-  // when only one entry can still be at or under the limit it is the nearest, with no tie.
+  // upper bound seen, which the nearest entry's distance cannot exceed. Bounds of rising cost
+  // thin out the lightness window: the coarse bound in vector blocks over the window, the cheap
+  // one on its survivors, then lower and upper bounds of the entries left; whenever only one
+  // entry can still be at or under the limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  // A long palette is worth the hint's tighter bound: it narrows a window of many entries.
   float limit = std::numeric_limits<float>::infinity();
   if (hint != kNoHint) {
-    const MetricColor guess = entry(sorted_at_[hint]);
-    limit = indices_.size() > 4 * kLanes ? ciede2000_sq_range(sample, guess).upper
-                                         : ciede2000_sq_upper_bound(sample, guess);
+    limit = ciede2000_sq_upper_bound(sample, entry(sorted_at_[hint]));
   }
   // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
   // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
@@ -205,47 +266,50 @@ QUIB_AVX2_CLONES std::size_t NearestPaletteLookup::search_ciede2000(
     up = reach_towards(sample.x + full);
   }
   const auto [low, high] = window(false, sample.x - down, sample.x + up);
-  thread_local std::vector<Candidate> candidates;
-  candidates.clear();
-  const float inverse_sl = ciede2000_inverse_sl(sample.x);
-  for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
-    float bound[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      bound[j] = ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, inverse_sl, xs_[base + j],
-                                                 ys_[base + j], zs_[base + j], ws_[base + j],
-                                                 inverse_sls_[base + j]);
-    }
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(bound[j] > limit) && positions_[base + j] != kNoHint) {
-        candidates.emplace_back(bound[j], static_cast<std::uint32_t>(base + j));
+  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
+                                 positions_.data()};
+  // Room for every entry, kept per thread between searches.
+  thread_local std::vector<Candidate> buffer;
+  if (buffer.size() < xs_.size()) {
+    buffer.resize(xs_.size());
+  }
+  Candidate* const candidates = buffer.data();
+  const std::size_t first_block = low / kLanes * kLanes;
+  std::size_t count =
+      coarse_survivors(sample, columns, first_block, std::max(high, first_block), limit, candidates);
+  const auto drop_above_limit = [&] {
+    count = static_cast<std::size_t>(
+        std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
+        candidates);
+  };
+  if (count > 1) {
+    raise_to_cheap_bounds(sample, columns, candidates, count);
+    drop_above_limit();
+  }
+  if (count > 1) {
+    for (std::size_t first = 0; first < count; first += kCiede2000RangeLanes) {
+      // Gathered into columns, the last block padded with its first candidate.
+      const std::size_t lanes = std::min(kCiede2000RangeLanes, count - first);
+      Ciede2000RangeBlock block;
+      for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+        block.set(j, entry(candidates[first + (j < lanes ? j : 0)].second));
+      }
+      ciede2000_sq_ranges(sample, block);
+      for (std::size_t j = 0; j < lanes; ++j) {
+        Candidate& candidate = candidates[first + j];
+        candidate.first = std::max(candidate.first, block.lower[j]);
+        limit = std::min(limit, block.upper[j]);
       }
     }
+    drop_above_limit();
   }
-  if (candidates.size() == 1) {
-    return positions_[candidates.front().second];
-  }
-  for (std::size_t first = 0; first < candidates.size(); first += kCiede2000RangeLanes) {
-    // Gathered into columns, the last block padded with its first candidate.
-    const std::size_t count = std::min(kCiede2000RangeLanes, candidates.size() - first);
-    Ciede2000RangeBlock block;
-    for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
-      block.set(j, entry(candidates[first + (j < count ? j : 0)].second));
-    }
-    ciede2000_sq_ranges(sample, block);
-    for (std::size_t j = 0; j < count; ++j) {
-      Candidate& candidate = candidates[first + j];
-      candidate.first = std::max(candidate.first, block.lower[j]);
-      limit = std::min(limit, block.upper[j]);
-    }
-  }
-  std::erase_if(candidates, [&](const Candidate& c) { return c.first > limit; });
-  if (candidates.size() == 1) {
-    return positions_[candidates.front().second];
+  if (count == 1) {
+    return positions_[candidates[0].second];
   }
   // Several entries are too close to call: exact distances in rising order of bound.
-  std::sort(candidates.begin(), candidates.end());
+  std::sort(candidates, candidates + count);
   Best best;
-  for (const Candidate& c : candidates) {
+  for (const Candidate& c : std::span(candidates, count)) {
     if (c.first > best.distance) {
       break;
     }
