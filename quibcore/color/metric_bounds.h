@@ -101,8 +101,8 @@ inline constexpr float kCiede2000MaxGTimesChroma = 6.5f;
 //   - RT x y >= -|RT| (x^2 + y^2) / 2 with |RT| <= sin(60 deg) RC. When b* >= 0 on both sides the
 //     mean hue is within [0, 180] (or the hue term is nil), where |RT| is below 2e-6.
 [[gnu::always_inline]] inline float ciede2000_sq_coarse_lower_bound(float l1, float a1, float b1, float c1,
-                                                                    float inv_sl1, float l2, float a2, float b2,
-                                                                    float c2, float inv_sl2) {
+                                                                    float inv_sl1, float l2, float a2,
+                                                                    float b2, float c2, float inv_sl2) {
   constexpr float kTwentyFiveToSeventh = 6103515625.0f;
   const float tl = (l2 - l1) * std::min(inv_sl1, inv_sl2);
   const float da = a2 - a1;
@@ -121,8 +121,9 @@ inline constexpr float kCiede2000MaxGTimesChroma = 6.5f;
 inline float ciede2000_inverse_sl(float l) { return 1.0f / ciede2000_sl(l); }
 
 inline float ciede2000_sq_coarse_lower_bound(const MetricColor& sample, const MetricColor& entry) {
-  return ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, ciede2000_inverse_sl(sample.x),
-                                         entry.x, entry.y, entry.z, entry.w, ciede2000_inverse_sl(entry.x));
+  return ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w,
+                                         ciede2000_inverse_sl(sample.x), entry.x, entry.y, entry.z, entry.w,
+                                         ciede2000_inverse_sl(entry.x));
 }
 
 // The least value of CIEDE2000's hue weighting T over all hues (0.36206 at about 174 degrees),

@@ -75,10 +75,11 @@ constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
 // for plain SSE a dirty upper register half (a slow transition on many processors).
 
 // Writes the entries of blocks [begin, end) whose coarse bound is at or under `limit` to `out`,
-// which has room for every entry, and returns how many there are.
-QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, const Ciede2000Columns& at,
-                                              std::size_t begin, std::size_t end, float limit, Candidate* out) {
-  const float inverse_sl = ciede2000_inverse_sl(sample.x);
+// which has room for every entry, and returns how many there are. `inverse_sl` is the sample's
+// ciede2000_inverse_sl.
+QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float inverse_sl,
+                                              const Ciede2000Columns& at, std::size_t begin, std::size_t end,
+                                              float limit, Candidate* out) {
   std::size_t count = 0;
   for (std::size_t base = begin; base < end; base += kLanes) {
     float bound[kLanes];
@@ -183,6 +184,13 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     for (const float l : xs_) {
       inverse_sls_.push_back(ciede2000_inverse_sl(l));
     }
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < kLightnessSteps; ++k) {
+      while (place < count && xs_[place] < static_cast<float>(k)) {
+        ++place;
+      }
+      lightness_starts_.push_back(static_cast<std::uint32_t>(place));
+    }
   }
   // Padding lanes repeat the last entry with no position: they tie with it at best and lose the tie.
   for (auto* column : {&xs_, &ys_, &zs_, &ws_, &inverse_sls_}) {
@@ -207,6 +215,17 @@ std::pair<std::size_t, std::size_t> NearestPaletteLookup::window(bool axis_is_y,
   const auto last = first + static_cast<std::ptrdiff_t>(indices_.size());
   return {static_cast<std::size_t>(std::lower_bound(first, last, from) - first),
           static_cast<std::size_t>(std::upper_bound(first, last, to) - first)};
+}
+
+std::pair<std::size_t, std::size_t> NearestPaletteLookup::lightness_window(float from, float to) const {
+  // Whole steps of L* around [from, to] are looked up rather than searched for. Below 1 (L* of
+  // black may round a hair under 0), beyond the steps, or for NaN, the exact search.
+  constexpr float kLast = static_cast<float>(kLightnessSteps - 1);
+  if (from >= 1.0f && from <= to && to < kLast) {
+    return {lightness_starts_[static_cast<std::size_t>(from)],
+            lightness_starts_[static_cast<std::size_t>(to) + 1]};
+  }
+  return window(false, from, to);
 }
 
 template <ColorMetric M>
@@ -254,18 +273,19 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
   // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
   // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
   // lightness a window side can reach its largest SL is at one end, usually far smaller.
+  const float sample_sl = ciede2000_sl(sample.x);
   const float full = axis_reach<ColorMetric::Ciede2000>(limit);
   float down = full;
   float up = full;
   if (full < std::numeric_limits<float>::infinity()) {
     const auto reach_towards = [&](float far_lightness) {
-      const float sl = std::max(ciede2000_sl(sample.x), ciede2000_sl((sample.x + far_lightness) / 2.0f));
+      const float sl = std::max(sample_sl, ciede2000_sl((sample.x + far_lightness) / 2.0f));
       return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
     };
     down = reach_towards(sample.x - full);
     up = reach_towards(sample.x + full);
   }
-  const auto [low, high] = window(false, sample.x - down, sample.x + up);
+  const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
   const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
                                  positions_.data()};
   // Room for every entry, kept per thread between searches.
@@ -275,8 +295,9 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
   }
   Candidate* const candidates = buffer.data();
   const std::size_t first_block = low / kLanes * kLanes;
+  const std::size_t last_block = std::max(high, first_block);
   std::size_t count =
-      coarse_survivors(sample, columns, first_block, std::max(high, first_block), limit, candidates);
+      coarse_survivors(sample, 1.0f / sample_sl, columns, first_block, last_block, limit, candidates);
   const auto drop_above_limit = [&] {
     count = static_cast<std::size_t>(
         std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -

@@ -86,8 +86,8 @@ std::size_t lower_bound_failures(Lower lower) {
       const float exact = metric_distance<ColorMetric::Ciede2000>(sample, entry);
       const float bound = lower(sample, entry);
       if (!(bound <= exact) && ++failures <= 3) {
-        ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x << ","
-                      << entry.y << "," << entry.z << ": exact " << exact << ", lower bound " << bound;
+        ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x
+                      << "," << entry.y << "," << entry.z << ": exact " << exact << ", lower bound " << bound;
       }
     }
   }
@@ -110,8 +110,8 @@ TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
         if (++failures <= 5) {
           ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x << ","
                         << entry.y << "," << entry.z << ": exact " << exact << ", cheap bounds " << cheap
-                        << " to " << cheap_upper << ", coarse " << coarse << ", range " << range.lower << " to "
-                        << range.upper;
+                        << " to " << cheap_upper << ", coarse " << coarse << ", range " << range.lower
+                        << " to " << range.upper;
         }
       }
       // The bounds are only worth having when they are close: most ranges are within 10%.
@@ -135,8 +135,9 @@ struct CoarseSlip {
 };
 
 float coarse_bound_with(const CoarseSlip& slip, const MetricColor& s, const MetricColor& e) {
-  const float inverse_sl = slip.sample_sl_only ? ciede2000_inverse_sl(s.x)
-                                               : std::min(ciede2000_inverse_sl(s.x), ciede2000_inverse_sl(e.x));
+  const float inverse_sl = slip.sample_sl_only
+                               ? ciede2000_inverse_sl(s.x)
+                               : std::min(ciede2000_inverse_sl(s.x), ciede2000_inverse_sl(e.x));
   const float tl = (e.x - s.x) * inverse_sl;
   const float da = e.y - s.y;
   const float db = e.z - s.z;
@@ -155,7 +156,8 @@ float coarse_bound_with(const CoarseSlip& slip, const MetricColor& s, const Metr
 TEST(Ciede2000Bounds, PairsCatchASlipInTheCoarseBound) {
   const CoarseSlip sound;
   for (const auto& [p, q] : shared_ciede2000_pairs()) {
-    ASSERT_EQ(coarse_bound_with(sound, p, q), ciede2000_sq_coarse_lower_bound(p, q)) << "the copy has drifted";
+    ASSERT_EQ(coarse_bound_with(sound, p, q), ciede2000_sq_coarse_lower_bound(p, q))
+        << "the copy has drifted";
   }
   const CoarseSlip slips[] = {
       {.name = "sample SL only", .sample_sl_only = true},
