@@ -134,8 +134,9 @@ void BM_NearestLookupCold(benchmark::State& state) {
 }
 
 // A fresh lookup per iteration over a whole stream: the amortised cost per call in a conversion,
-// reported as per_call (CPU time per call).
-void run_stream(benchmark::State& state, const std::vector<Rgbf>& stream, std::size_t distinct) {
+// reported as `per_item` (CPU time per call).
+void run_stream(benchmark::State& state, const std::vector<Rgbf>& stream, std::size_t distinct,
+                const char* per_item = "per_call") {
   const Palette& palette = bench_palette(state);
   const ColorMetric metric = bench_metric(state);
   for (auto _ : state) {
@@ -146,9 +147,9 @@ void run_stream(benchmark::State& state, const std::vector<Rgbf>& stream, std::s
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
   state.counters["distinct"] = static_cast<double>(distinct);
-  state.counters["per_call"] = benchmark::Counter(static_cast<double>(stream.size()),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters[per_item] = benchmark::Counter(static_cast<double>(stream.size()),
+                                                benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
   label(state);
 }
 
@@ -171,18 +172,7 @@ void BM_NearestLookupJob(benchmark::State& state) {
 // that may start from a neighbour's answer, as in the job. per_miss is the CPU time of one miss.
 void BM_NearestLookupJobMisses(benchmark::State& state) {
   static const std::vector<Rgbf> misses = first_seen(image_like_stream(2000, 4000, 4, 8));
-  const Palette& palette = bench_palette(state);
-  const ColorMetric metric = bench_metric(state);
-  for (auto _ : state) {
-    const NearestPaletteLookup lookup(palette, metric);
-    for (const Rgbf& c : misses) {
-      benchmark::DoNotOptimize(lookup.nearest(c));
-    }
-  }
-  state.counters["per_miss"] = benchmark::Counter(static_cast<double>(misses.size()),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
-  label(state);
+  run_stream(state, misses, misses.size(), "per_miss");
 }
 
 void all_palettes_and_metrics(benchmark::internal::Benchmark* b) {
