@@ -97,6 +97,31 @@ QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float i
   return count;
 }
 
+// The place of the entry nearest to the sample in plain L*a*b* distance among the first `count`:
+// a first guess at the CIEDE2000 answer when no neighbouring colour's answer is known.
+QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Ciede2000Columns& at,
+                                            std::size_t count) {
+  float best = std::numeric_limits<float>::infinity();
+  std::size_t place = 0;
+  for (std::size_t base = 0; base < count; base += kLanes) {
+    float d[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const float dl = at.l[base + j] - sample.x;
+      const float da = at.a[base + j] - sample.y;
+      const float db = at.b[base + j] - sample.z;
+      d[j] = dl * dl + da * da + db * db;
+    }
+    // Padding lanes repeat the last entry and so never come first.
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (d[j] < best) {
+        best = d[j];
+        place = base + j;
+      }
+    }
+  }
+  return place;
+}
+
 // Raises each candidate's bound to the cheap lower bound where that is higher.
 QUIB_AVX2_CLONES void raise_to_cheap_bounds(const MetricColor& sample, const Ciede2000Columns& at,
                                             Candidate* candidates, std::size_t count) {
@@ -266,10 +291,13 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
   // one on its survivors, then lower and upper bounds of the entries left; whenever only one
   // entry can still be at or under the limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  float limit = std::numeric_limits<float>::infinity();
-  if (hint != kNoHint) {
-    limit = ciede2000_sq_upper_bound(sample, entry(sorted_at_[hint]));
-  }
+  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
+                                 positions_.data()};
+  // Without a neighbour's answer, the nearest entry in plain L*a*b* is a good first guess: an
+  // unbounded start would leave every entry to the costlier bounds.
+  const std::size_t guess =
+      hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, indices_.size());
+  float limit = ciede2000_sq_upper_bound(sample, entry(guess));
   // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
   // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
   // lightness a window side can reach its largest SL is at one end, usually far smaller.
@@ -286,8 +314,6 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     up = reach_towards(sample.x + full);
   }
   const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
-  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
-                                 positions_.data()};
   // Room for every entry, kept per thread between searches.
   thread_local std::vector<Candidate> buffer;
   if (buffer.size() < xs_.size()) {
