@@ -6,7 +6,8 @@
 // a conversion). LookupCold: a fresh lookup per iteration over distinct random colours, so every
 // call is a miss plus its share of building the lookup. LookupImage and LookupJob: a fresh lookup
 // per iteration over an image-like stream (2M samples; 8M samples as in a 500 x 500-cell job), the
-// amortised cost per call in a conversion.
+// amortised cost per call in a conversion. LookupJobMisses: the job's distinct colours only, the
+// cost of one miss.
 
 #include <benchmark/benchmark.h>
 
@@ -64,18 +65,21 @@ std::vector<Rgbf> image_like_stream(int width, int height, int cell_w, int cell_
   return stream;
 }
 
-std::size_t distinct_colors(const std::vector<Rgbf>& colors) {
+// The distinct quantised colours of a stream, in the order the stream first meets them.
+std::vector<Rgbf> first_seen(const std::vector<Rgbf>& colors) {
   std::vector<bool> seen(std::size_t{1} << 24);
-  std::size_t count = 0;
+  std::vector<Rgbf> firsts;
   for (const Rgbf& c : colors) {
     const std::uint32_t p = pack_rgb(quantize_rgb(c));
     if (!seen[p]) {
       seen[p] = true;
-      ++count;
+      firsts.push_back(c);
     }
   }
-  return count;
+  return firsts;
 }
+
+std::size_t distinct_colors(const std::vector<Rgbf>& colors) { return first_seen(colors).size(); }
 
 const Palette& bench_palette(const benchmark::State& state) {
   return palette_for_profile(static_cast<std::uint8_t>(state.range(0)));
@@ -130,8 +134,9 @@ void BM_NearestLookupCold(benchmark::State& state) {
 }
 
 // A fresh lookup per iteration over a whole stream: the amortised cost per call in a conversion,
-// reported as per_call (CPU time per call).
-void run_stream(benchmark::State& state, const std::vector<Rgbf>& stream, std::size_t distinct) {
+// reported as `per_item` (CPU time per call).
+void run_stream(benchmark::State& state, const std::vector<Rgbf>& stream, std::size_t distinct,
+                const char* per_item = "per_call") {
   const Palette& palette = bench_palette(state);
   const ColorMetric metric = bench_metric(state);
   for (auto _ : state) {
@@ -142,9 +147,9 @@ void run_stream(benchmark::State& state, const std::vector<Rgbf>& stream, std::s
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
   state.counters["distinct"] = static_cast<double>(distinct);
-  state.counters["per_call"] = benchmark::Counter(static_cast<double>(stream.size()),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters[per_item] = benchmark::Counter(static_cast<double>(stream.size()),
+                                                benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
   label(state);
 }
 
@@ -163,6 +168,13 @@ void BM_NearestLookupJob(benchmark::State& state) {
   run_stream(state, stream, distinct);
 }
 
+// The job's distinct colours alone, in the order the job first meets them: every call is a miss
+// that may start from a neighbour's answer, as in the job. per_miss is the CPU time of one miss.
+void BM_NearestLookupJobMisses(benchmark::State& state) {
+  static const std::vector<Rgbf> misses = first_seen(image_like_stream(2000, 4000, 4, 8));
+  run_stream(state, misses, misses.size(), "per_miss");
+}
+
 void all_palettes_and_metrics(benchmark::internal::Benchmark* b) {
   for (int mode : {0, 2}) {
     for (int m = 0; m < COLOR_METRIC_COUNT; ++m) {
@@ -177,6 +189,7 @@ BENCHMARK(BM_NearestLookupWarm)->Apply(all_palettes_and_metrics);
 BENCHMARK(BM_NearestLookupCold)->Apply(all_palettes_and_metrics);
 BENCHMARK(BM_NearestLookupImage)->Apply(all_palettes_and_metrics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestLookupJob)->Apply(all_palettes_and_metrics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestLookupJobMisses)->Apply(all_palettes_and_metrics)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quib

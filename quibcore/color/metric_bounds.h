@@ -89,13 +89,58 @@ struct Ciede2000Parts {
   return (p.tl_sq + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
 }
 
-// An upper bound on ciede2000_sq(sample, entry) that allows any mean hue (SH >= 1, and the
-// rotation term adding at most sin(60 deg) RC |x y|): loose, but a few operations for one pair.
+// The largest G * C of CIEDE2000's chroma weighting G (at mean chroma C near 16.7, about 6.374),
+// rounded up.
+inline constexpr float kCiede2000MaxGTimesChroma = 6.5f;
+
+// A coarser lower bound on ciede2000_sq(sample, entry) for the first pass over a palette: a few
+// multiplications, one square root and two divisions, with each colour's 1/SL(L*) computed once.
+//   - SL of the mean lightness is at most the larger of the two colours' SL;
+//   - dC'^2 + dH'^2 is the squared a'b' chord, at least da^2 + db^2 since a' = (1 + G) a;
+//   - SH <= SC (T < 1.58), and C' <= (1 + G) C puts SC at most 1 + 0.045 min(1.5 Cm, Cm + 6.5);
+//   - RT x y >= -|RT| (x^2 + y^2) / 2 with |RT| <= sin(60 deg) RC. When b* >= 0 on both sides the
+//     mean hue is within [0, 180] (or the hue term is nil), where |RT| is below 2e-6.
+[[gnu::always_inline]] inline float ciede2000_sq_coarse_lower_bound(float l1, float a1, float b1, float c1,
+                                                                    float inv_sl1, float l2, float a2,
+                                                                    float b2, float c2, float inv_sl2) {
+  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
+  const float tl = (l2 - l1) * std::min(inv_sl1, inv_sl2);
+  const float da = a2 - a1;
+  const float db = b2 - b1;
+  const float c_mean = (c1 + c2) / 2.0f;
+  const float cp_mean = std::min(1.5f * c_mean, c_mean + kCiede2000MaxGTimesChroma);
+  const float sc = 1.0f + 0.045f * cp_mean;
+  const float cp_mean2 = cp_mean * cp_mean;
+  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * cp_mean;
+  const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
+  const float rt_share = b1 >= 0.0f && b2 >= 0.0f ? 1e-5f : 0.4331f * rc;
+  const float chroma_hue = (1.0f - rt_share) * (da * da + db * db) / (sc * sc);
+  return (tl * tl + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
+}
+
+inline float ciede2000_inverse_sl(float l) { return 1.0f / ciede2000_sl(l); }
+
+inline float ciede2000_sq_coarse_lower_bound(const MetricColor& sample, const MetricColor& entry) {
+  return ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w,
+                                         ciede2000_inverse_sl(sample.x), entry.x, entry.y, entry.z, entry.w,
+                                         ciede2000_inverse_sl(entry.x));
+}
+
+// The least value of CIEDE2000's hue weighting T over all hues (0.36206 at about 174 degrees),
+// rounded down.
+inline constexpr float kCiede2000MinT = 0.362f;
+
+// An upper bound on ciede2000_sq(sample, entry) that allows any mean hue: SH at least
+// 1 + 0.015 C' min T, and the rotation term adding at most sin(60 deg) RC |x y|, or nothing
+// worth counting when b* >= 0 on both sides (the mean hue is then within [0, 180]). A few
+// operations for one pair.
 inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
   constexpr float kSin60 = 0.86602545f;  // rounded up
   const Ciede2000Parts p =
       ciede2000_parts(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
-  const float chroma_hue = p.x * p.x + p.dhp * p.dhp + kSin60 * p.rc * 1.001f * p.x * p.dhp;
+  const float y = p.dhp / (1.0f + 0.015f * kCiede2000MinT * p.cp_mean);
+  const float rt = sample.z >= 0.0f && entry.z >= 0.0f ? 1e-5f : kSin60 * p.rc * 1.001f;
+  const float chroma_hue = p.x * p.x + y * y + rt * p.x * y;
   return (p.tl_sq + chroma_hue) * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack;
 }
 

@@ -60,6 +60,95 @@ struct Best {
 // A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
 using Candidate = std::pair<float, std::uint32_t>;
 
+// The CIEDE2000 columns of a lookup, sorted by L*, padded to whole vector blocks.
+struct Ciede2000Columns {
+  const float* l;
+  const float* a;
+  const float* b;
+  const float* c;
+  const float* inverse_sl;
+  const std::uint32_t* positions;  // kPadding in padding lanes
+};
+constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
+
+// The vector passes below call nothing, so that code built for AVX2 never hands a function built
+// for plain SSE a dirty upper register half (a slow transition on many processors).
+
+// Writes the entries of blocks [begin, end) whose coarse bound is at or under `limit` to `out`,
+// which has room for every entry, and returns how many there are. `inverse_sl` is the sample's
+// ciede2000_inverse_sl.
+QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float inverse_sl,
+                                              const Ciede2000Columns& at, std::size_t begin, std::size_t end,
+                                              float limit, Candidate* out) {
+  std::size_t count = 0;
+  for (std::size_t base = begin; base < end; base += kLanes) {
+    float bound[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const std::size_t s = base + j;
+      bound[j] = ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, inverse_sl, at.l[s],
+                                                 at.a[s], at.b[s], at.c[s], at.inverse_sl[s]);
+    }
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(bound[j] > limit) && at.positions[base + j] != kPadding) {
+        out[count++] = Candidate{bound[j], static_cast<std::uint32_t>(base + j)};
+      }
+    }
+  }
+  return count;
+}
+
+// The place of the entry nearest to the sample in plain L*a*b* distance among the first `count`:
+// a first guess at the CIEDE2000 answer when no neighbouring colour's answer is known.
+QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Ciede2000Columns& at,
+                                            std::size_t count) {
+  float best = std::numeric_limits<float>::infinity();
+  std::size_t place = 0;
+  for (std::size_t base = 0; base < count; base += kLanes) {
+    float d[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const float dl = at.l[base + j] - sample.x;
+      const float da = at.a[base + j] - sample.y;
+      const float db = at.b[base + j] - sample.z;
+      d[j] = dl * dl + da * da + db * db;
+    }
+    // Padding lanes repeat the last entry and so never come first.
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (d[j] < best) {
+        best = d[j];
+        place = base + j;
+      }
+    }
+  }
+  return place;
+}
+
+// Raises each candidate's bound to the cheap lower bound where that is higher.
+QUIB_AVX2_CLONES void raise_to_cheap_bounds(const MetricColor& sample, const Ciede2000Columns& at,
+                                            Candidate* candidates, std::size_t count) {
+  for (std::size_t first = 0; first < count; first += kLanes) {
+    // Gathered into columns, the last block padded with its first candidate.
+    const std::size_t lanes = std::min(kLanes, count - first);
+    float l[kLanes];
+    float a[kLanes];
+    float b[kLanes];
+    float c[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
+      l[j] = at.l[s];
+      a[j] = at.a[s];
+      b[j] = at.b[s];
+      c[j] = at.c[s];
+    }
+    float bound[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, l[j], a[j], b[j], c[j]);
+    }
+    for (std::size_t j = 0; j < lanes; ++j) {
+      candidates[first + j].first = std::max(candidates[first + j].first, bound[j]);
+    }
+  }
+}
+
 }  // namespace
 
 NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette, ColorMetric metric)
@@ -100,6 +189,7 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     return axis_is_y ? colors[a].y < colors[b].y : colors[a].x < colors[b].x;
   });
 
+  static_assert(kNoHint == kPadding, "padding lanes carry no position");
   const std::size_t padded = (count + kLanes - 1) / kLanes * kLanes;
   sorted_at_.resize(count);
   for (auto* column : {&xs_, &ys_, &zs_, &ws_}) {
@@ -115,8 +205,20 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     positions_.push_back(order[i]);
     sorted_at_[order[i]] = static_cast<std::uint32_t>(i);
   }
+  if (metric == ColorMetric::Ciede2000) {
+    for (const float l : xs_) {
+      inverse_sls_.push_back(ciede2000_inverse_sl(l));
+    }
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < kLightnessSteps; ++k) {
+      while (place < count && xs_[place] < static_cast<float>(k)) {
+        ++place;
+      }
+      lightness_starts_.push_back(static_cast<std::uint32_t>(place));
+    }
+  }
   // Padding lanes repeat the last entry with no position: they tie with it at best and lose the tie.
-  for (auto* column : {&xs_, &ys_, &zs_, &ws_}) {
+  for (auto* column : {&xs_, &ys_, &zs_, &ws_, &inverse_sls_}) {
     column->resize(padded, column->empty() ? 0.0f : column->back());
   }
   positions_.resize(padded, kNoHint);
@@ -138,6 +240,17 @@ std::pair<std::size_t, std::size_t> NearestPaletteLookup::window(bool axis_is_y,
   const auto last = first + static_cast<std::ptrdiff_t>(indices_.size());
   return {static_cast<std::size_t>(std::lower_bound(first, last, from) - first),
           static_cast<std::size_t>(std::upper_bound(first, last, to) - first)};
+}
+
+std::pair<std::size_t, std::size_t> NearestPaletteLookup::lightness_window(float from, float to) const {
+  // Whole steps of L* around [from, to] are looked up rather than searched for. Below 1 (L* of
+  // black may round a hair under 0), beyond the steps, or for NaN, the exact search.
+  constexpr float kLast = static_cast<float>(kLightnessSteps - 1);
+  if (from >= 1.0f && from <= to && to < kLast) {
+    return {lightness_starts_[static_cast<std::size_t>(from)],
+            lightness_starts_[static_cast<std::size_t>(to) + 1]};
+  }
+  return window(false, from, to);
 }
 
 template <ColorMetric M>
@@ -171,71 +284,79 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
   return best.position;
 }
 
-QUIB_AVX2_CLONES std::size_t NearestPaletteLookup::search_ciede2000(
-    const MetricColor& sample, std::uint32_t hint) const {
+std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, std::uint32_t hint) const {
   // The formula costs far more than its bounds, so it is left for last: `limit` is the least
-  // upper bound seen, which the nearest entry's distance cannot exceed. First a cheap lower bound
-  // over the lightness window in vector blocks, then lower and upper bounds of the entries left;
-  // when only one entry can still be at or under the limit it is the nearest, with no tie.
+  // upper bound seen, which the nearest entry's distance cannot exceed. Bounds of rising cost
+  // thin out the lightness window: the coarse bound in vector blocks over the window, the cheap
+  // one on its survivors, then lower and upper bounds of the entries left; whenever only one
+  // entry can still be at or under the limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  // A long palette is worth the hint's tighter bound: it narrows a window of many entries.
-  float limit = std::numeric_limits<float>::infinity();
-  if (hint != kNoHint) {
-    const MetricColor guess = entry(sorted_at_[hint]);
-    limit = indices_.size() > 4 * kLanes ? ciede2000_sq_range(sample, guess).upper
-                                         : ciede2000_sq_upper_bound(sample, guess);
-  }
+  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
+                                 positions_.data()};
+  // Without a neighbour's answer, the nearest entry in plain L*a*b* is a good first guess: an
+  // unbounded start would leave every entry to the costlier bounds.
+  const std::size_t guess =
+      hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, indices_.size());
+  float limit = ciede2000_sq_upper_bound(sample, entry(guess));
   // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
   // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
   // lightness a window side can reach its largest SL is at one end, usually far smaller.
+  const float sample_sl = ciede2000_sl(sample.x);
   const float full = axis_reach<ColorMetric::Ciede2000>(limit);
   float down = full;
   float up = full;
   if (full < std::numeric_limits<float>::infinity()) {
     const auto reach_towards = [&](float far_lightness) {
-      const float sl = std::max(ciede2000_sl(sample.x), ciede2000_sl((sample.x + far_lightness) / 2.0f));
+      const float sl = std::max(sample_sl, ciede2000_sl((sample.x + far_lightness) / 2.0f));
       return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
     };
     down = reach_towards(sample.x - full);
     up = reach_towards(sample.x + full);
   }
-  const auto [low, high] = window(false, sample.x - down, sample.x + up);
-  thread_local std::vector<Candidate> candidates;
-  candidates.clear();
-  for (std::size_t base = low / kLanes * kLanes; base < high; base += kLanes) {
-    float bound[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, xs_[base + j], ys_[base + j],
-                                          zs_[base + j], ws_[base + j]);
-    }
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(bound[j] > limit) && positions_[base + j] != kNoHint) {
-        candidates.emplace_back(bound[j], static_cast<std::uint32_t>(base + j));
+  const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
+  // Room for every entry, kept per thread between searches.
+  thread_local std::vector<Candidate> buffer;
+  if (buffer.size() < xs_.size()) {
+    buffer.resize(xs_.size());
+  }
+  Candidate* const candidates = buffer.data();
+  const std::size_t first_block = low / kLanes * kLanes;
+  const std::size_t last_block = std::max(high, first_block);
+  std::size_t count =
+      coarse_survivors(sample, 1.0f / sample_sl, columns, first_block, last_block, limit, candidates);
+  const auto drop_above_limit = [&] {
+    count = static_cast<std::size_t>(
+        std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
+        candidates);
+  };
+  if (count > 1) {
+    raise_to_cheap_bounds(sample, columns, candidates, count);
+    drop_above_limit();
+  }
+  if (count > 1) {
+    for (std::size_t first = 0; first < count; first += kCiede2000RangeLanes) {
+      // Gathered into columns, the last block padded with its first candidate.
+      const std::size_t lanes = std::min(kCiede2000RangeLanes, count - first);
+      Ciede2000RangeBlock block;
+      for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
+        block.set(j, entry(candidates[first + (j < lanes ? j : 0)].second));
+      }
+      ciede2000_sq_ranges(sample, block);
+      for (std::size_t j = 0; j < lanes; ++j) {
+        Candidate& candidate = candidates[first + j];
+        candidate.first = std::max(candidate.first, block.lower[j]);
+        limit = std::min(limit, block.upper[j]);
       }
     }
+    drop_above_limit();
   }
-  for (std::size_t first = 0; first < candidates.size(); first += kCiede2000RangeLanes) {
-    // Gathered into columns, the last block padded with its first candidate.
-    const std::size_t count = std::min(kCiede2000RangeLanes, candidates.size() - first);
-    Ciede2000RangeBlock block;
-    for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
-      block.set(j, entry(candidates[first + (j < count ? j : 0)].second));
-    }
-    ciede2000_sq_ranges(sample, block);
-    for (std::size_t j = 0; j < count; ++j) {
-      Candidate& candidate = candidates[first + j];
-      candidate.first = std::max(candidate.first, block.lower[j]);
-      limit = std::min(limit, block.upper[j]);
-    }
-  }
-  std::erase_if(candidates, [&](const Candidate& c) { return c.first > limit; });
-  if (candidates.size() == 1) {
-    return positions_[candidates.front().second];
+  if (count == 1) {
+    return positions_[candidates[0].second];
   }
   // Several entries are too close to call: exact distances in rising order of bound.
-  std::sort(candidates.begin(), candidates.end());
+  std::sort(candidates, candidates + count);
   Best best;
-  for (const Candidate& c : candidates) {
+  for (const Candidate& c : std::span(candidates, count)) {
     if (c.first > best.distance) {
       break;
     }

@@ -52,6 +52,8 @@ class NearestPaletteLookup {
   std::size_t search_ciede2000(const MetricColor& sample, std::uint32_t hint) const;
   // Places [first, last) in the sorted columns whose axis coordinate lies in [from, to].
   std::pair<std::size_t, std::size_t> window(bool axis_is_y, float from, float to) const;
+  // The same for the L* column (CIEDE2000), possibly a little wider.
+  std::pair<std::size_t, std::size_t> lightness_window(float from, float to) const;
   template <class Slot>
   std::uint32_t neighbour_hint(std::uint32_t packed) const;
   template <class Slot>
@@ -67,6 +69,10 @@ class NearestPaletteLookup {
   std::vector<float> ys_;
   std::vector<float> zs_;
   std::vector<float> ws_;
+  std::vector<float> inverse_sls_;  // CIEDE2000 only: 1/SL of each entry's L*
+  // CIEDE2000 only: the first place in the sorted columns with L* >= k, for whole k.
+  static constexpr std::size_t kLightnessSteps = 128;
+  std::vector<std::uint32_t> lightness_starts_;
   std::vector<std::uint32_t> positions_;
   std::vector<std::uint32_t> sorted_at_;  // palette position -> place in the sorted columns
   // Position + 1 of the nearest entry per packed colour, 0 while not yet known: one byte per

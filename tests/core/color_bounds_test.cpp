@@ -2,8 +2,10 @@
 // wrong even once can change a conversion, so each is checked against the exact formula over
 // many pairs, with the awkward ones (greys, hues either side of 0/360, opposite hues, black and
 // white, nearly equal colours) made on purpose.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -70,21 +72,46 @@ std::vector<std::pair<MetricColor, MetricColor>> ciede2000_pairs() {
   return pairs;
 }
 
+const std::vector<std::pair<MetricColor, MetricColor>>& shared_ciede2000_pairs() {
+  static const std::vector<std::pair<MetricColor, MetricColor>> pairs = ciede2000_pairs();
+  return pairs;
+}
+
+// Pairs, taken both ways round, on which `lower` exceeds the exact distance.
+template <class Lower>
+std::size_t lower_bound_failures(Lower lower) {
+  std::size_t failures = 0;
+  for (const auto& [p, q] : shared_ciede2000_pairs()) {
+    for (const auto& [sample, entry] : {std::pair{p, q}, std::pair{q, p}}) {
+      const float exact = metric_distance<ColorMetric::Ciede2000>(sample, entry);
+      const float bound = lower(sample, entry);
+      if (!(bound <= exact) && ++failures <= 3) {
+        ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x
+                      << "," << entry.y << "," << entry.z << ": exact " << exact << ", lower bound " << bound;
+      }
+    }
+  }
+  return failures;
+}
+
 TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
   std::size_t failures = 0;
   std::size_t tight = 0;
   std::size_t counted = 0;
-  for (const auto& [p, q] : ciede2000_pairs()) {
+  for (const auto& [p, q] : shared_ciede2000_pairs()) {
     for (const auto& [sample, entry] : {std::pair{p, q}, std::pair{q, p}}) {
       const float exact = metric_distance<ColorMetric::Ciede2000>(sample, entry);
       const float cheap = ciede2000_sq_lower_bound(sample, entry);
+      const float coarse = ciede2000_sq_coarse_lower_bound(sample, entry);
       const float cheap_upper = ciede2000_sq_upper_bound(sample, entry);
       const DistanceRange range = ciede2000_sq_range(sample, entry);
-      if (!(cheap <= exact && exact <= cheap_upper && range.lower <= exact && exact <= range.upper)) {
+      if (!(cheap <= exact && coarse <= exact && exact <= cheap_upper && range.lower <= exact &&
+            exact <= range.upper)) {
         if (++failures <= 5) {
           ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x << ","
                         << entry.y << "," << entry.z << ": exact " << exact << ", cheap bounds " << cheap
-                        << " to " << cheap_upper << ", range " << range.lower << " to " << range.upper;
+                        << " to " << cheap_upper << ", coarse " << coarse << ", range " << range.lower
+                        << " to " << range.upper;
         }
       }
       // The bounds are only worth having when they are close: most ranges are within 10%.
@@ -96,6 +123,60 @@ TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
   }
   EXPECT_EQ(failures, 0u);
   EXPECT_GT(tight, counted * 8 / 10) << tight << " of " << counted << " ranges within 10%";
+}
+
+// The coarse bound written out again with one step of its argument switchable to a plausible
+// slip, to show that the pairs reach the corners each step guards.
+struct CoarseSlip {
+  const char* name = "none";
+  bool sample_sl_only = false;       // SL taken at the sample's lightness alone
+  bool rt_ignored = false;           // no room for the rotation term
+  bool rt_free_by_sample_b = false;  // RT taken as nil when the sample alone has b* >= 0
+};
+
+float coarse_bound_with(const CoarseSlip& slip, const MetricColor& s, const MetricColor& e) {
+  const float inverse_sl = slip.sample_sl_only
+                               ? ciede2000_inverse_sl(s.x)
+                               : std::min(ciede2000_inverse_sl(s.x), ciede2000_inverse_sl(e.x));
+  const float tl = (e.x - s.x) * inverse_sl;
+  const float da = e.y - s.y;
+  const float db = e.z - s.z;
+  const float c_mean = (s.w + e.w) / 2.0f;
+  const float cp_mean = std::min(1.5f * c_mean, c_mean + kCiede2000MaxGTimesChroma);
+  const float sc = 1.0f + 0.045f * cp_mean;
+  const float cp_mean2 = cp_mean * cp_mean;
+  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * cp_mean;
+  const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + 6103515625.0f));
+  const bool rt_free = slip.rt_free_by_sample_b ? s.z >= 0.0f : (s.z >= 0.0f && e.z >= 0.0f);
+  const float rt_share = slip.rt_ignored || rt_free ? 1e-5f : 0.4331f * rc;
+  const float chroma_hue = (1.0f - rt_share) * (da * da + db * db) / (sc * sc);
+  return (tl * tl + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
+}
+
+TEST(Ciede2000Bounds, PairsCatchASlipInTheCoarseBound) {
+  const CoarseSlip sound;
+  for (const auto& [p, q] : shared_ciede2000_pairs()) {
+    ASSERT_EQ(coarse_bound_with(sound, p, q), ciede2000_sq_coarse_lower_bound(p, q))
+        << "the copy has drifted";
+  }
+  const CoarseSlip slips[] = {
+      {.name = "sample SL only", .sample_sl_only = true},
+      {.name = "RT ignored", .rt_ignored = true},
+      {.name = "RT free by the sample's b*", .rt_free_by_sample_b = true},
+  };
+  for (const CoarseSlip& slip : slips) {
+    std::size_t failures = 0;
+    {
+      // The reports of the flawed bound are expected; only their count is checked.
+      testing::TestPartResultArray reports;
+      testing::ScopedFakeTestPartResultReporter swallow(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &reports);
+      failures = lower_bound_failures([&](const MetricColor& s, const MetricColor& e) {
+        return coarse_bound_with(slip, s, e);
+      });
+    }
+    EXPECT_GT(failures, 0u) << slip.name;
+  }
 }
 
 // The bounds in blocks agree with the one-pair form lane by lane.
