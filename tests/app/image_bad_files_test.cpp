@@ -121,6 +121,15 @@ Bytes huge_png() {
 Bytes png_short_of_image_data() {
   return png_claiming(24, 3000000, 2);
 }
+// The same, cut inside its image data chunk, whose length field promises 2 GB: the promise is no
+// image data, so the rows still cannot be filled.
+Bytes png_cut_in_image_data_of_huge_length() {
+  Bytes b = png_short_of_image_data();
+  const std::size_t idat = find(b, {'I', 'D', 'A', 'T'});
+  b = patched(b, idat - 4, {0x7F, 0xFF, 0xFF, 0xFF});
+  b.resize(idat + 4 + 5);
+  return b;
+}
 // The entropy-coded data of the scan cut after a few bytes and the file closed with EOI.
 Bytes jpeg_scan_cut_by_marker() {
   Bytes b = small_jpeg();
@@ -189,6 +198,8 @@ const BadFile kBadFiles[] = {
      "Failed to open image: BMP: the image has no pixels (0x5)"},
     {"png_over_limit", "huge.png", huge_png, kOverLimit},
     {"png_image_data_too_short", "short.png", png_short_of_image_data,
+     "Failed to open image: PNG: the image data is too short for the image size"},
+    {"png_cut_in_image_data_of_huge_length", "cut_idat.png", png_cut_in_image_data_of_huge_length,
      "Failed to open image: PNG: the image data is too short for the image size"},
     {"jpeg_scan_cut_by_marker", "cut_scan.jpg", jpeg_scan_cut_by_marker,
      "Failed to open image: JPEG: Corrupt JPEG data: premature end of data segment"},

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -67,9 +68,11 @@ std::uint64_t image_data_bytes(ImageBytes data) {
   std::size_t at = 8;
   while (data.size() - at >= kChunkOverhead) {
     const std::uint32_t length = png_get_uint_32(data.data() + at);
-    if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) total += length;
+    // A chunk holds no more than what is left of the file, whatever its length field says.
+    const std::size_t present = std::min<std::size_t>(length, data.size() - at - kChunkOverhead);
+    if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) total += present;
     if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0) break;
-    if (length > data.size() - at - kChunkOverhead) break;
+    if (length > present) break;
     at += kChunkOverhead + length;
   }
   return total;
