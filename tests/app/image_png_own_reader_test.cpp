@@ -375,7 +375,9 @@ TEST_P(PngDamage, RefusedWithTheReason) {
   EXPECT_EQ(ours->error(), c.message);
 
   test::ScratchDir dir;
-  const auto decoded = decode_image(dir.write("damaged.png", file));
+  int heard = 0;
+  const auto decoded = decode_image(dir.write("damaged.png", file), [&](std::uint32_t, std::uint32_t) { ++heard; });
+  EXPECT_LE(heard, 1) << "the size is announced at most once, also when libpng reads the file after us";
   const auto by_libpng = decode_png_with_libpng(file);
   ASSERT_EQ(static_cast<bool>(by_libpng), c.libpng_reads) << (by_libpng ? "" : by_libpng.error());
   if (c.libpng_reads) {

@@ -180,11 +180,19 @@ Result<RgbaImage> decode_png_with_libpng(ImageBytes data, const ImageSizeListene
 
 Result<RgbaImage> decode_png(ImageBytes data, const ImageSizeListener& on_size) {
   if (data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0) {
+    // Both readers announce the size from the same header; the listener hears it once.
+    bool announced = false;
+    const ImageSizeListener announce_once = [&](std::uint32_t width, std::uint32_t height) {
+      if (announced || !on_size) return;
+      announced = true;
+      on_size(width, height);
+    };
     // Our reader is stricter than libpng (every CRC, exact data length, chunk order). A file it
     // refuses goes to libpng, so that nothing libpng reads is lost; libpng then has the last word.
-    if (auto decoded = decode_png_ourselves(data, on_size); decoded && decoded->has_value()) {
+    if (auto decoded = decode_png_ourselves(data, announce_once); decoded && decoded->has_value()) {
       return std::move(*decoded);
     }
+    return decode_png_with_libpng(data, announce_once);
   }
   return decode_png_with_libpng(data, on_size);
 }
