@@ -1,7 +1,8 @@
 #pragma once
 // Run-time choice of wider vector code. The wide paths use only IEEE add, subtract, multiply,
 // divide, min and max lane by lane (never fused multiply-add), so they give exactly the floats of
-// the baseline paths; the switch exists so tests can compare the two.
+// the baseline paths; the switch exists so tests can compare the two. The one exception is
+// float_math, whose fused steps are the C library's own, so its results are the library's floats.
 
 namespace quib {
 

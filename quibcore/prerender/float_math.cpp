@@ -207,6 +207,11 @@ bool pow_form_matches() {
   return true;
 }
 
+bool exp_form_usable() {
+  static const bool matches = exp_form_matches();
+  return matches && wide_vectors_enabled();
+}
+
 bool pow_form_usable() {
   static const bool matches = pow_form_matches();
   return matches && wide_vectors_enabled();
@@ -240,8 +245,7 @@ bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y)
 
 void exp_floats(const float* in, float* out, std::size_t n) {
 #if QUIB_HAVE_AVX2_PATHS
-  static const bool matches = exp_form_matches();
-  if (matches && wide_vectors_enabled()) {
+  if (exp_form_usable()) {
     exp_floats_wide(in, out, n);
     return;
   }
