@@ -23,17 +23,6 @@ FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mo
   return edge_map_rgba(w, h, bytes, mode);
 }
 
-}  // namespace
-
-// Step 5 of the outline pass: a strong pixel survives only with at least two strong neighbours.
-FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
-  FloatMap kept;
-  drop_isolated_into(strong, kept, w, h);
-  return kept;
-}
-
-namespace {
-
 using simd::Int4;
 using simd::Vec4;
 
@@ -76,14 +65,16 @@ void drop_isolated_row(const RowAt& row_at, float* out, int w, int h, int y) {
 
 }  // namespace
 
-void drop_isolated_into(const FloatMap& strong, FloatMap& kept, int w, int h) {
-  kept.resize(strong.size());
+// Step 5 of the outline pass: a strong pixel survives only with at least two strong neighbours.
+FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
+  FloatMap kept(strong.size());
   const std::size_t uw = static_cast<std::size_t>(w);
   for_each_band(h, 8, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       drop_isolated_row([&](int r) { return &strong[static_cast<std::size_t>(r) * uw]; }, &kept[y * uw], w, h,
                         y);
   });
+  return kept;
 }
 
 namespace {

@@ -21,8 +21,6 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
 // sampling), and every kept pixel raises its 3x3 neighbourhood to k (centre), 0.74·k (edge
 // neighbours) and 0.48·k (diagonals) by maximum.
 FloatMap drop_isolated(const FloatMap& strong, int w, int h);
-// drop_isolated into `kept`, which is resized to the map's size and must not be `strong`.
-void drop_isolated_into(const FloatMap& strong, FloatMap& kept, int w, int h);
 FloatMap spread_outline(const FloatMap& kept, int w, int h);
 
 // Darkens the strongest, non-isolated contours of the RGBA image in place (alpha untouched).
