@@ -53,6 +53,12 @@ class Conditioning {
   float offset_;
 };
 
+// A span clipped to a view's side, in case the view is smaller than the grid's image.
+AxisSpan clip_span(std::pair<std::size_t, std::size_t> span, std::size_t size) {
+  const std::size_t end = std::min(span.second, size);
+  return AxisSpan{std::min(span.first, end), end};
+}
+
 // The rectangle clipped to the image; empty when it lies outside.
 PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
   b.x1 = std::min(b.x1, image.width);
@@ -66,25 +72,20 @@ PixelBounds clip_to_image(PixelBounds b, const RgbaView& image) {
 // sub-block is a column span times a row span.
 void subblock_spans(CellPosition cell, std::size_t sw, std::size_t sh, const RgbaView& image,
                     std::array<AxisSpan, 8>& xs, std::array<AxisSpan, 8>& ys) {
-  // Clipped to the view, in case it is smaller than the grid's image.
-  const auto clipped = [](std::pair<std::size_t, std::size_t> span, std::size_t size) {
-    const std::size_t end = std::min(span.second, size);
-    return AxisSpan{std::min(span.first, end), end};
-  };
   for (std::size_t i = 0; i < sw; ++i) {
     if (cell.layout != nullptr) {
-      xs[i] = clipped(cell.layout->column_span(cell.x, i, sw), image.width);
+      xs[i] = clip_span(cell.layout->column_span(cell.x, i, sw), image.width);
     } else {
       const PixelBounds b = subregion_bounds(cell, i, 0, sw, sh, image.width, image.height);
-      xs[i] = clipped({b.x0, b.x1}, image.width);
+      xs[i] = clip_span({b.x0, b.x1}, image.width);
     }
   }
   for (std::size_t j = 0; j < sh; ++j) {
     if (cell.layout != nullptr) {
-      ys[j] = clipped(cell.layout->row_span(cell.y, j, sh), image.height);
+      ys[j] = clip_span(cell.layout->row_span(cell.y, j, sh), image.height);
     } else {
       const PixelBounds b = subregion_bounds(cell, 0, j, sw, sh, image.width, image.height);
-      ys[j] = clipped({b.y0, b.y1}, image.height);
+      ys[j] = clip_span({b.y0, b.y1}, image.height);
     }
   }
 }
@@ -235,8 +236,7 @@ void cell_passes_of_row(const RgbaView& image, const CellLayout& layout, std::si
   // Clipped to the view, in case it is smaller than the grid's image.
   bool all_hold_pixels = true;
   const auto clipped = [&](std::pair<std::size_t, std::size_t> span, std::size_t size) {
-    const std::size_t end = std::min(span.second, size);
-    const AxisSpan s{std::min(span.first, end), end};
+    const AxisSpan s = clip_span(span, size);
     all_hold_pixels = all_hold_pixels && s.start < s.end;
     return s;
   };
