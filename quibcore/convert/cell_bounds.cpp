@@ -68,14 +68,6 @@ PixelBounds subregion_bounds(CellPosition cell, std::size_t i, std::size_t j, st
   return normalize_bounds(b, width, height);
 }
 
-PixelBounds cell_subregion(CellPosition cell, std::size_t i, std::size_t j, std::size_t sw, std::size_t sh,
-                           std::size_t width, std::size_t height) {
-  if (cell.layout != nullptr) {
-    return cell.layout->subregion(cell.x, cell.y, i, j, sw, sh);
-  }
-  return subregion_bounds(cell, i, j, sw, sh, width, height);
-}
-
 CellLayout::CellLayout(std::size_t cols, std::size_t rows, std::size_t width, std::size_t height)
     : cols_(cols), rows_(rows), width_(width), height_(height) {
   for (std::size_t n : {1, 2, 4, 8}) {

@@ -48,10 +48,6 @@ PixelBounds region_bounds(CellPosition cell, std::size_t width, std::size_t heig
 PixelBounds subregion_bounds(CellPosition cell, std::size_t i, std::size_t j, std::size_t sw, std::size_t sh,
                              std::size_t width, std::size_t height);
 
-// subregion_bounds, read from the cell's layout when it has one.
-PixelBounds cell_subregion(CellPosition cell, std::size_t i, std::size_t j, std::size_t sw, std::size_t sh,
-                           std::size_t width, std::size_t height);
-
 // The cell and sub-block rectangles of one grid over one image, worked out once per conversion.
 // Both rectangles are separable (a column span times a row span), so one table per axis and
 // sub-block count answers every lookup with the same rectangles as the functions above.
