@@ -1,20 +1,29 @@
 // Our own PNG reader for the common case: 8-bit, non-interlaced. The whole image data inflates in
-// one call into exactly the filtered rows, which are then unfiltered and expanded to RGBA row by row
-// while each row is still in the cache.
+// one call into exactly the filtered rows, which are then unfiltered and expanded to RGBA piece by
+// piece while each piece is still in the cache.
 
 #include <libdeflate.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "quibgui/app/image/png_chunks.h"
-#include "quibgui/app/image/png_filters.h"
-#include "quibgui/app/image/png_row_expander.h"
 #include "quibgui/app/image/png_readers.h"
+#include "quibgui/app/image/png_row_expander.h"
+#include "quibgui/app/image/png_row_pass.h"
 
 namespace quib {
 namespace {
@@ -71,27 +80,72 @@ Status inflate_rows(const PngLayout& layout, std::span<std::uint8_t> rows) {
   }
 }
 
+// Below this much filtered data a second thread costs more than it saves.
+constexpr std::size_t kTwoThreadBytes = std::size_t{1} << 20;
+
+// Faults in the pages of a fresh buffer on a second thread, back to front, while the caller clears
+// it front to back: the kernel's share of a large image's first touch is then split between the
+// two cores. The pages' contents are not touched, so the two never disagree about the data.
+class PagePrefault {
+ public:
+  PagePrefault(std::uint8_t* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (page_size <= 0 || bytes < kTwoThreadBytes) return;
+    const auto page = static_cast<std::uintptr_t>(page_size);
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
+    if (first >= last) return;
+    try {
+      worker_ = std::thread([this, first, last] {
+        constexpr std::uintptr_t kPiece = std::uintptr_t{2} << 20;
+        for (std::uintptr_t end = last; end > first && !stop_.load(std::memory_order_relaxed);) {
+          const std::uintptr_t begin = end - first > kPiece ? end - kPiece : first;
+          // A refusal (an older kernel) only means the caller takes the faults itself.
+          if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0) return;
+          end = begin;
+        }
+      });
+    } catch (const std::system_error&) {
+      // Without a second thread the caller takes every fault itself.
+    }
+#else
+    (void)data;
+    (void)bytes;
+#endif
+  }
+  PagePrefault(const PagePrefault&) = delete;
+  PagePrefault& operator=(const PagePrefault&) = delete;
+  ~PagePrefault() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
+
 // The image is decoded inside its own pixel buffer, with no second buffer of the image's size:
-// the filtered rows (a filter byte and row_bytes samples each) are inflated into its tail, or from
-// its start for RGBA, whose filtered rows are a byte longer than its pixel rows (the buffer is
-// then allocated that much larger). Each row is unfiltered into a small row buffer and expanded
-// from there to its place in the image, which ends before the next filtered row starts.
+// the filtered rows (a filter byte and row_bytes samples each) are inflated into its tail, one
+// pixel row (width x 4 bytes) or more past its start. Each row is unfiltered into a small row
+// buffer and expanded from there to its place in the image; thanks to the spare row, pixel x of
+// row y lands before the samples of pixel x in the row above, which the row above's thread has
+// read by then, and before every filtered row below.
 Outcome decode_in_place(const PngLayout& layout, const ImageSizeListener& on_size) {
   const PngHeader& header = layout.header;
   const std::size_t row_bytes = header.row_bytes();
-  const std::size_t stride = row_bytes + 1;
-  const std::size_t filtered_bytes = std::size_t{header.height} * stride;
+  const std::size_t filtered_bytes = std::size_t{header.height} * (row_bytes + 1);
   RgbaImage image;
   image.width = header.width;
   image.height = header.height;
   const std::size_t image_bytes = image.byte_count();
-  const std::size_t buffer_bytes = std::max(image_bytes, filtered_bytes);
+  const std::size_t buffer_bytes = std::max(image_bytes, filtered_bytes) + std::size_t{header.width} * 4;
   if (on_size) on_size(header.width, header.height);
-  std::vector<std::uint8_t> rows;
   try {
     image.rgba.reserve(buffer_bytes);
+    const PagePrefault prefault(image.rgba.data(), image.rgba.capacity());
     image.rgba.resize(buffer_bytes);
-    rows.resize(2 * row_bytes);
   } catch (const std::bad_alloc&) {
     return refused("out of memory");
   }
@@ -99,15 +153,13 @@ Outcome decode_in_place(const PngLayout& layout, const ImageSizeListener& on_siz
   if (Status inflated = inflate_rows(layout, {filtered, filtered_bytes}); !inflated) {
     return refused(inflated.error());
   }
-  const RowExpander expander(layout);
-  for (std::uint32_t y = 0; y < header.height; ++y) {
-    const std::uint8_t* in = filtered + std::size_t{y} * stride;
-    std::uint8_t* row = rows.data() + (y % 2) * row_bytes;
-    const std::uint8_t* prior = rows.data() + ((y + 1) % 2) * row_bytes;  // zeros above the first row
-    if (!unfilter_png_row(in[0], in + 1, row, prior, row_bytes, header.channels())) {
-      return refused("PNG: a row has an unknown filter type " + std::to_string(in[0]));
-    }
-    expander.expand(row, image.rgba.data() + std::size_t{y} * header.width * 4, header.width);
+  const PngRows rows{filtered, row_bytes, header.channels(), header.width, header.height};
+  if (auto filter = unknown_png_filter(rows)) {
+    return refused("PNG: a row has an unknown filter type " + std::to_string(*filter));
+  }
+  const int threads = filtered_bytes >= kTwoThreadBytes && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  if (!unfilter_and_expand_png_rows(rows, RowExpander(layout), image.rgba.data(), threads)) {
+    return refused("out of memory");
   }
   image.rgba.resize(image_bytes);
   return Result<RgbaImage>::ok(std::move(image));
