@@ -198,6 +198,14 @@ const SameCase kSameCases[] = {
     {"rgb_ties", 50, 20, 2, 0, 0, SameCase::None, 256, 3},
     {"rgba_ties", 50, 20, 6, 0, 0, SameCase::None, 256, 3},
     {"gray_ties", 50, 20, 0, 0, 0, SameCase::None, 256, 1},
+    // Over a mebibyte of filtered rows: two threads share the rows, and rows of over 512 pixels are
+    // done in pieces.
+    {"rgb_two_threads", 700, 520, 2, 65536},
+    {"rgb_two_threads_ties", 701, 521, 2, 0, 0, SameCase::None, 256, 3},
+    {"rgba_two_threads", 531, 500, 6},
+    {"gray_alpha_two_threads", 1031, 520, 4, 0, 0, SameCase::None, 256, 3},
+    {"gray_two_threads", 1030, 1031, 0, 0, 0, SameCase::Key},
+    {"palette_two_threads", 1033, 1030, 3, 0, 0, SameCase::PaletteAlpha, 200},
 };
 
 class PngReadersAgree : public ::testing::TestWithParam<SameCase> {};

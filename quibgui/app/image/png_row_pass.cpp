@@ -57,7 +57,7 @@ struct Pass {
     const std::size_t piece = kPiecePixels * pixel_bytes;
     for (std::uint32_t y = first; y < rows.height; y += step) {
       const std::uint8_t* in = rows.filtered + std::size_t{y} * rows.stride();
-      // Read once: in the shared layout the row below may write its first pixel over it.
+      // Read once: in the shared layout the row below may write its pixels over it.
       const std::uint8_t filter = in[0];
       std::uint8_t* out = ring + (y % kRingRows) * row_bytes;
       const std::uint8_t* prior = y == 0 ? zeros : ring + ((y - 1) % kRingRows) * row_bytes;
