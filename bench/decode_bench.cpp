@@ -1,8 +1,9 @@
 // Decoding a 5120 x 2880 photo-like image (the common case: a 5K screenshot or photo) from PNG and
 // JPEG files written once into the temp folder; and the 5K wallpaper photo quibconvert is timed on
 // (bench/quibconvert_vs_chafa.sh), when it is installed, through both PNG readers and stage by stage:
-// inflate (libdeflate and zlib), unfilter, expansion to RGBA, and the page faults of a fresh pixel
-// buffer.
+// inflate (libdeflate and zlib), unfilter, expansion to RGBA, the row pass that does both on one or
+// two threads, and the page faults of a fresh pixel buffer. Our reader uses a second thread, so its
+// benchmark reports wall time and the whole process's CPU time.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@
 #include "quibgui/app/image/png_filters.h"
 #include "quibgui/app/image/png_readers.h"
 #include "quibgui/app/image/png_row_expander.h"
+#include "quibgui/app/image/png_row_pass.h"
 
 namespace quib {
 namespace {
@@ -249,6 +251,21 @@ void BM_PhotoExpand(benchmark::State& state) {
   }
 }
 
+// Unfilter and expansion together, as the reader runs them, on 1 or 2 threads (argument), into a
+// buffer whose pages are already mapped.
+void BM_PhotoRowPass(benchmark::State& state) {
+  const Photo* p = photo(state);
+  if (!p) return;
+  const PngHeader& header = p->layout->header;
+  const PngRows rows{photo_filtered(*p).data(), header.row_bytes(), header.channels(), header.width, header.height};
+  const RowExpander expander(*p->layout);
+  std::vector<std::uint8_t> rgba(std::size_t{header.width} * header.height * 4);
+  for (auto _ : state) {
+    unfilter_and_expand_png_rows(rows, expander, rgba.data(), static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(rgba.data());
+  }
+}
+
 // The kernel's share: a fresh pixel buffer of the photo's size, cleared as the reader's vector
 // clears it (our reader decodes inside it and needs no second buffer of that size).
 void BM_PhotoFreshPages(benchmark::State& state) {
@@ -262,11 +279,12 @@ void BM_PhotoFreshPages(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PhotoDecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PhotoDecodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoDecodeOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_PhotoDecodeLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoUnfilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoExpand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoRowPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_PhotoFreshPages)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DecodePng5120x2880)->Unit(benchmark::kMillisecond)->UseRealTime();
