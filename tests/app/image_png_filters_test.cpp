@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,6 @@ namespace {
 
 using test::Bytes;
 
-int paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  if (pb <= pc) return b;
-  return c;
-}
-
 Bytes reference_unfilter(int filter, const Bytes& in, const Bytes& prior, int pixel_bytes) {
   Bytes out(in.size());
   const auto n = static_cast<std::size_t>(pixel_bytes);
@@ -36,12 +27,7 @@ Bytes reference_unfilter(int filter, const Bytes& in, const Bytes& prior, int pi
     const int a = i >= n ? out[i - n] : 0;
     const int b = prior[i];
     const int c = i >= n ? prior[i - n] : 0;
-    const int predicted = filter == 1   ? a
-                          : filter == 2 ? b
-                          : filter == 3 ? (a + b) / 2
-                          : filter == 4 ? paeth(a, b, c)
-                                        : 0;
-    out[i] = static_cast<std::uint8_t>(in[i] + predicted);
+    out[i] = static_cast<std::uint8_t>(in[i] + test::png_predictor(filter, a, b, c));
   }
   return out;
 }

@@ -51,15 +51,6 @@ Bytes ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t color_type, s
   return p;
 }
 
-// The predictor as the PNG format defines it, written out independently of the reader.
-int paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  if (pb <= pc) return b;
-  return c;
-}
-
 // Filters raw rows (each row_bytes long) with the given filter type per row.
 Bytes filter_rows(const std::vector<Bytes>& rows, int pixel_bytes, const std::vector<std::uint8_t>& filters) {
   Bytes out;
@@ -72,8 +63,7 @@ Bytes filter_rows(const std::vector<Bytes>& rows, int pixel_bytes, const std::ve
       const int a = i >= static_cast<std::size_t>(pixel_bytes) ? row[i - pixel_bytes] : 0;
       const int b = prior[i];
       const int c = i >= static_cast<std::size_t>(pixel_bytes) ? prior[i - pixel_bytes] : 0;
-      const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? paeth(a, b, c) : 0;
-      out.push_back(static_cast<std::uint8_t>(row[i] - predicted));
+      out.push_back(static_cast<std::uint8_t>(row[i] - test::png_predictor(filter, a, b, c)));
     }
     prior = row;
   }
