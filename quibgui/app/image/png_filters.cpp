@@ -23,26 +23,33 @@ struct Span {
   std::size_t end;
 };
 
-// The left neighbours of the current pixel are carried in registers, one chain per byte of the
-// pixel (the loops over the bytes of a pixel are unrolled for that), so that no byte waits for the
-// store of the one before it.
-template <int N>
-void left_pixel(const Span& s, int (&a)[N], int (&c)[N]) {
+// The neighbour among left (a), above (b) and upper left (c) nearest to a + b - c, ties going to
+// a, then b.
+inline int paeth_predictor(int a, int b, int c) {
+  const int pa = std::abs(b - c);
+  const int pb = std::abs(a - c);
+  const int pc = std::abs(a + b - 2 * c);
+  const int b_or_c = pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : b_or_c;
+}
+
+// Sub, Average and Paeth byte by byte. The left neighbours of the current pixel are carried in
+// registers, one chain per byte of the pixel (the loops over the bytes of a pixel are unrolled for
+// that), so that no byte waits for the store of the one before it.
+template <int N, typename Predict>
+void undo_predicted(const Span& s, Predict predict) {
+  int a[N], c[N];
   for (int k = 0; k < N; ++k) {
     a[k] = s.begin > 0 ? s.out[s.begin - N + k] : 0;
     c[k] = s.begin > 0 ? s.prior[s.begin - N + k] : 0;
   }
-}
-
-template <int N>
-void undo_sub(const Span& s) {
-  int a[N], c[N];
-  left_pixel<N>(s, a, c);
   for (std::size_t i = s.begin; i < s.end; i += N) {
 #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
-      a[k] = (s.in[i + k] + a[k]) & 0xFF;
+      const int b = s.prior[i + k];
+      a[k] = (s.in[i + k] + predict(a[k], b, c[k])) & 0xFF;
       s.out[i + k] = static_cast<std::uint8_t>(a[k]);
+      c[k] = b;
     }
   }
 }
@@ -57,44 +64,6 @@ void undo_up(const Span& s) {
   }
 #endif
   for (; i < s.end; ++i) s.out[i] = static_cast<std::uint8_t>(s.in[i] + s.prior[i]);
-}
-
-template <int N>
-void undo_average(const Span& s) {
-  int a[N], c[N];
-  left_pixel<N>(s, a, c);
-  for (std::size_t i = s.begin; i < s.end; i += N) {
-#pragma GCC unroll 8
-    for (int k = 0; k < N; ++k) {
-      a[k] = (s.in[i + k] + ((a[k] + s.prior[i + k]) >> 1)) & 0xFF;
-      s.out[i + k] = static_cast<std::uint8_t>(a[k]);
-    }
-  }
-}
-
-// The neighbour among left (a), above (b) and upper left (c) nearest to a + b - c, ties going to
-// a, then b.
-inline int paeth_predictor(int a, int b, int c) {
-  const int pa = std::abs(b - c);
-  const int pb = std::abs(a - c);
-  const int pc = std::abs(a + b - 2 * c);
-  const int b_or_c = pb <= pc ? b : c;
-  return pa <= pb && pa <= pc ? a : b_or_c;
-}
-
-template <int N>
-void undo_paeth(const Span& s) {
-  int a[N], c[N];
-  left_pixel<N>(s, a, c);
-  for (std::size_t i = s.begin; i < s.end; i += N) {
-#pragma GCC unroll 8
-    for (int k = 0; k < N; ++k) {
-      const int b = s.prior[i + k];
-      a[k] = (s.in[i + k] + paeth_predictor(a[k], b, c[k])) & 0xFF;
-      s.out[i + k] = static_cast<std::uint8_t>(a[k]);
-      c[k] = b;
-    }
-  }
 }
 
 #if defined(__SSE2__)
@@ -219,9 +188,9 @@ bool undo_filter(std::uint8_t filter, const Span& s) {
     return true;
   }
 #endif
-  if (filter == kSub) undo_sub<N>(s);
-  if (filter == kAverage) undo_average<N>(s);
-  if (filter == kPaeth) undo_paeth<N>(s);
+  if (filter == kSub) undo_predicted<N>(s, [](int a, int, int) { return a; });
+  if (filter == kAverage) undo_predicted<N>(s, [](int a, int b, int) { return (a + b) >> 1; });
+  if (filter == kPaeth) undo_predicted<N>(s, paeth_predictor);
   return true;
 }
 
