@@ -29,18 +29,26 @@ void pause_briefly() {
 #endif
 }
 
-// How far one thread has come: y * stride + the end of its last finished piece in row y.
-using Progress = std::atomic<std::uint64_t>;
+// How far one thread has come: y * stride + the end of its last finished piece in row y (the
+// filtered rows of an image within the size limit stay far below 2^32 bytes).
+using Progress = std::atomic<std::uint32_t>;
 
-void wait_for(const Progress& other, std::uint64_t needed) {
-  for (int spins = 0; other.load(std::memory_order_acquire) < needed; ++spins) {
-    // The other core may be busy elsewhere: stop burning this one after a short while.
-    if (spins < 256) {
+void wait_for(const Progress& other, std::uint32_t needed) {
+  for (int spins = 0;; ++spins) {
+    const std::uint32_t seen = other.load(std::memory_order_acquire);
+    if (seen >= needed) return;
+    if (spins < 64) {
       pause_briefly();
     } else {
-      std::this_thread::yield();
+      // The other thread is slow or not running (a busy machine): sleep until it moves on.
+      other.wait(seen, std::memory_order_acquire);
     }
   }
+}
+
+void publish(Progress& mine, std::uint32_t done) {
+  mine.store(done, std::memory_order_release);
+  mine.notify_one();
 }
 
 struct Pass {
@@ -64,9 +72,9 @@ struct Pass {
       std::uint8_t* rgba_row = rgba + std::size_t{y} * rows.width * 4;
       for (std::size_t begin = 0; begin < row_bytes;) {
         const std::size_t end = std::min(begin + piece, row_bytes);
-        if (other && y > 0) wait_for(*other, std::uint64_t{y - 1} * rows.stride() + end);
+        if (other && y > 0) wait_for(*other, static_cast<std::uint32_t>((y - 1) * rows.stride() + end));
         unfilter_png_span(filter, in + 1, out, prior, begin, end, rows.pixel_bytes);
-        if (mine) mine->store(std::uint64_t{y} * rows.stride() + end, std::memory_order_release);
+        if (mine) publish(*mine, static_cast<std::uint32_t>(y * rows.stride() + end));
         expander.expand(out + begin, rgba_row + begin / pixel_bytes * 4, (end - begin) / pixel_bytes);
         begin = end;
       }
