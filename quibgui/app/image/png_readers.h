@@ -13,7 +13,8 @@ namespace quib {
 // leaves to libpng (see walk_png_chunks). It checks every chunk's CRC, refuses image data that
 // inflates to more or less than the rows need, and gives libpng's pixels for every file it accepts:
 // samples as stored, tRNS as alpha, grey copied to RGB, opaque forms with alpha 255. The image is
-// decoded inside its own pixel buffer, which for RGBA is one byte per row longer while decoding.
+// decoded inside its own pixel buffer, which is one pixel row longer while decoding (and for RGBA
+// also one byte per row).
 std::optional<Result<RgbaImage>> decode_png_ourselves(ImageBytes data, const ImageSizeListener& on_size = {});
 
 // libpng with our limits, for any PNG.
