@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -357,27 +358,26 @@ bool outline_active(EdgeMode mode, float strength) {
   return mode != EdgeMode::None && clampf(strength, 0.0f, 2.0f) > 0.0f;
 }
 
-// The outline pass of `source` into `target`. With `fresh` set, `target` is empty and receives a copy
-// of `source` first. While one thread adds the serial sums that set the threshold, the other finds
-// the block maxima and makes that copy; neither needs the threshold.
-void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
-             std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
+// Steps 3 to 7 of the outline pass from the raw edge map into `in_place`, or, with `fresh` set, into
+// a copy of `source` made there. While one thread adds the serial sums that set the threshold
+// (taking the block maxima from the same read of the map), the other makes that copy.
+void outline_from_map(const float* raw, float peak, std::span<const std::uint8_t> source,
+                      std::vector<std::uint8_t>* fresh, std::span<std::uint8_t> in_place, int w, int h,
+                      float strength) {
   const float s = clampf(strength, 0.0f, 2.0f);
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  const RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
   // A map whose peak is too small to be scaled stays below 0.00001, far under the lowest
   // threshold 0.4: no pixel can be strong, so the bytes stay as they are.
-  const bool scaled = raw.peak > 0.00001f;
+  const bool scaled = peak > 0.00001f;
   const std::size_t blocks = static_cast<std::size_t>((w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK);
   const box_stream::Plane block_max = box_stream::make_plane(scaled ? blocks * static_cast<std::size_t>(h) : 0);
   EdgeSums sums;
   run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
     if (task == 0) {
-      if (scaled) sums = normalized_sums(raw.map.get(), count, raw.peak);
-      return;
+      if (scaled) sums = scan_edge_map(raw, w, h, peak, block_max.get());
+    } else if (fresh != nullptr) {
+      fresh->assign(source.begin(), source.end());
     }
-    if (scaled) block_maxima(raw.map.get(), w, h, block_max.get());
-    if (fresh != nullptr) fresh->assign(source.begin(), source.end());
   });
   if (!scaled) {
     return;
@@ -386,8 +386,14 @@ void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fr
   const float mean = sums.sum / n;
   const float variance = std::max(sums.sum_sq / n - mean * mean, 0.0f);
   const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
-  darken_outline({raw.map.get(), raw.peak, block_max.get(), w, h}, threshold, s,
+  darken_outline({raw, peak, block_max.get(), w, h}, threshold, s,
                  fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place);
+}
+
+void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
+             std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
+  const RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
+  outline_from_map(raw.map.get(), raw.peak, source, fresh, in_place, w, h, strength);
 }
 
 }  // namespace
@@ -395,6 +401,14 @@ void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fr
 void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength) {
   if (outline_active(mode, strength)) {
     outline(rgba, nullptr, rgba, w, h, mode, strength);
+  }
+}
+
+void apply_edge_outline_from_map(std::span<std::uint8_t> rgba, int w, int h, std::span<const float> raw, float peak,
+                                 float strength) {
+  assert(raw.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h) && "one raw value per pixel");
+  if (clampf(strength, 0.0f, 2.0f) > 0.0f) {
+    outline_from_map(raw.data(), peak, rgba, nullptr, rgba, w, h, strength);
   }
 }
 

@@ -126,35 +126,44 @@ template <int N>
 }
 
 template <int N>
-[[gnu::always_inline]] inline EdgeSums sums_over(const float* raw, std::size_t count, float peak) {
-  constexpr std::size_t BLOCK = 4096;
+[[gnu::always_inline]] inline EdgeSums sums_over(const float* raw, int w, int h, float peak, float* block_max) {
+  // Chunks of whole rows: each chunk's block maxima are taken first, so the sums read the rows
+  // again from cache rather than from memory.
+  const std::size_t uw = static_cast<std::size_t>(w);
+  const int chunk_rows = std::max(1, 4096 / std::max(w, 1));
+  const std::size_t blocks = (uw + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
   EdgeSums sums;
-  for (std::size_t begin = 0; begin < count; begin += BLOCK) {
-    const std::size_t n = std::min(BLOCK, count - begin);
-    const std::size_t lanes_n = n - n % N;
-    if (!add_on_grid<N>(raw + begin, lanes_n, peak, sums)) {
-      add_one_by_one(raw + begin, lanes_n, peak, sums);
+  for (int y = 0; y < h; y += chunk_rows) {
+    const int rows = std::min(chunk_rows, h - y);
+    const float* chunk = raw + static_cast<std::size_t>(y) * uw;
+    if (block_max != nullptr) {
+      block_maxima(chunk, w, rows, block_max + static_cast<std::size_t>(y) * blocks);
     }
-    add_one_by_one(raw + begin + lanes_n, n - lanes_n, peak, sums);
+    const std::size_t n = static_cast<std::size_t>(rows) * uw;
+    const std::size_t lanes_n = n - n % N;
+    if (!add_on_grid<N>(chunk, lanes_n, peak, sums)) {
+      add_one_by_one(chunk, lanes_n, peak, sums);
+    }
+    add_one_by_one(chunk + lanes_n, n - lanes_n, peak, sums);
   }
   return sums;
 }
 
 #if QUIB_HAVE_AVX2_PATHS
-QUIB_TARGET_AVX2 EdgeSums sums_wide(const float* raw, std::size_t count, float peak) {
-  return sums_over<8>(raw, count, peak);
+QUIB_TARGET_AVX2 EdgeSums sums_wide(const float* raw, int w, int h, float peak, float* block_max) {
+  return sums_over<8>(raw, w, h, peak, block_max);
 }
 #endif
 
 }  // namespace
 
-EdgeSums normalized_sums(const float* raw, std::size_t count, float peak) {
+EdgeSums scan_edge_map(const float* raw, int w, int h, float peak, float* block_max) {
 #if QUIB_HAVE_AVX2_PATHS
   if (wide_vectors_enabled()) {
-    return sums_wide(raw, count, peak);
+    return sums_wide(raw, w, h, peak, block_max);
   }
 #endif
-  return sums_over<4>(raw, count, peak);
+  return sums_over<4>(raw, w, h, peak, block_max);
 }
 
 void block_maxima(const float* map, int w, int h, float* out) {

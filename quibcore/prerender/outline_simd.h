@@ -13,16 +13,18 @@ inline float normalized_edge(float raw, float peak) {
   return clamp01(raw / peak);
 }
 
-// Sum and sum of squares of normalized_edge(raw[i], peak), added one value after the other in index order
-// (the float results of that sequential loop, bit for bit).
+// Pixels per block of a row in the block maxima.
+inline constexpr int OUTLINE_BLOCK = 16;
+
+// Sum and sum of squares of normalized_edge(raw[i], peak) over the w·h map, added one value after
+// the other in row order (the float results of that sequential loop, bit for bit). When
+// `block_max` is not null it also receives the block maxima of every row (see block_maxima), from
+// the same read of the map.
 struct EdgeSums {
   float sum = 0.0f;
   float sum_sq = 0.0f;
 };
-EdgeSums normalized_sums(const float* raw, std::size_t count, float peak);
-
-// Pixels per block of a row in block_maxima.
-inline constexpr int OUTLINE_BLOCK = 16;
+EdgeSums scan_edge_map(const float* raw, int w, int h, float peak, float* block_max);
 
 // out[y·blocks + b] = the largest of row y's values in columns [16b, min(16b + 16, w)), with
 // blocks = ceil(w / 16). Values must not be NaN.
