@@ -28,6 +28,19 @@ FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mo
 using simd::Int4;
 using simd::Vec4;
 
+// Calls four(x) on groups of four columns covering [x, end) when that holds at least four, the last
+// group overlapping the one before it, and returns the first column left over. For steps that
+// write a column from inputs they do not change, so a column written twice gets the same value.
+template <class Four>
+int in_fours(int x, int end, const Four& four) {
+  if (end - x < 4) {
+    return x;
+  }
+  for (; x + 4 <= end; x += 4) four(x);
+  if (x < end) four(end - 4);
+  return end;
+}
+
 // Step 5 for columns [x0, x1) of row y into `out`: row_at(y) gives the strong values of row y
 // (0 <= y < h).
 template <class RowAt>
@@ -53,14 +66,14 @@ void drop_isolated_range(const RowAt& row_at, float* out, int w, int h, int y, i
   // Away from the side borders four pixels at a time; a true comparison counts -1.
   const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
   const Int4 two = {-2, -2, -2, -2};
-  for (const int end = std::min(x1, w - 1); x + 4 <= end; x += 4) {
-    const Int4 count = (simd::load4(above + x - 1) > zero) + (simd::load4(above + x) > zero) +
-                       (simd::load4(above + x + 1) > zero) + (simd::load4(mid + x - 1) > zero) +
-                       (simd::load4(mid + x + 1) > zero) + (simd::load4(below + x - 1) > zero) +
-                       (simd::load4(below + x) > zero) + (simd::load4(below + x + 1) > zero);
-    const Vec4 m = simd::load4(mid + x);
-    simd::store4(out + x, ((m > zero) & (count <= two)) ? m : zero);
-  }
+  x = in_fours(x, std::min(x1, w - 1), [&](int at) {
+    const Int4 count = (simd::load4(above + at - 1) > zero) + (simd::load4(above + at) > zero) +
+                       (simd::load4(above + at + 1) > zero) + (simd::load4(mid + at - 1) > zero) +
+                       (simd::load4(mid + at + 1) > zero) + (simd::load4(below + at - 1) > zero) +
+                       (simd::load4(below + at) > zero) + (simd::load4(below + at + 1) > zero);
+    const Vec4 m = simd::load4(mid + at);
+    simd::store4(out + at, ((m > zero) & (count <= two)) ? m : zero);
+  });
   for (; x < x1; ++x) one(x);
 }
 
@@ -127,10 +140,10 @@ void spread_range(const RowAt& kept_row, int w, int h, int y, float* out, int x0
                            SPREAD_WEIGHT[0][0]};
     const Vec4 side = {SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1]};
     const Vec4 centre = {SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1]};
-    for (const int end = std::min(x1, w - 1); x + 4 <= end; x += 4) {
-      const float* a = rows[0] + x;
-      const float* m = rows[1] + x;
-      const float* b = rows[2] + x;
+    x = in_fours(x, std::min(x1, w - 1), [&](int at) {
+      const float* a = rows[0] + at;
+      const float* m = rows[1] + at;
+      const float* b = rows[2] + at;
       Vec4 best = {0.0f, 0.0f, 0.0f, 0.0f};
       best = simd::max4(best, simd::load4(a - 1) * diagonal);
       best = simd::max4(best, simd::load4(a) * side);
@@ -141,8 +154,8 @@ void spread_range(const RowAt& kept_row, int w, int h, int y, float* out, int x0
       best = simd::max4(best, simd::load4(b - 1) * diagonal);
       best = simd::max4(best, simd::load4(b) * side);
       best = simd::max4(best, simd::load4(b + 1) * diagonal);
-      simd::store4(out + x, best);
-    }
+      simd::store4(out + at, best);
+    });
   }
   for (; x < x1; ++x) out[x] = spread_at(kept_row, w, h, x, y);
 }
@@ -202,11 +215,10 @@ void strong_range(const float* raw, float* out, int x0, int x1, float peak, floa
   const Vec4 peak4 = {peak, peak, peak, peak};
   const Vec4 t4 = {threshold, threshold, threshold, threshold};
   const Vec4 room4 = {headroom, headroom, headroom, headroom};
-  int x = x0;
-  for (; x + 4 <= x1; x += 4) {
-    const Vec4 v = simd::clamp01_4(simd::load4(raw + x) / peak4);
-    simd::store4(out + x, v > t4 ? simd::clamp01_4((v - t4) / room4) : zero);
-  }
+  int x = in_fours(x0, x1, [&](int at) {
+    const Vec4 v = simd::clamp01_4(simd::load4(raw + at) / peak4);
+    simd::store4(out + at, v > t4 ? simd::clamp01_4((v - t4) / room4) : zero);
+  });
   for (; x < x1; ++x) {
     const float e = normalized_edge(raw[x], peak);
     out[x] = e > threshold ? clamp01((e - threshold) / headroom) : 0.0f;
@@ -225,7 +237,13 @@ void darken_factors(float* f, int w, float s) {
   for (; x < w; ++x) f[x] = clamp01(f[x] * 0.88f * s);
   // A power that underflows to 0 gives the factor 1, as a = 0 does.
   pow_where_positive(f, static_cast<std::size_t>(w), 0.95f);
-  for (x = 0; x < w; ++x) f[x] = f[x] > 0.0f ? 1.0f - f[x] : 1.0f;
+  const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+  for (x = 0; x + 4 <= w; x += 4) {
+    const Vec4 a = simd::load4(f + x);
+    simd::store4(f + x, a > zero ? one - a : one);
+  }
+  for (; x < w; ++x) f[x] = f[x] > 0.0f ? 1.0f - f[x] : 1.0f;
 }
 
 // Multiplies the colour bytes of a row of pixels by their factors, rounding half away from zero;
