@@ -77,10 +77,18 @@ void add_map_counters(benchmark::State& state, const OutlineImage& image) {
   state.counters["threshold"] = threshold;
 }
 
-void BM_OutlineSums(benchmark::State& state) {
+// The image of the benchmark's argument; null, with the benchmark skipped, when it is missing.
+const OutlineImage* image_or_skip(benchmark::State& state) {
   const OutlineImage* image = outline_image(static_cast<int>(state.range(0)));
   if (image == nullptr) {
     state.SkipWithError("photo not installed");
+  }
+  return image;
+}
+
+void BM_OutlineSums(benchmark::State& state) {
+  const OutlineImage* image = image_or_skip(state);
+  if (image == nullptr) {
     return;
   }
   const int blocks = (image->w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
@@ -94,9 +102,8 @@ void BM_OutlineSums(benchmark::State& state) {
 BENCHMARK(BM_OutlineSums)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_OutlineSumsOneByOne(benchmark::State& state) {
-  const OutlineImage* image = outline_image(static_cast<int>(state.range(0)));
+  const OutlineImage* image = image_or_skip(state);
   if (image == nullptr) {
-    state.SkipWithError("photo not installed");
     return;
   }
   const float* raw = image->map.map.get();
@@ -113,9 +120,8 @@ void BM_OutlineSumsOneByOne(benchmark::State& state) {
 BENCHMARK(BM_OutlineSumsOneByOne)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_OutlinePass(benchmark::State& state) {
-  const OutlineImage* image = outline_image(static_cast<int>(state.range(0)));
+  const OutlineImage* image = image_or_skip(state);
   if (image == nullptr) {
-    state.SkipWithError("photo not installed");
     return;
   }
   for (auto _ : state) {
