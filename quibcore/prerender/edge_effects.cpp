@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/edge_map.h"
 #include "quibcore/prerender/float_math.h"
+#include "quibcore/prerender/outline_simd.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
 #include "quibcore/util/worker_pool.h"
@@ -26,9 +28,23 @@ FloatMap edge_map_of_pixels(const PixelBuffer& pixels, int w, int h, EdgeMode mo
 using simd::Int4;
 using simd::Vec4;
 
-// Step 5 for row y into `out`: row_at(y) gives the strong values of row y (0 <= y < h).
+// Calls four(x) on groups of four columns covering [x, end) when that holds at least four, the last
+// group overlapping the one before it, and returns the first column left over. For steps that
+// write a column from inputs they do not change, so a column written twice gets the same value.
+template <class Four>
+int in_fours(int x, int end, const Four& four) {
+  if (end - x < 4) {
+    return x;
+  }
+  for (; x + 4 <= end; x += 4) four(x);
+  if (x < end) four(end - 4);
+  return end;
+}
+
+// Step 5 for columns [x0, x1) of row y into `out`: row_at(y) gives the strong values of row y
+// (0 <= y < h).
 template <class RowAt>
-void drop_isolated_row(const RowAt& row_at, float* out, int w, int h, int y) {
+void drop_isolated_range(const RowAt& row_at, float* out, int w, int h, int y, int x0, int x1) {
   // Clamped sampling: a border pixel may count itself.
   const float* above = row_at(clamp_coord(y - 1, h));
   const float* mid = row_at(y);
@@ -45,22 +61,20 @@ void drop_isolated_row(const RowAt& row_at, float* out, int w, int h, int y) {
     }
     out[x] = neighbours >= 2 ? mid[x] : 0.0f;
   };
-  int x = 0;
-  if (w > 2) {
-    one(0);
-    // Away from the side borders four pixels at a time; a true comparison counts -1.
-    const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const Int4 two = {-2, -2, -2, -2};
-    for (x = 1; x + 4 <= w - 1; x += 4) {
-      const Int4 count = (simd::load4(above + x - 1) > zero) + (simd::load4(above + x) > zero) +
-                         (simd::load4(above + x + 1) > zero) + (simd::load4(mid + x - 1) > zero) +
-                         (simd::load4(mid + x + 1) > zero) + (simd::load4(below + x - 1) > zero) +
-                         (simd::load4(below + x) > zero) + (simd::load4(below + x + 1) > zero);
-      const Vec4 m = simd::load4(mid + x);
-      simd::store4(out + x, ((m > zero) & (count <= two)) ? m : zero);
-    }
-  }
-  for (; x < w; ++x) one(x);
+  int x = x0;
+  if (x == 0 && x < x1) one(x++);
+  // Away from the side borders four pixels at a time; a true comparison counts -1.
+  const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Int4 two = {-2, -2, -2, -2};
+  x = in_fours(x, std::min(x1, w - 1), [&](int at) {
+    const Int4 count = (simd::load4(above + at - 1) > zero) + (simd::load4(above + at) > zero) +
+                       (simd::load4(above + at + 1) > zero) + (simd::load4(mid + at - 1) > zero) +
+                       (simd::load4(mid + at + 1) > zero) + (simd::load4(below + at - 1) > zero) +
+                       (simd::load4(below + at) > zero) + (simd::load4(below + at + 1) > zero);
+    const Vec4 m = simd::load4(mid + at);
+    simd::store4(out + at, ((m > zero) & (count <= two)) ? m : zero);
+  });
+  for (; x < x1; ++x) one(x);
 }
 
 }  // namespace
@@ -71,8 +85,8 @@ FloatMap drop_isolated(const FloatMap& strong, int w, int h) {
   const std::size_t uw = static_cast<std::size_t>(w);
   for_each_band(h, 8, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
-      drop_isolated_row([&](int r) { return &strong[static_cast<std::size_t>(r) * uw]; }, &kept[y * uw], w, h,
-                        y);
+      drop_isolated_range([&](int r) { return &strong[static_cast<std::size_t>(r) * uw]; }, &kept[y * uw], w, h,
+                          y, 0, w);
   });
   return kept;
 }
@@ -112,21 +126,24 @@ float spread_at(const RowAt& kept_row, int w, int h, int x, int y) {
   return best;
 }
 
-// spread_at for every pixel of row y into `out`; away from the border four pixels at a time.
+// spread_at for columns [x0, x1) of row y into `out`; away from the border four pixels at a time.
 template <class RowAt>
-void spread_row(const RowAt& kept_row, int w, int h, int y, float* out) {
-  int x = 0;
-  if (y > 0 && y < h - 1 && w > 2) {
-    out[0] = spread_at(kept_row, w, h, 0, y);
+void spread_range(const RowAt& kept_row, int w, int h, int y, float* out, int x0, int x1) {
+  int x = x0;
+  if (y > 0 && y < h - 1) {
+    if (x == 0 && x < x1) {
+      out[0] = spread_at(kept_row, w, h, 0, y);
+      x = 1;
+    }
     const float* rows[3] = {kept_row(y - 1), kept_row(y), kept_row(y + 1)};
     const Vec4 diagonal = {SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0], SPREAD_WEIGHT[0][0],
                            SPREAD_WEIGHT[0][0]};
     const Vec4 side = {SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1], SPREAD_WEIGHT[0][1]};
     const Vec4 centre = {SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1], SPREAD_WEIGHT[1][1]};
-    for (x = 1; x + 4 <= w - 1; x += 4) {
-      const float* a = rows[0] + x;
-      const float* m = rows[1] + x;
-      const float* b = rows[2] + x;
+    x = in_fours(x, std::min(x1, w - 1), [&](int at) {
+      const float* a = rows[0] + at;
+      const float* m = rows[1] + at;
+      const float* b = rows[2] + at;
       Vec4 best = {0.0f, 0.0f, 0.0f, 0.0f};
       best = simd::max4(best, simd::load4(a - 1) * diagonal);
       best = simd::max4(best, simd::load4(a) * side);
@@ -137,10 +154,10 @@ void spread_row(const RowAt& kept_row, int w, int h, int y, float* out) {
       best = simd::max4(best, simd::load4(b - 1) * diagonal);
       best = simd::max4(best, simd::load4(b) * side);
       best = simd::max4(best, simd::load4(b + 1) * diagonal);
-      simd::store4(out + x, best);
-    }
+      simd::store4(out + at, best);
+    });
   }
-  for (; x < w; ++x) out[x] = spread_at(kept_row, w, h, x, y);
+  for (; x < x1; ++x) out[x] = spread_at(kept_row, w, h, x, y);
 }
 
 }  // namespace
@@ -151,7 +168,7 @@ FloatMap spread_outline(const FloatMap& kept, int w, int h) {
   const std::size_t uw = static_cast<std::size_t>(w);
   auto kept_row = [&](int y) { return &kept[static_cast<std::size_t>(y) * uw]; };
   for_each_band(h, 8, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) spread_row(kept_row, w, h, y, &out[static_cast<std::size_t>(y) * uw]);
+    for (int y = y0; y < y1; ++y) spread_range(kept_row, w, h, y, &out[static_cast<std::size_t>(y) * uw], 0, w);
   });
   return out;
 }
@@ -191,48 +208,23 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
 
 namespace {
 
-// Normalises the raw edge map `e` by `peak` in place (when the peak is above 0.00001) and returns
-// the plain sums of the values and of their squares, added one pixel after the other in row order.
-// The values are made a block at a time, so their divisions need not wait for the additions.
-struct EdgeSums {
-  float sum = 0.0f;
-  float sum_sq = 0.0f;
-};
-EdgeSums normalize_and_sum(float* e, std::size_t count, float peak) {
-  const bool scaled = peak > 0.00001f;
-  const Vec4 peak4 = {peak, peak, peak, peak};
-  constexpr std::size_t BLOCK = 512;
-  EdgeSums sums;
-  for (std::size_t begin = 0; begin < count; begin += BLOCK) {
-    const std::size_t n = std::min(BLOCK, count - begin);
-    float* v = e + begin;
-    if (scaled) {
-      std::size_t i = 0;
-      for (; i + 4 <= n; i += 4) simd::store4(v + i, simd::clamp01_4(simd::load4(v + i) / peak4));
-      for (; i < n; ++i) v[i] = clampf(v[i] / peak, 0.0f, 1.0f);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      sums.sum += v[i];
-      sums.sum_sq += v[i] * v[i];
-    }
-  }
-  return sums;
-}
-
-// Strong values of one row (step 4) of the edge map row `e`. Most pixels lie below the threshold;
-// only the others pay for the power.
-void strong_row(const float* e, float* out, int w, float threshold, float headroom) {
+// Strong values (step 4) of columns [x0, x1) of the raw edge map row `raw`. Most pixels lie below
+// the threshold; only the others pay for the power.
+void strong_range(const float* raw, float* out, int x0, int x1, float peak, float threshold, float headroom) {
   const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 peak4 = {peak, peak, peak, peak};
   const Vec4 t4 = {threshold, threshold, threshold, threshold};
   const Vec4 room4 = {headroom, headroom, headroom, headroom};
-  int x = 0;
-  for (; x + 4 <= w; x += 4) {
-    const Vec4 v = simd::load4(e + x);
-    simd::store4(out + x, v > t4 ? simd::clamp01_4((v - t4) / room4) : zero);
+  int x = in_fours(x0, x1, [&](int at) {
+    const Vec4 v = simd::clamp01_4(simd::load4(raw + at) / peak4);
+    simd::store4(out + at, v > t4 ? simd::clamp01_4((v - t4) / room4) : zero);
+  });
+  for (; x < x1; ++x) {
+    const float e = normalized_edge(raw[x], peak);
+    out[x] = e > threshold ? clamp01((e - threshold) / headroom) : 0.0f;
   }
-  for (; x < w; ++x) out[x] = e[x] > threshold ? clamp01((e[x] - threshold) / headroom) : 0.0f;
   // Above the threshold the base is positive (v − T is exact), below it is 0.
-  pow_where_positive(out, static_cast<std::size_t>(w), 1.22f);
+  pow_where_positive(out + x0, static_cast<std::size_t>(x1 - x0), 1.22f);
 }
 
 // The factors 1 − a^0.95 of the darkening (step 7) for a row of spread values, in place; untouched
@@ -245,7 +237,13 @@ void darken_factors(float* f, int w, float s) {
   for (; x < w; ++x) f[x] = clamp01(f[x] * 0.88f * s);
   // A power that underflows to 0 gives the factor 1, as a = 0 does.
   pow_where_positive(f, static_cast<std::size_t>(w), 0.95f);
-  for (x = 0; x < w; ++x) f[x] = f[x] > 0.0f ? 1.0f - f[x] : 1.0f;
+  const Vec4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+  for (x = 0; x + 4 <= w; x += 4) {
+    const Vec4 a = simd::load4(f + x);
+    simd::store4(f + x, a > zero ? one - a : one);
+  }
+  for (; x < w; ++x) f[x] = f[x] > 0.0f ? 1.0f - f[x] : 1.0f;
 }
 
 // Multiplies the colour bytes of a row of pixels by their factors, rounding half away from zero;
@@ -278,39 +276,98 @@ void darken_bytes(std::uint8_t* row, const float* factor, int w) {
   }
 }
 
-// Steps 4 to 7 of the outline pass over the edge map `e` in one
-// banded sweep: each band keeps three rows of strong values and three rows of kept values in
-// rings, made as the spread first asks for them, so neither map ever fills memory.
-void darken_outline(const float* e, float threshold, float s, std::span<std::uint8_t> rgba, int w, int h) {
+// The smallest raw value whose normalised value lies above `threshold` (below 1, so `peak` is one):
+// a block holds a pixel above the threshold exactly when its largest raw value reaches this.
+float smallest_raw_above(float threshold, float peak) {
+  // Normalising is monotone, and so are the bit patterns of non-negative floats.
+  std::uint32_t below = 0;
+  std::uint32_t above = std::bit_cast<std::uint32_t>(peak);
+  while (above - below > 1) {
+    const std::uint32_t mid = below + (above - below) / 2;
+    (normalized_edge(std::bit_cast<float>(mid), peak) > threshold ? above : below) = mid;
+  }
+  return std::bit_cast<float>(above);
+}
+
+// Calls fn(b0, b1) for each run of consecutive blocks b in [0, blocks) where live(b) holds.
+template <class Live, class Fn>
+void for_each_run(int blocks, const Live& live, const Fn& fn) {
+  for (int b = 0; b < blocks;) {
+    if (!live(b)) {
+      ++b;
+      continue;
+    }
+    int end = b + 1;
+    while (end < blocks && live(end)) ++end;
+    fn(b, end);
+    b = end;
+  }
+}
+
+// The raw edge map of the pass with its peak and the largest raw value of every block.
+struct OutlineMap {
+  const float* raw = nullptr;
+  float peak = 0.0f;
+  const float* block_max = nullptr;
+  int w = 0, h = 0;
+};
+
+// Steps 4 to 7 of the outline pass in one banded sweep that visits only the blocks where a pixel
+// lies above the threshold and the pixels next to them: elsewhere no pixel is strong, so the
+// spread is 0 and the factor 1, which leaves the bytes as they are. Each band keeps three rows of
+// strong values and three rows of kept values in rings, made as the spread first asks for them and
+// zero outside their row's live blocks.
+void darken_outline(const OutlineMap& map, float threshold, float s, std::span<std::uint8_t> rgba) {
+  const int w = map.w, h = map.h;
+  const int blocks = (w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
   const float headroom = std::max(1.0f - threshold, 0.001f);
+  const float limit = smallest_raw_above(threshold, map.peak);
   const std::size_t uw = static_cast<std::size_t>(w);
+  auto maxima = [&](int y) { return map.block_max + static_cast<std::size_t>(y) * static_cast<std::size_t>(blocks); };
+  // Calls fn(x0, x1) for the column runs of row y's live blocks.
+  auto for_each_live_span = [&](int y, const auto& fn) {
+    const float* m = maxima(y);
+    for_each_run(blocks, [&](int b) { return m[b] >= limit; },
+                 [&](int b0, int b1) { fn(b0 * OUTLINE_BLOCK, std::min(b1 * OUTLINE_BLOCK, w)); });
+  };
   for_each_band(h, 8, [&](int y0, int y1) {
-    std::vector<float> rings(7 * uw);
-    int strong_of[3] = {-1, -1, -1};
-    int kept_of[3] = {-1, -1, -1};
-    auto strong_at = [&](int y) {
-      const std::size_t slot = static_cast<std::size_t>(y % 3);
-      float* row = &rings[slot * uw];
-      if (strong_of[slot] != y) {
-        strong_of[slot] = y;
-        strong_row(e + static_cast<std::size_t>(y) * uw, row, w, threshold, headroom);
+    std::vector<float> rings(7 * uw, 0.0f);
+    int held[6] = {-1, -1, -1, -1, -1, -1};
+    // Ring `ring` made to hold row y; fill(row, x0, x1) writes the live spans.
+    auto ring_row = [&](int ring, int y, const auto& fill) {
+      float* row = &rings[static_cast<std::size_t>(ring) * uw];
+      if (held[ring] != y) {
+        if (held[ring] >= 0) {
+          for_each_live_span(held[ring], [&](int x0, int x1) { std::fill(row + x0, row + x1, 0.0f); });
+        }
+        held[ring] = y;
+        for_each_live_span(y, [&](int x0, int x1) { fill(row, x0, x1); });
       }
       return static_cast<const float*>(row);
     };
+    auto strong_at = [&](int y) {
+      return ring_row(y % 3, y, [&](float* row, int x0, int x1) {
+        strong_range(map.raw + static_cast<std::size_t>(y) * uw, row, x0, x1, map.peak, threshold, headroom);
+      });
+    };
     auto kept_at = [&](int y) {
-      const std::size_t slot = static_cast<std::size_t>(y % 3);
-      float* row = &rings[(3 + slot) * uw];
-      if (kept_of[slot] != y) {
-        kept_of[slot] = y;
-        drop_isolated_row(strong_at, row, w, h, y);
-      }
-      return static_cast<const float*>(row);
+      return ring_row(3 + y % 3, y,
+                      [&](float* row, int x0, int x1) { drop_isolated_range(strong_at, row, w, h, y, x0, x1); });
     };
     float* factor = &rings[6 * uw];
     for (int y = y0; y < y1; ++y) {
-      spread_row(kept_at, w, h, y, factor);
-      darken_factors(factor, w, s);
-      darken_bytes(&rgba[static_cast<std::size_t>(y) * uw * 4], factor, w);
+      const float* near[3] = {maxima(clamp_coord(y - 1, h)), maxima(y), maxima(clamp_coord(y + 1, h))};
+      auto live = [&](int b) { return std::max(std::max(near[0][b], near[1][b]), near[2][b]) >= limit; };
+      // A kept pixel reaches one column beyond its block; runs lie at least a block apart, so the
+      // widened spans never overlap and no byte is darkened twice.
+      for_each_run(blocks, live, [&](int b0, int b1) {
+        const int x0 = std::max(b0 * OUTLINE_BLOCK - 1, 0);
+        const int x1 = std::min(b1 * OUTLINE_BLOCK + 1, w);
+        spread_range(kept_at, w, h, y, factor, x0, x1);
+        darken_factors(factor + x0, x1 - x0, s);
+        darken_bytes(&rgba[(static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(x0)) * 4], factor + x0,
+                     x1 - x0);
+      });
     }
   });
 }
@@ -319,29 +376,42 @@ bool outline_active(EdgeMode mode, float strength) {
   return mode != EdgeMode::None && clampf(strength, 0.0f, 2.0f) > 0.0f;
 }
 
-// The outline pass of `source` into `target`. With `fresh` set, `target` is empty and receives a copy
-// of `source` first; the copy is made on a second thread while the serial sums run, which is the
-// one stretch of the pass that leaves a core idle. Otherwise `target` is `source`'s own storage.
-void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
-             std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
+// Steps 3 to 7 of the outline pass from the raw edge map into `in_place`, or, with `fresh` set, into
+// a copy of `source` made there. While one thread adds the serial sums that set the threshold
+// (taking the block maxima from the same read of the map), the other makes that copy.
+void outline_from_map(const float* raw, float peak, std::span<const std::uint8_t> source,
+                      std::vector<std::uint8_t>* fresh, std::span<std::uint8_t> in_place, int w, int h,
+                      float strength) {
   const float s = clampf(strength, 0.0f, 2.0f);
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
-  // The edge map is raw.map normalised by its peak; that last step is folded into the serial sums.
+  // A map whose peak is too small to be scaled stays below 0.00001, far under the lowest
+  // threshold 0.4: no pixel can be strong, so the bytes stay as they are.
+  const bool scaled = peak > 0.00001f;
+  const std::size_t blocks = static_cast<std::size_t>((w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK);
+  const box_stream::Plane block_max = box_stream::make_plane(scaled ? blocks * static_cast<std::size_t>(h) : 0);
   EdgeSums sums;
   run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
     if (task == 0) {
-      sums = normalize_and_sum(raw.map.get(), count, raw.peak);
+      if (scaled) sums = scan_edge_map(raw, w, h, peak, block_max.get());
     } else if (fresh != nullptr) {
       fresh->assign(source.begin(), source.end());
     }
   });
+  if (!scaled) {
+    return;
+  }
   const float n = static_cast<float>(std::max<std::size_t>(count, 1));
   const float mean = sums.sum / n;
   const float variance = std::max(sums.sum_sq / n - mean * mean, 0.0f);
   const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
-  darken_outline(raw.map.get(), threshold, s, fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place, w,
-                 h);
+  darken_outline({raw, peak, block_max.get(), w, h}, threshold, s,
+                 fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place);
+}
+
+void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
+             std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
+  const RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
+  outline_from_map(raw.map.get(), raw.peak, source, fresh, in_place, w, h, strength);
 }
 
 }  // namespace
@@ -349,6 +419,14 @@ void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fr
 void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength) {
   if (outline_active(mode, strength)) {
     outline(rgba, nullptr, rgba, w, h, mode, strength);
+  }
+}
+
+void apply_edge_outline_from_map(std::span<std::uint8_t> rgba, int w, int h, std::span<const float> raw, float peak,
+                                 float strength) {
+  assert(raw.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h) && "one raw value per pixel");
+  if (clampf(strength, 0.0f, 2.0f) > 0.0f) {
+    outline_from_map(raw.data(), peak, rgba, nullptr, rgba, w, h, strength);
   }
 }
 

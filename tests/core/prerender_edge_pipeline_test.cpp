@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,14 +68,14 @@ FloatMap plain_edge_map(const Bytes& rgba, int w, int h, EdgeMode mode) {
   return r;
 }
 
-Bytes plain_outline(const Bytes& rgba, int w, int h, EdgeMode mode, float strength) {
-  const FloatMap e = plain_edge_map(rgba, w, h, mode);
+// Steps 3 to 7 on the edge map `e`, each over the whole map.
+Bytes plain_darken(const FloatMap& e, const Bytes& rgba, int w, int h, float strength) {
   float sum = 0.0f, sum_sq = 0.0f;
   for (float v : e) {
     sum += v;
     sum_sq += v * v;
   }
-  const float n = static_cast<float>(e.size());
+  const float n = static_cast<float>(std::max<std::size_t>(e.size(), 1));
   const float mean = sum / n;
   const float sigma = std::sqrt(std::max(sum_sq / n - mean * mean, 0.0f));
   const float t = std::clamp(mean + 1.55f * sigma, 0.4f, 0.96f);
@@ -95,6 +97,10 @@ Bytes plain_outline(const Bytes& rgba, int w, int h, EdgeMode mode, float streng
     }
   }
   return result;
+}
+
+Bytes plain_outline(const Bytes& rgba, int w, int h, EdgeMode mode, float strength) {
+  return plain_darken(plain_edge_map(rgba, w, h, mode), rgba, w, h, strength);
 }
 
 // Soft shapes over noise, so the outline finds strong, kept and isolated pixels.
@@ -137,6 +143,75 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EdgePipelineOnRandomImages,
                                            Case{5, 3, 1, true}, Case{37, 23, 2, true}, Case{300, 19, 2, true},
                                            Case{300, 19, 2, false}, Case{517, 11, 3, true},
                                            Case{517, 11, 1, false}));
+
+// Raw edge maps made to reach the corners of the pass after its edge map: exact zeros, thresholds
+// held at either clamp with values on and just above them, clusters that survive the isolation
+// filter, and maps too faint to be scaled.
+struct RawMapKind {
+  const char* name;
+  float (*value)(std::mt19937& rng, int x, int y);
+};
+
+float pick(std::mt19937& rng, std::initializer_list<float> values) {
+  return *(values.begin() + std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(rng));
+}
+float uniform(std::mt19937& rng, float lo, float hi) {
+  return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
+
+const RawMapKind RAW_MAP_KINDS[] = {
+    {"mostly zeros", [](std::mt19937& rng, int, int) { return uniform(rng, 0.0f, 1.0f) < 0.7f ? 0.0f : uniform(rng, 0.0f, 3.5f); }},
+    {"no zeros", [](std::mt19937& rng, int, int) { return uniform(rng, 0.001f, 0.8f); }},
+    {"all above 0.4", [](std::mt19937& rng, int, int) { return uniform(rng, 0.45f, 1.0f); }},
+    {"clusters",
+     [](std::mt19937& rng, int x, int y) {
+       return (x / 3 + y / 2) % 5 == 0 || (x * 7 + y * 3) % 11 == 0 ? uniform(rng, 0.7f, 1.0f) : uniform(rng, 0.0f, 0.3f);
+     }},
+    {"clusters at block edges",
+     [](std::mt19937& rng, int x, int y) {
+       const int column = x % 48;
+       const bool inside = (column >= 13 && column < 16) || (column >= 32 && column < 35);
+       return inside && y % 6 < 3 ? uniform(rng, 0.5f, 1.0f) : 0.0f;
+     }},
+    {"threshold at 0.4",
+     [](std::mt19937& rng, int x, int y) {
+       return (x + 2 * y) % 3 == 0 ? pick(rng, {0.4f, std::nextafter(0.4f, 1.0f), uniform(rng, 0.4f, 1.0f)}) : 0.0f;
+     }},
+    {"threshold at 0.96",
+     [](std::mt19937& rng, int, int) {
+       return uniform(rng, 0.0f, 1.0f) < 0.8f ? 1.0f : pick(rng, {0.96f, std::nextafter(0.96f, 1.0f)});
+     }},
+    {"too faint to scale", [](std::mt19937& rng, int, int) { return uniform(rng, 0.0f, 0.00001f); }},
+    {"all zero", [](std::mt19937&, int, int) { return 0.0f; }},
+};
+
+using OutlineFromMapOnRandomMaps = test::SizeCaseTest;
+
+TEST_P(OutlineFromMapOnRandomMaps, MatchesPlainStepsThreeToSeven) {
+  const auto [w, h, workers, wide] = GetParam();
+  const Bytes image = test::noisy_image(w, h, static_cast<std::uint32_t>(w * 31 + h));
+  for (const RawMapKind& kind : RAW_MAP_KINDS) {
+    std::mt19937 rng(static_cast<std::uint32_t>(w * 7 + h));
+    FloatMap raw(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) raw[static_cast<std::size_t>(y) * w + x] = kind.value(rng, x, y);
+    const float peak = *std::max_element(raw.begin(), raw.end());
+    FloatMap e = raw;
+    plain_normalize(e);
+    for (float strength : {0.35f, 2.0f}) {
+      Bytes outlined = image;
+      apply_edge_outline_from_map(outlined, w, h, raw, peak, strength);
+      ASSERT_EQ(outlined, plain_darken(e, image, w, h, strength))
+          << w << "x" << h << " " << kind.name << " strength " << strength;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OutlineFromMapOnRandomMaps,
+                         ::testing::Values(Case{1, 1, 1, true}, Case{1, 9, 2, true}, Case{9, 1, 2, true},
+                                           Case{5, 3, 1, true}, Case{17, 5, 2, true}, Case{33, 7, 1, false},
+                                           Case{37, 23, 2, true}, Case{48, 40, 2, true}, Case{300, 19, 2, true},
+                                           Case{300, 19, 1, false}, Case{131, 90, 2, true}));
 
 TEST(PreRenderBytes, WrittenPixelsMatchChannelByte) {
   std::vector<float> values = {-1.0f, -0.0f, 0.0f, 1.0f, 2.0f, std::nanf(""), HUGE_VALF, -HUGE_VALF};

@@ -1,0 +1,96 @@
+// The outline threshold sums, which add whole stretches of the map at once, against the plain loop
+// that adds one normalised value after the other, bit for bit; and the block maxima against a plain
+// maximum. The maps are long enough for the running sums to cross many binades and to meet values
+// that lie exactly half-way between two steps of the sum.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quibcore/prerender/cpu_dispatch.h"
+#include "quibcore/prerender/outline_simd.h"
+
+namespace quib {
+namespace {
+
+struct SumsKind {
+  const char* name;
+  float (*value)(std::mt19937& rng, std::size_t i, std::size_t count);
+};
+
+float uniform(std::mt19937& rng, float lo, float hi) {
+  return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
+
+// The peak of every map is 2, so that the normalising division is not the identity.
+const SumsKind SUMS_KINDS[] = {
+    {"uniform", [](std::mt19937& rng, std::size_t, std::size_t) { return uniform(rng, 0.0f, 2.0f); }},
+    // Multiples of 2^-9: once the sum's step reaches 2^-8, many lie exactly half-way.
+    {"dyadic",
+     [](std::mt19937& rng, std::size_t, std::size_t) {
+       return static_cast<float>(std::uniform_int_distribution<int>(0, 1024)(rng)) / 512.0f;
+     }},
+    {"zeros, then values",
+     [](std::mt19937& rng, std::size_t i, std::size_t count) { return i < count / 2 ? 0.0f : uniform(rng, 0.0f, 2.0f); }},
+    // Squares far below the sum: the sum of squares stays small for a long stretch.
+    {"faint", [](std::mt19937& rng, std::size_t, std::size_t) { return uniform(rng, 0.0f, 0.004f); }},
+    {"sparse with peaks",
+     [](std::mt19937& rng, std::size_t i, std::size_t) { return i % 97 == 0 ? 2.0f : uniform(rng, 0.0f, 1.0f) < 0.9f ? 0.0f : uniform(rng, 0.0f, 0.5f); }},
+};
+
+struct SumsShape {
+  int w, h;
+};
+
+class OutlineSums : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { set_wide_vectors_allowed(GetParam()); }
+  void TearDown() override { set_wide_vectors_allowed(true); }
+};
+
+TEST_P(OutlineSums, MatchThePlainLoopAndPlainMaxima) {
+  const float peak = 2.0f;
+  for (const SumsShape shape : {SumsShape{1, 1}, SumsShape{7, 3}, SumsShape{1000, 300}, SumsShape{4099, 37},
+                                SumsShape{3, 20000}, SumsShape{17, 9000}}) {
+    const std::size_t count = static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h);
+    for (const SumsKind& kind : SUMS_KINDS) {
+      const std::string what = std::to_string(shape.w) + "x" + std::to_string(shape.h) + " " + kind.name;
+      std::mt19937 rng(static_cast<std::uint32_t>(count));
+      std::vector<float> raw(count);
+      for (std::size_t i = 0; i < count; ++i) raw[i] = kind.value(rng, i, count);
+
+      float sum = 0.0f, sum_sq = 0.0f;
+      for (float r : raw) {
+        const float v = std::clamp(r / peak, 0.0f, 1.0f);
+        sum += v;
+        sum_sq += v * v;
+      }
+      const int blocks = (shape.w + 15) / 16;
+      std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(shape.h), -1.0f);
+      const EdgeSums sums = scan_edge_map(raw.data(), shape.w, shape.h, peak, maxima.data());
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(sums.sum), std::bit_cast<std::uint32_t>(sum)) << what;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(sums.sum_sq), std::bit_cast<std::uint32_t>(sum_sq)) << what;
+      EXPECT_EQ(scan_edge_map(raw.data(), shape.w, shape.h, peak, nullptr).sum, sum) << what << " without maxima";
+
+      for (int y = 0; y < shape.h; ++y) {
+        for (int b = 0; b < blocks; ++b) {
+          const float* row = &raw[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.w)];
+          const float expected = *std::max_element(row + b * 16, row + std::min(b * 16 + 16, shape.w));
+          ASSERT_EQ(maxima[static_cast<std::size_t>(y) * static_cast<std::size_t>(blocks) + static_cast<std::size_t>(b)],
+                    expected)
+              << what << " row " << y << " block " << b;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorPaths, OutlineSums, ::testing::Values(true, false));
+
+}  // namespace
+}  // namespace quib
