@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +41,83 @@ void row1_range(const float* row, float* out, int w, int r, int x0, int x1, floa
 // Largest of v[0, n) and `start`, by lanes; exact, so the grouping does not matter. Expects no NaN.
 float max_of_span(const float* v, std::size_t n, float start);
 
+// Element-wise steps over spans of floats, eight lanes at a time: two SSE vectors on the baseline
+// build, one AVX register once inlined into the wide band code. Written with vector types because
+// the alias checks keep the compiler from vectorising the plain loops in every translation unit.
+namespace lanes {
+using Vec8 = float __attribute__((vector_size(32)));
+// Vectors go by reference only: passing them by value differs between the baseline and the AVX
+// build.
+[[gnu::always_inline]] inline void load(Vec8& v, const float* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+[[gnu::always_inline]] inline void store(float* p, const Vec8& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// acc[f] += row[f]
+[[gnu::always_inline]] inline void accumulate(float* acc, const float* row, std::size_t n) {
+  std::size_t f = 0;
+  for (; f + 8 <= n; f += 8) {
+    Vec8 a, b;
+    load(a, acc + f);
+    load(b, row + f);
+    a = a + b;
+    store(acc + f, a);
+  }
+  for (; f < n; ++f) acc[f] += row[f];
+}
+
+// sum[f] = (sum[f] + enter[f]) - leave[f]; out[f] = sum[f] / n
+[[gnu::always_inline]] inline void step_and_divide(float* sum, const float* enter, const float* leave, float* out,
+                                                   float n, std::size_t count) {
+  const Vec8 nv = {n, n, n, n, n, n, n, n};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 s, e, l;
+    load(s, sum + f);
+    load(e, enter + f);
+    load(l, leave + f);
+    s = (s + e) - l;
+    store(sum + f, s);
+    s = s / nv;
+    store(out + f, s);
+  }
+  for (; f < count; ++f) {
+    sum[f] = (sum[f] + enter[f]) - leave[f];
+    out[f] = sum[f] / n;
+  }
+}
+
+// out[f] = sum[f] / n
+[[gnu::always_inline]] inline void divide(const float* sum, float* out, float n, std::size_t count) {
+  const Vec8 nv = {n, n, n, n, n, n, n, n};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 s;
+    load(s, sum + f);
+    s = s / nv;
+    store(out + f, s);
+  }
+  for (; f < count; ++f) out[f] = sum[f] / n;
+}
+
+// out[f] = clamp01(in[f]), NaN to 0 as in the scalar form.
+[[gnu::always_inline]] inline void clamp01_span(const float* in, float* out, std::size_t count) {
+  const Vec8 zero = {}, one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 v;
+    load(v, in + f);
+    v = v > zero ? v : zero;
+    v = v < one ? v : one;
+    store(out + f, v);
+  }
+  for (; f < count; ++f) out[f] = clamp01(in[f]);
+}
+
+}  // namespace lanes
+
 // Sources: make(y, lo, hi, buffer) returns a row whose columns [lo, hi) are valid, indexed from
 // column 0; it may fill buffer[lo, hi) (w floats) and return it.
 struct PlaneSource {
@@ -59,9 +137,9 @@ struct StoreSink {
   float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
     float* o = out + static_cast<std::size_t>(y) * stride + x0;
     if (clamp_result) {
-      for (std::size_t f = 0; f < n; ++f) o[f] = clamp01(v[f]);
+      lanes::clamp01_span(v, o, n);
     } else {
-      for (std::size_t f = 0; f < n; ++f) o[f] = v[f];
+      std::copy(v, v + n, o);
     }
     return 0.0f;
   }
@@ -154,16 +232,12 @@ template <int K, class Source, class Sink>
         values[k] = vsum + bw;
         if (y == 0) {
           std::fill(vsum, vsum + bw, 0.0f);
-          for (int d = -r; d <= r; ++d) {
-            const float* row = ring_row(k, clamp_coord(d, h));
-            for (std::size_t f = 0; f < bw; ++f) vsum[f] += row[f];
-          }
+          for (int d = -r; d <= r; ++d) lanes::accumulate(vsum, ring_row(k, clamp_coord(d, h)), bw);
+          lanes::divide(vsum, values[k], n, bw);
         } else {
-          const float* enter = ring_row(k, clamp_coord(y + r, h));
-          const float* leave = ring_row(k, clamp_coord(y - r - 1, h));
-          for (std::size_t f = 0; f < bw; ++f) vsum[f] = (vsum[f] + enter[f]) - leave[f];
+          lanes::step_and_divide(vsum, ring_row(k, clamp_coord(y + r, h)), ring_row(k, clamp_coord(y - r - 1, h)),
+                                 values[k], n, bw);
         }
-        for (std::size_t f = 0; f < bw; ++f) values[k][f] = vsum[f] / n;
       }
       float m;
       if constexpr (K == 1) {

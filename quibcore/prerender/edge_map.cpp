@@ -139,7 +139,16 @@ struct NormalizedSource {
   const float* operator()(int y, int lo, int hi, float* buffer) const {
     const float* row = map + static_cast<std::size_t>(y) * w;
     if (!(m > 0.00001f)) return row;
-    for (int x = lo; x < hi; ++x) buffer[x] = clampf(row[x] / m, 0.0f, 1.0f);
+    const box_stream::lanes::Vec8 mv = {m, m, m, m, m, m, m, m};
+    int x = lo;
+    for (; x + 8 <= hi; x += 8) {
+      box_stream::lanes::Vec8 v;
+      box_stream::lanes::load(v, row + x);
+      v = v / mv;
+      box_stream::lanes::store(buffer + x, v);
+    }
+    for (; x < hi; ++x) buffer[x] = row[x] / m;
+    box_stream::lanes::clamp01_span(buffer + lo, buffer + lo, static_cast<std::size_t>(hi - lo));
     return buffer;
   }
 };
@@ -163,7 +172,23 @@ struct XdogSink {
     const float* g2 = blurs[0];
     const float* g7 = blurs[1];
     float* o = e + static_cast<std::size_t>(y) * w + x0;
-    for (std::size_t f = 0; f < n; ++f) o[f] = clamp01(4.0f * std::fabs(g2[f] - 0.95f * g7[f]));
+    using box_stream::lanes::Vec8;
+    const Vec8 four = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
+    const Vec8 k = {0.95f, 0.95f, 0.95f, 0.95f, 0.95f, 0.95f, 0.95f, 0.95f};
+    const Vec8 zero = {};
+    std::size_t f = 0;
+    for (; f + 8 <= n; f += 8) {
+      Vec8 fine, coarse;
+      box_stream::lanes::load(fine, g2 + f);
+      box_stream::lanes::load(coarse, g7 + f);
+      Vec8 d = fine - k * coarse;
+      // A negative zero becomes +0 or -0 here, which the clamp below sends to +0 either way.
+      d = d < zero ? -d : d;
+      d = four * d;
+      box_stream::lanes::store(o + f, d);
+    }
+    for (; f < n; ++f) o[f] = 4.0f * std::fabs(g2[f] - 0.95f * g7[f]);
+    box_stream::lanes::clamp01_span(o, o, n);
     return box_stream::max_of_span(o, n, 0.0f);
   }
 };
@@ -178,7 +203,19 @@ struct DetailSink {
     const std::size_t at = static_cast<std::size_t>(y) * w + x0;
     const float* in = a + at;
     float* o = d + at;
-    for (std::size_t f = 0; f < n; ++f) o[f] = std::max(in[f] - 0.78f * wide[f], 0.0f);
+    using box_stream::lanes::Vec8;
+    const Vec8 k = {0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f};
+    const Vec8 zero = {};
+    std::size_t f = 0;
+    for (; f + 8 <= n; f += 8) {
+      Vec8 a, wv;
+      box_stream::lanes::load(a, in + f);
+      box_stream::lanes::load(wv, wide + f);
+      Vec8 v = a - k * wv;
+      v = v < zero ? zero : v;  // std::max(v, 0.0f), NaN kept
+      box_stream::lanes::store(o + f, v);
+    }
+    for (; f < n; ++f) o[f] = std::max(in[f] - 0.78f * wide[f], 0.0f);
     return box_stream::max_of_span(o, n, 0.0f);
   }
 };

@@ -1,0 +1,70 @@
+// The streamed box filter against the two-pass definition, on random maps of awkward sizes, at
+// several thread counts and on the plain and the wide vector paths. The rows come from a source
+// that leaves NaN outside the columns it was asked for, so a read past them shows up as a mismatch.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "prerender_images.h"
+#include "prerender_size_cases.h"
+#include "quibcore/prerender/box_stream.h"
+
+namespace quib {
+namespace {
+
+FloatMap random_map(int w, int h, std::uint32_t seed) {
+  FloatMap map(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (float& v : map) {
+    seed = seed * 1664525u + 1013904223u;
+    // Values of mixed magnitude, so the running sums round differently from any regrouping.
+    v = static_cast<float>(seed >> 8) / 16777216.0f * ((seed & 3u) == 0 ? 900.0f : 1.0f) - 0.25f;
+  }
+  return map;
+}
+
+struct PoisonedSource {
+  const float* map;
+  std::size_t w;
+  const float* operator()(int y, int lo, int hi, float* buffer) const {
+    for (std::size_t x = 0; x < w; ++x) buffer[x] = std::nanf("");
+    for (int x = lo; x < hi; ++x) buffer[x] = map[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+    return buffer;
+  }
+};
+
+using Case = test::SizeCase;
+using BoxStreamOnRandomMaps = test::SizeCaseTest;
+
+TEST_P(BoxStreamOnRandomMaps, MatchesTwoPassDefinition) {
+  const auto [w, h, workers, wide] = GetParam();
+  const FloatMap map = random_map(w, h, static_cast<std::uint32_t>(w * 7 + h));
+  const std::size_t uw = static_cast<std::size_t>(w);
+  // Radius 40 reaches past every side of the smaller maps.
+  for (int r : {0, 1, 2, 7, 40}) {
+    const FloatMap want = test::reference_box(map, w, h, r);
+    const std::string what = std::to_string(w) + "x" + std::to_string(h) + " r " + std::to_string(r);
+    FloatMap got(map.size(), -9.0f);
+    box_stream::box_streamed(box_stream::PlaneSource{map.data(), uw}, box_stream::StoreSink{got.data(), uw, false},
+                             w, h, r);
+    ASSERT_EQ(got, want) << what;
+    FloatMap made(map.size(), -9.0f);
+    box_stream::box_streamed(PoisonedSource{map.data(), uw}, box_stream::StoreSink{made.data(), uw, false}, w, h,
+                             r);
+    ASSERT_EQ(made, want) << what << " from made rows";
+  }
+}
+
+// Heights of 16 and more take the sixteen-row path; widths over 256 span several column chunks and,
+// at two workers and more, several bands.
+INSTANTIATE_TEST_SUITE_P(Sizes, BoxStreamOnRandomMaps,
+                         ::testing::Values(Case{1, 1, 1}, Case{1, 40, 2}, Case{40, 1, 2}, Case{7, 16, 1},
+                                           Case{23, 33, 2}, Case{257, 17, 2}, Case{300, 48, 2},
+                                           Case{300, 48, 1, false}, Case{531, 35, 3}, Case{531, 35, 2, false},
+                                           Case{1030, 16, 2}, Case{1030, 16, 1}));
+
+}  // namespace
+}  // namespace quib
