@@ -168,7 +168,7 @@ struct StoreMaxSink {
 struct XdogSink {
   float* e;
   std::size_t w;
-  float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n) const {
+  float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n, const float*) const {
     const float* g2 = blurs[0];
     const float* g7 = blurs[1];
     float* o = e + static_cast<std::size_t>(y) * w + x0;
@@ -193,16 +193,13 @@ struct XdogSink {
   }
 };
 
-// Outline detail: `a` holds the local mean A, the wide mean W arrives row by row; D = max(A − 0.78·W, 0)
-// goes to `d`.
+// Outline detail: the wide mean W of the local mean A arrives with A, row by row;
+// D = max(A − 0.78·W, 0) goes to `d`.
 struct DetailSink {
-  const float* a;
   float* d;
   std::size_t w;
-  float operator()(int y, std::size_t x0, const float* wide, std::size_t n) const {
-    const std::size_t at = static_cast<std::size_t>(y) * w + x0;
-    const float* in = a + at;
-    float* o = d + at;
+  float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
+    float* o = d + static_cast<std::size_t>(y) * w + x0;
     using box_stream::lanes::Vec8;
     const Vec8 k = {0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f};
     const Vec8 zero = {};
@@ -221,13 +218,13 @@ struct DetailSink {
 };
 
 // outline_emphasis of the map `e` normalised by its largest value `peak`, before the final
-// normalisation: the result goes to `out` and its largest value is returned. `e` is used up.
-float emphasize_outline(float* e, float peak, float* out, int w, int h) {
-  using box_stream::box_streamed;
+// normalisation: the result goes to `out` (which may be `e`) and its largest value is returned.
+// `work` holds the detail map in between.
+float emphasize_outline(const float* e, float peak, float* work, float* out, int w, int h) {
   const std::size_t uw = static_cast<std::size_t>(w);
-  box_streamed(NormalizedSource{e, uw, peak}, box_stream::StoreSink{out, uw, false}, w, h, 2);
-  const float detail_peak = box_streamed(box_stream::PlaneSource{out, uw}, DetailSink{out, e, uw}, w, h, 6);
-  return box_streamed(NormalizedSource{e, uw, detail_peak}, StoreMaxSink{out, uw}, w, h, 1);
+  const float detail_peak = box_stream::box_streamed_chain<1>(NormalizedSource{e, uw, peak}, 2,
+                                                              DetailSink{work, uw}, w, h, {6});
+  return box_stream::box_streamed(NormalizedSource{work, uw, detail_peak}, StoreMaxSink{out, uw}, w, h, 1);
 }
 
 FloatMap laplacian_edges(const FloatMap& b, int w, int h) {
@@ -261,9 +258,9 @@ void normalize_map(FloatMap& map) {
 }
 
 FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
-  FloatMap e = map, out(map.size());
-  const float peak = peak_of(e.data(), e.size());
-  scale_to_max(out, emphasize_outline(e.data(), peak, out.data(), w, h));
+  FloatMap out(map.size());
+  const box_stream::Plane work = box_stream::make_plane(map.size());
+  scale_to_max(out, emphasize_outline(map.data(), peak_of(map.data(), map.size()), work.get(), out.data(), w, h));
   return out;
 }
 
@@ -280,32 +277,32 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   const std::size_t uw = static_cast<std::size_t>(w);
   assert(rgba.size() >= count * 4 && "the byte image holds every pixel");
-  box_stream::Plane b = box_stream::make_plane(count);
-  box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.get(), uw, false}, w, h, 2);
-  // The edges go to `e`, which then serves as the working map of the emphasis.
-  box_stream::Plane e_plane;
-  FloatMap e_map;
-  float* e = nullptr;
-  float peak = 0.0f;
-  if (mode == EdgeMode::XDoG) {
-    e_plane = box_stream::make_plane(count);
-    e = e_plane.get();
-    peak = box_stream::box_streamed_multi<2>(box_stream::PlaneSource{b.get(), uw}, XdogSink{e, uw}, w, h, {2, 7});
-  } else {
-    // The 3x3 edge filters work on vectors; the blurred map moves into one while they run, so no
-    // more maps are alive at once than the filters need.
-    {
-      const FloatMap blurred(b.get(), b.get() + count);
-      b.reset();
-      e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
-    }
-    b = box_stream::make_plane(count);
-    e = e_map.data();
-    peak = peak_of(e, count);
-  }
   RawEdgeMap raw;
-  raw.peak = emphasize_outline(e, peak, b.get(), w, h);
-  raw.map = std::move(b);
+  if (mode == EdgeMode::XDoG) {
+    // The blurred luma only feeds the two XDoG blurs, so it never becomes a whole map. The edges'
+    // plane then takes the result, once the detail map has used them up.
+    raw.map = box_stream::make_plane(count);
+    float* e = raw.map.get();
+    const float peak = box_stream::box_streamed_chain<2>(LumaSource{rgba.data(), uw}, 2, XdogSink{e, uw}, w, h,
+                                                         {2, 7});
+    const box_stream::Plane work = box_stream::make_plane(count);
+    raw.peak = emphasize_outline(e, peak, work.get(), e, w, h);
+    return raw;
+  }
+  // The 3x3 edge filters work on vectors; the blurred map moves into one while they run, so no
+  // more maps are alive at once than the filters need.
+  FloatMap e_map;
+  {
+    box_stream::Plane b = box_stream::make_plane(count);
+    box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.get(), uw, false}, w, h, 2);
+    const FloatMap blurred(b.get(), b.get() + count);
+    b.reset();
+    e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
+  }
+  raw.map = box_stream::make_plane(count);
+  float* e = e_map.data();
+  raw.peak = emphasize_outline(e, peak_of(e, count), raw.map.get(), e, w, h);
+  std::copy(e, e + count, raw.map.get());
   return raw;
 }
 
