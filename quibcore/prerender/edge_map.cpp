@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "quibcore/color/color_space.h"
@@ -164,30 +165,41 @@ struct StoreMaxSink {
   }
 };
 
+// out[f] = finish(a[f] - k * b[f]), eight lanes at a time; `finish` changes its argument in place,
+// for a vector or a float alike.
+template <class Finish>
+[[gnu::always_inline]] inline void finish_difference(const float* a, const float* b, float k, float* out,
+                                                     std::size_t n, const Finish& finish) {
+  using box_stream::lanes::Vec8;
+  const Vec8 kv = {k, k, k, k, k, k, k, k};
+  std::size_t f = 0;
+  for (; f + 8 <= n; f += 8) {
+    Vec8 av, bv;
+    box_stream::lanes::load(av, a + f);
+    box_stream::lanes::load(bv, b + f);
+    Vec8 v = av - kv * bv;
+    finish(v);
+    box_stream::lanes::store(out + f, v);
+  }
+  for (; f < n; ++f) {
+    float v = a[f] - k * b[f];
+    finish(v);
+    out[f] = v;
+  }
+}
+
 // XDoG from the fine blur G2 and the coarse blur G7, which arrive together row by row.
 struct XdogSink {
   float* e;
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n, const float*) const {
-    const float* g2 = blurs[0];
-    const float* g7 = blurs[1];
     float* o = e + static_cast<std::size_t>(y) * w + x0;
-    using box_stream::lanes::Vec8;
-    const Vec8 four = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
-    const Vec8 k = {0.95f, 0.95f, 0.95f, 0.95f, 0.95f, 0.95f, 0.95f, 0.95f};
-    const Vec8 zero = {};
-    std::size_t f = 0;
-    for (; f + 8 <= n; f += 8) {
-      Vec8 fine, coarse;
-      box_stream::lanes::load(fine, g2 + f);
-      box_stream::lanes::load(coarse, g7 + f);
-      Vec8 d = fine - k * coarse;
-      // A negative zero becomes +0 or -0 here, which the clamp below sends to +0 either way.
-      d = d < zero ? -d : d;
-      d = four * d;
-      box_stream::lanes::store(o + f, d);
-    }
-    for (; f < n; ++f) o[f] = 4.0f * std::fabs(g2[f] - 0.95f * g7[f]);
+    // 4·|d|; a negative zero may stay negative here, which the clamp sends to +0 as it does +0.
+    finish_difference(blurs[0], blurs[1], 0.95f, o, n, [](auto& v) {
+      using V = std::remove_reference_t<decltype(v)>;
+      v = v < V{} ? -v : v;
+      v = v * 4.0f;
+    });
     box_stream::lanes::clamp01_span(o, o, n);
     return box_stream::max_of_span(o, n, 0.0f);
   }
@@ -200,19 +212,11 @@ struct DetailSink {
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
     float* o = d + static_cast<std::size_t>(y) * w + x0;
-    using box_stream::lanes::Vec8;
-    const Vec8 k = {0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f, 0.78f};
-    const Vec8 zero = {};
-    std::size_t f = 0;
-    for (; f + 8 <= n; f += 8) {
-      Vec8 a, wv;
-      box_stream::lanes::load(a, in + f);
-      box_stream::lanes::load(wv, wide + f);
-      Vec8 v = a - k * wv;
-      v = v < zero ? zero : v;  // std::max(v, 0.0f), NaN kept
-      box_stream::lanes::store(o + f, v);
-    }
-    for (; f < n; ++f) o[f] = std::max(in[f] - 0.78f * wide[f], 0.0f);
+    // std::max(v, 0.0f): a NaN stays.
+    finish_difference(in, wide, 0.78f, o, n, [](auto& v) {
+      using V = std::remove_reference_t<decltype(v)>;
+      v = v < V{} ? V{} : v;
+    });
     return box_stream::max_of_span(o, n, 0.0f);
   }
 };
