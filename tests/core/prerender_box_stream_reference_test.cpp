@@ -97,7 +97,10 @@ TEST_P(BoxStreamOnRandomMaps, ChainMatchesTwoFiltersInARow) {
     float want_best = 0.0f;
     for (int y = 0; y < h; ++y) {
       const int bands = std::clamp(w / 128, 1, workers);
-      for (int t = 0; t < bands; ++t) want_best = std::max(want_best, first[static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(w) * t / bands] + 100.0f);
+      for (int t = 0; t < bands; ++t) {
+        const std::size_t band_start = static_cast<std::size_t>(w) * static_cast<std::size_t>(t) / bands;
+        want_best = std::max(want_best, first[static_cast<std::size_t>(y) * uw + band_start] + 100.0f);
+      }
     }
     EXPECT_EQ(best, want_best) << what;
   }
