@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "quibcore/model/conversion_settings.h"
+#include "quibcore/prerender/box_stream.h"
+#include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/effect_presets.h"
 #include "quibcore/prerender/preprocess.h"
 #include "quibcore/prerender/row_bands.h"
@@ -84,6 +86,34 @@ void BM_PrerenderDefaultsOneWorker(benchmark::State& state) {
   set_prerender_worker_count(0);
 }
 BENCHMARK(BM_PrerenderDefaultsOneWorker)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One streamed box filter of radius 2 on one worker, from a plane to a plane; the second argument
+// switches the wide vector paths off (0) or on (1).
+void BM_BoxStreamOneWorker(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  std::vector<float> in(count), out(count);
+  for (std::size_t i = 0; i < count; ++i) in[i] = static_cast<float>((i * 2654435761u) >> 8 & 0xFFFFu) / 65535.0f;
+  set_prerender_worker_count(1);
+  set_wide_vectors_allowed(state.range(2) != 0);
+  const double cpu_start = process_cpu_ms();
+  const std::size_t uw = static_cast<std::size_t>(w);
+  for (auto _ : state) {
+    box_stream::box_streamed(box_stream::PlaneSource{in.data(), uw}, box_stream::StoreSink{out.data(), uw, false}, w,
+                             h, 2);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["cpu_ms_per_call"] =
+      (process_cpu_ms() - cpu_start) /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  set_wide_vectors_allowed(true);
+  set_prerender_worker_count(0);
+}
+BENCHMARK(BM_BoxStreamOneWorker)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PrerenderPreset(benchmark::State& state, const char* key) {
   ConversionSettings s;

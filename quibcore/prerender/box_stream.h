@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +41,83 @@ void row1_range(const float* row, float* out, int w, int r, int x0, int x1, floa
 // Largest of v[0, n) and `start`, by lanes; exact, so the grouping does not matter. Expects no NaN.
 float max_of_span(const float* v, std::size_t n, float start);
 
+// Element-wise steps over spans of floats, eight lanes at a time: two SSE vectors on the baseline
+// build, one AVX register once inlined into the wide band code. Written with vector types because
+// the alias checks keep the compiler from vectorising the plain loops in every translation unit.
+namespace lanes {
+using Vec8 = float __attribute__((vector_size(32)));
+// Vectors go by reference only: passing them by value differs between the baseline and the AVX
+// build.
+[[gnu::always_inline]] inline void load(Vec8& v, const float* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+[[gnu::always_inline]] inline void store(float* p, const Vec8& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// acc[f] += row[f]
+[[gnu::always_inline]] inline void accumulate(float* acc, const float* row, std::size_t n) {
+  std::size_t f = 0;
+  for (; f + 8 <= n; f += 8) {
+    Vec8 a, b;
+    load(a, acc + f);
+    load(b, row + f);
+    a = a + b;
+    store(acc + f, a);
+  }
+  for (; f < n; ++f) acc[f] += row[f];
+}
+
+// sum[f] = (sum[f] + enter[f]) - leave[f]; out[f] = sum[f] / n
+[[gnu::always_inline]] inline void step_and_divide(float* sum, const float* enter, const float* leave, float* out,
+                                                   float n, std::size_t count) {
+  const Vec8 nv = {n, n, n, n, n, n, n, n};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 s, e, l;
+    load(s, sum + f);
+    load(e, enter + f);
+    load(l, leave + f);
+    s = (s + e) - l;
+    store(sum + f, s);
+    s = s / nv;
+    store(out + f, s);
+  }
+  for (; f < count; ++f) {
+    sum[f] = (sum[f] + enter[f]) - leave[f];
+    out[f] = sum[f] / n;
+  }
+}
+
+// out[f] = sum[f] / n
+[[gnu::always_inline]] inline void divide(const float* sum, float* out, float n, std::size_t count) {
+  const Vec8 nv = {n, n, n, n, n, n, n, n};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 s;
+    load(s, sum + f);
+    s = s / nv;
+    store(out + f, s);
+  }
+  for (; f < count; ++f) out[f] = sum[f] / n;
+}
+
+// out[f] = clamp01(in[f]), NaN to 0 as in the scalar form.
+[[gnu::always_inline]] inline void clamp01_span(const float* in, float* out, std::size_t count) {
+  const Vec8 zero = {}, one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 v;
+    load(v, in + f);
+    v = v > zero ? v : zero;
+    v = v < one ? v : one;
+    store(out + f, v);
+  }
+  for (; f < count; ++f) out[f] = clamp01(in[f]);
+}
+
+}  // namespace lanes
+
 // Sources: make(y, lo, hi, buffer) returns a row whose columns [lo, hi) are valid, indexed from
 // column 0; it may fill buffer[lo, hi) (w floats) and return it.
 struct PlaneSource {
@@ -59,9 +137,9 @@ struct StoreSink {
   float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
     float* o = out + static_cast<std::size_t>(y) * stride + x0;
     if (clamp_result) {
-      for (std::size_t f = 0; f < n; ++f) o[f] = clamp01(v[f]);
+      lanes::clamp01_span(v, o, n);
     } else {
-      for (std::size_t f = 0; f < n; ++f) o[f] = v[f];
+      std::copy(v, v + n, o);
     }
     return 0.0f;
   }
@@ -73,11 +151,12 @@ struct StoreSink {
 template <int K>
 struct Band {
   static constexpr int GROUP = 16;
-  int c0 = 0, c1 = 0;
+  int c0 = 0, c1 = 0;              // output columns
+  int split = 0;                   // the right neighbour continues from the sums at column split - 1
   Plane input;                     // GROUP rows of w floats, for sources that make their rows
   Plane ring[K];                   // ring_rows rows of horizontal means, band columns only
   Plane column;                    // per radius: vertical sums, then the output row
-  std::vector<float> edge_sum[K];  // running sum at the band's last column, per row
+  std::vector<float> edge_sum[K];  // running sum at column split - 1, per row
   std::atomic<int> published{0};
 };
 
@@ -90,26 +169,56 @@ int largest_radius(const Radii<K>& r) {
   return *std::max_element(r.begin(), r.end());
 }
 
-// The work of one column band: horizontal sums of every row group, continued from the left
-// neighbour's published edge sums, then every output row whose windows are all complete. Returns
-// the largest value the sink reported.
-template <int K, class Source, class Sink>
-[[gnu::always_inline]] inline float band_body(Band<K>& b, Band<K>* left, bool publish, const Source& source,
-                                              const Sink& sink, int w, int h, const Radii<K>& radii) {
-  constexpr int GROUP = Band<K>::GROUP;
-  const std::size_t uw = static_cast<std::size_t>(w);
-  const int r_max = largest_radius<K>(radii);
-  const int ring_rows = 2 * r_max + 2 + GROUP;
-  const int c0 = b.c0, c1 = b.c1;
+template <int K>
+int ring_rows_for(const Radii<K>& radii) {
+  return 2 * largest_radius<K>(radii) + 2 + Band<K>::GROUP;
+}
+
+// Sets up a band over the columns [c0, c1) whose right neighbour, if `publish`, starts at `split`.
+template <int K>
+void prepare_band(Band<K>& b, int c0, int c1, int split, bool publish, int w, int h, const Radii<K>& radii) {
+  b.c0 = c0;
+  b.c1 = c1;
+  b.split = publish ? split : c1;
   const std::size_t bw = static_cast<std::size_t>(c1 - c0);
-  const int in_lo = std::max(0, c0 - r_max - 1);
-  const int in_hi = std::min(w, c1 + r_max);
-  auto ring_row = [&](int k, int y) {
-    return b.ring[k].get() + static_cast<std::size_t>(y % ring_rows) * bw;
-  };
-  float band_best = 0.0f;
+  b.input = make_plane(static_cast<std::size_t>(w) * Band<K>::GROUP);
+  for (int k = 0; k < K; ++k) {
+    b.ring[k] = make_plane(bw * static_cast<std::size_t>(ring_rows_for<K>(radii)));
+    if (publish) b.edge_sum[k].resize(static_cast<std::size_t>(h));
+  }
+  b.column = make_plane(2 * K * bw);
+}
+
+// The work of one column band, one row group per step: horizontal sums of the group, continued
+// from the left neighbour's published edge sums, then every output row whose windows are all
+// complete. `best` is the largest value the sink reported; `next_out` the first row not yet output.
+template <int K, class Source, class Sink>
+struct BandRun {
+  static constexpr int GROUP = Band<K>::GROUP;
+  Band<K>& b;
+  Band<K>* left;
+  bool publish;
+  const Source& source;
+  const Sink& sink;
+  int w, h;
+  const Radii<K>& radii;
+  int yg = 0;
   int next_out = 0;
-  for (int yg = 0; yg < h; yg += GROUP) {
+  float best = 0.0f;
+
+  bool done() const { return yg >= h; }
+
+  [[gnu::always_inline]] void step() {
+    const std::size_t uw = static_cast<std::size_t>(w);
+    const int r_max = largest_radius<K>(radii);
+    const int ring_rows = ring_rows_for<K>(radii);
+    const int c0 = b.c0, c1 = b.c1;
+    const std::size_t bw = static_cast<std::size_t>(c1 - c0);
+    const int in_lo = std::max(0, c0 - r_max - 1);
+    const int in_hi = std::min(w, c1 + r_max);
+    auto ring_row = [&](int k, int y) {
+      return b.ring[k].get() + static_cast<std::size_t>(y % ring_rows) * bw;
+    };
     const int rows = std::min(GROUP, h - yg);
     const float* in[GROUP];
     for (int g = 0; g < rows; ++g)
@@ -127,24 +236,29 @@ template <int K, class Source, class Sink>
       if (left) {
         for (int g = 0; g < rows; ++g) sum[g] = left->edge_sum[k][static_cast<std::size_t>(yg + g)];
       }
-      int g = 0;
-      for (; g + 8 <= rows; g += 8) {
-        float* out[8];
-        for (int j = 0; j < 8; ++j) out[j] = ring_row(k, yg + g + j);
-        rows8_range(in + g, out, w, r, c0, c1, sum + g);
-      }
-      for (; g < rows; ++g) row1_range(in[g], ring_row(k, yg + g), w, r, c0, c1, sum[g]);
+      auto across = [&](int x0, int x1) {
+        const std::size_t at = static_cast<std::size_t>(x0 - c0);
+        int g = 0;
+        for (; g + 8 <= rows; g += 8) {
+          float* out[8];
+          for (int j = 0; j < 8; ++j) out[j] = ring_row(k, yg + g + j) + at;
+          rows8_range(in + g, out, w, r, x0, x1, sum + g);
+        }
+        for (; g < rows; ++g) row1_range(in[g], ring_row(k, yg + g) + at, w, r, x0, x1, sum[g]);
+      };
+      across(c0, b.split);
       if (publish) {
         for (int j = 0; j < rows; ++j) b.edge_sum[k][static_cast<std::size_t>(yg + j)] = sum[j];
       }
+      if (b.split < c1) across(b.split, c1);
     }
     if (publish) {
       b.published.store(yg + rows, std::memory_order_release);
       b.published.notify_all();
     }
+    yg += rows;
     // Every output row whose windows are complete.
-    const int produced = yg + rows;
-    for (; next_out < h && std::min(next_out + r_max, h - 1) < produced; ++next_out) {
+    for (; next_out < h && std::min(next_out + r_max, h - 1) < yg; ++next_out) {
       const int y = next_out;
       float* values[K];
       for (int k = 0; k < K; ++k) {
@@ -154,16 +268,12 @@ template <int K, class Source, class Sink>
         values[k] = vsum + bw;
         if (y == 0) {
           std::fill(vsum, vsum + bw, 0.0f);
-          for (int d = -r; d <= r; ++d) {
-            const float* row = ring_row(k, clamp_coord(d, h));
-            for (std::size_t f = 0; f < bw; ++f) vsum[f] += row[f];
-          }
+          for (int d = -r; d <= r; ++d) lanes::accumulate(vsum, ring_row(k, clamp_coord(d, h)), bw);
+          lanes::divide(vsum, values[k], n, bw);
         } else {
-          const float* enter = ring_row(k, clamp_coord(y + r, h));
-          const float* leave = ring_row(k, clamp_coord(y - r - 1, h));
-          for (std::size_t f = 0; f < bw; ++f) vsum[f] = (vsum[f] + enter[f]) - leave[f];
+          lanes::step_and_divide(vsum, ring_row(k, clamp_coord(y + r, h)), ring_row(k, clamp_coord(y - r - 1, h)),
+                                 values[k], n, bw);
         }
-        for (std::size_t f = 0; f < bw; ++f) values[k][f] = vsum[f] / n;
       }
       float m;
       if constexpr (K == 1) {
@@ -171,10 +281,17 @@ template <int K, class Source, class Sink>
       } else {
         m = sink(y, static_cast<std::size_t>(c0), values, bw);
       }
-      band_best = m > band_best ? m : band_best;
+      best = m > best ? m : best;
     }
   }
-  return band_best;
+};
+
+template <int K, class Source, class Sink>
+[[gnu::always_inline]] inline float band_body(Band<K>& b, Band<K>* left, bool publish, const Source& source,
+                                              const Sink& sink, int w, int h, const Radii<K>& radii) {
+  BandRun<K, Source, Sink> run{b, left, publish, source, sink, w, h, radii};
+  while (!run.done()) run.step();
+  return run.best;
 }
 
 template <int K, class Source, class Sink>
@@ -189,43 +306,49 @@ float band_narrow(Band<K>& b, Band<K>* left, bool publish, const Source& source,
   return band_body<K>(b, left, publish, source, sink, w, h, radii);
 }
 
+// Number of column bands for a w-wide sweep.
+inline int band_count(int w) {
+  return std::clamp(w / 128, 1, prerender_worker_count());
+}
+
+// Band t's first column of the split of w columns into `tasks` bands.
+inline int band_start(int w, int t, int tasks) {
+  return static_cast<int>(static_cast<long long>(w) * t / tasks);
+}
+
+// Runs fn(t) for every band on the workers and returns the largest value they returned.
+template <class Fn>
+float run_bands(int tasks, const Fn& fn) {
+  std::mutex guard;
+  float best = 0.0f;
+  run_parallel_tasks(tasks, tasks, [&](int t) {
+    const float band_best = fn(t);
+    const std::lock_guard lock(guard);
+    best = band_best > best ? band_best : best;
+  });
+  return best;
+}
+
 // Box filters of the radii in `radii` over the w x h map made by `source`, in one sweep: every
 // output row goes to `sink`, as one array of values for a single radius or as an array of K arrays
 // otherwise. Returns the largest value the sink reported (at least 0).
 template <int K, class Source, class Sink>
 float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii) {
   if (w <= 0 || h <= 0) return 0.0f;
-  constexpr int GROUP = Band<K>::GROUP;
-  const std::size_t uw = static_cast<std::size_t>(w);
-  const int tasks = std::clamp(w / 128, 1, prerender_worker_count());
-  const int ring_rows = 2 * largest_radius<K>(radii) + 2 + GROUP;
+  const int tasks = band_count(w);
   std::unique_ptr<Band<K>[]> bands(new Band<K>[static_cast<std::size_t>(tasks)]);
   for (int t = 0; t < tasks; ++t) {
-    Band<K>& b = bands[static_cast<std::size_t>(t)];
-    b.c0 = static_cast<int>(static_cast<long long>(w) * t / tasks);
-    b.c1 = static_cast<int>(static_cast<long long>(w) * (t + 1) / tasks);
-    const std::size_t bw = static_cast<std::size_t>(b.c1 - b.c0);
-    b.input = make_plane(uw * GROUP);
-    for (int k = 0; k < K; ++k) {
-      b.ring[k] = make_plane(bw * static_cast<std::size_t>(ring_rows));
-      if (t + 1 < tasks) b.edge_sum[k].resize(static_cast<std::size_t>(h));
-    }
-    b.column = make_plane(2 * K * bw);
+    const int c1 = band_start(w, t + 1, tasks);
+    prepare_band<K>(bands[static_cast<std::size_t>(t)], band_start(w, t, tasks), c1, c1, t + 1 < tasks, w, h, radii);
   }
-
-  std::mutex guard;
-  float best = 0.0f;
   const bool wide = wide_vectors_enabled();
-  run_parallel_tasks(tasks, tasks, [&](int t) {
+  return run_bands(tasks, [&](int t) {
     Band<K>& b = bands[static_cast<std::size_t>(t)];
     Band<K>* left = t > 0 ? &bands[static_cast<std::size_t>(t - 1)] : nullptr;
     const bool publish = t + 1 < tasks;
-    const float band_best = wide ? band_wide<K>(b, left, publish, source, sink, w, h, radii)
-                                 : band_narrow<K>(b, left, publish, source, sink, w, h, radii);
-    const std::lock_guard lock(guard);
-    best = band_best > best ? band_best : best;
+    return wide ? band_wide<K>(b, left, publish, source, sink, w, h, radii)
+                : band_narrow<K>(b, left, publish, source, sink, w, h, radii);
   });
-  return best;
 }
 
 // Box filter of radius r over the w x h map made by `source`, every output row handed to `sink`;
@@ -233,6 +356,116 @@ float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, c
 template <class Source, class Sink>
 float box_streamed(const Source& source, const Sink& sink, int w, int h, int r) {
   return box_streamed_multi<1>(source, sink, w, h, Radii<1>{r});
+}
+
+// Two box filters in a row, in one sweep: the map M, the radius-r filter of the map made by
+// `source`, is never stored whole; its rows wait in a ring per band and feed the K filters of
+// `radii`. The sink takes (y, x0, values, n, m), with `values` as in box_streamed_multi and m the
+// row y of M from column x0. Each band makes M over its own columns plus the reach of the second
+// filters, so bands need no rows of M from each other; the overlap is made by both neighbours
+// with the same running sums, hence the same floats.
+namespace chain {
+
+// Rows of M, w floats apart, kept as long as the second filters or the sink may need them.
+struct MidRing {
+  float* rows;
+  std::size_t w;
+  int count;
+  float* row(int y) const { return rows + static_cast<std::size_t>(y % count) * w; }
+};
+
+struct MidSink {
+  MidRing mid;
+  float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
+    std::copy(v, v + n, mid.row(y) + x0);
+    return 0.0f;
+  }
+};
+
+// Rows of M for the second filters, made by running the first filter until row y is out.
+template <class First>
+struct PumpSource {
+  First* first;
+  MidRing mid;
+  [[gnu::always_inline]] const float* operator()(int y, int, int, float*) const {
+    while (first->next_out <= y) first->step();
+    return mid.row(y);
+  }
+};
+
+template <class Sink>
+struct ChainSink {
+  const Sink& sink;
+  MidRing mid;
+  template <class Values>
+  [[gnu::always_inline]] float operator()(int y, std::size_t x0, Values values, std::size_t n) const {
+    return sink(y, x0, values, n, mid.row(y) + x0);
+  }
+};
+
+template <int K, class Source, class Sink>
+[[gnu::always_inline]] inline float chain_body(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2,
+                                               bool publish, MidRing mid, const Source& source, const Sink& sink,
+                                               int w, int h, const Radii<1>& r1, const Radii<K>& radii) {
+  using First = BandRun<1, Source, MidSink>;
+  const MidSink to_mid{mid};
+  First first{b1, left1, publish, source, to_mid, w, h, r1};
+  const PumpSource<First> pump{&first, mid};
+  const ChainSink<Sink> out{sink, mid};
+  BandRun<K, PumpSource<First>, ChainSink<Sink>> second{b2, left2, publish, pump, out, w, h, radii};
+  while (!second.done()) second.step();
+  return second.best;
+}
+
+template <int K, class Source, class Sink>
+QUIB_TARGET_AVX2 float chain_wide(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2, bool publish,
+                                  MidRing mid, const Source& source, const Sink& sink, int w, int h,
+                                  const Radii<1>& r1, const Radii<K>& radii) {
+  return chain_body<K>(b1, left1, b2, left2, publish, mid, source, sink, w, h, r1, radii);
+}
+
+template <int K, class Source, class Sink>
+float chain_narrow(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2, bool publish, MidRing mid,
+                   const Source& source, const Sink& sink, int w, int h, const Radii<1>& r1, const Radii<K>& radii) {
+  return chain_body<K>(b1, left1, b2, left2, publish, mid, source, sink, w, h, r1, radii);
+}
+
+}  // namespace chain
+
+template <int K, class Source, class Sink>
+float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, int h, const Radii<K>& radii) {
+  if (w <= 0 || h <= 0) return 0.0f;
+  const int tasks = band_count(w);
+  const int reach = largest_radius<K>(radii);
+  const Radii<1> r1{r};
+  // The second filters' group reads 16 rows of M, which may run 16 + r rows ahead of the rows
+  // asked for, while the sink still takes rows from `reach` rows back.
+  const int mid_rows = reach + r + 2 * Band<K>::GROUP;
+  std::unique_ptr<Band<1>[]> first(new Band<1>[static_cast<std::size_t>(tasks)]);
+  std::unique_ptr<Band<K>[]> second(new Band<K>[static_cast<std::size_t>(tasks)]);
+  std::unique_ptr<Plane[]> mids(new Plane[static_cast<std::size_t>(tasks)]);
+  // M over [c0 - reach - 1, c1 + reach): every column the second filters read.
+  auto mid_start = [&](int t) { return std::max(0, band_start(w, t, tasks) - reach - 1); };
+  for (int t = 0; t < tasks; ++t) {
+    const std::size_t u = static_cast<std::size_t>(t);
+    const bool publish = t + 1 < tasks;
+    const int c0 = band_start(w, t, tasks), c1 = band_start(w, t + 1, tasks);
+    prepare_band<1>(first[u], mid_start(t), std::min(w, c1 + reach), publish ? mid_start(t + 1) : 0, publish, w,
+                    h, r1);
+    prepare_band<K>(second[u], c0, c1, c1, publish, w, h, radii);
+    mids[u] = make_plane(static_cast<std::size_t>(w) * static_cast<std::size_t>(mid_rows));
+  }
+  const bool wide = wide_vectors_enabled();
+  return run_bands(tasks, [&](int t) {
+    const std::size_t u = static_cast<std::size_t>(t);
+    Band<1>* left1 = t > 0 ? &first[u - 1] : nullptr;
+    Band<K>* left2 = t > 0 ? &second[u - 1] : nullptr;
+    const bool publish = t + 1 < tasks;
+    const chain::MidRing mid{mids[u].get(), static_cast<std::size_t>(w), mid_rows};
+    return wide ? chain::chain_wide<K>(first[u], left1, second[u], left2, publish, mid, source, sink, w, h, r1, radii)
+                : chain::chain_narrow<K>(first[u], left1, second[u], left2, publish, mid, source, sink, w, h, r1,
+                                         radii);
+  });
 }
 
 }  // namespace quib::box_stream

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "quibcore/color/color_space.h"
@@ -139,7 +140,16 @@ struct NormalizedSource {
   const float* operator()(int y, int lo, int hi, float* buffer) const {
     const float* row = map + static_cast<std::size_t>(y) * w;
     if (!(m > 0.00001f)) return row;
-    for (int x = lo; x < hi; ++x) buffer[x] = clampf(row[x] / m, 0.0f, 1.0f);
+    const box_stream::lanes::Vec8 mv = {m, m, m, m, m, m, m, m};
+    int x = lo;
+    for (; x + 8 <= hi; x += 8) {
+      box_stream::lanes::Vec8 v;
+      box_stream::lanes::load(v, row + x);
+      v = v / mv;
+      box_stream::lanes::store(buffer + x, v);
+    }
+    for (; x < hi; ++x) buffer[x] = row[x] / m;
+    box_stream::lanes::clamp01_span(buffer + lo, buffer + lo, static_cast<std::size_t>(hi - lo));
     return buffer;
   }
 };
@@ -155,42 +165,70 @@ struct StoreMaxSink {
   }
 };
 
+// out[f] = finish(a[f] - k * b[f]), eight lanes at a time; `finish` changes its argument in place,
+// for a vector or a float alike.
+template <class Finish>
+[[gnu::always_inline]] inline void finish_difference(const float* a, const float* b, float k, float* out,
+                                                     std::size_t n, const Finish& finish) {
+  using box_stream::lanes::Vec8;
+  const Vec8 kv = {k, k, k, k, k, k, k, k};
+  std::size_t f = 0;
+  for (; f + 8 <= n; f += 8) {
+    Vec8 av, bv;
+    box_stream::lanes::load(av, a + f);
+    box_stream::lanes::load(bv, b + f);
+    Vec8 v = av - kv * bv;
+    finish(v);
+    box_stream::lanes::store(out + f, v);
+  }
+  for (; f < n; ++f) {
+    float v = a[f] - k * b[f];
+    finish(v);
+    out[f] = v;
+  }
+}
+
 // XDoG from the fine blur G2 and the coarse blur G7, which arrive together row by row.
 struct XdogSink {
   float* e;
   std::size_t w;
-  float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n) const {
-    const float* g2 = blurs[0];
-    const float* g7 = blurs[1];
+  float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n, const float*) const {
     float* o = e + static_cast<std::size_t>(y) * w + x0;
-    for (std::size_t f = 0; f < n; ++f) o[f] = clamp01(4.0f * std::fabs(g2[f] - 0.95f * g7[f]));
+    // 4·|d|; a negative zero may stay negative here, which the clamp sends to +0 as it does +0.
+    finish_difference(blurs[0], blurs[1], 0.95f, o, n, [](auto& v) {
+      using V = std::remove_reference_t<decltype(v)>;
+      v = v < V{} ? -v : v;
+      v = v * 4.0f;
+    });
+    box_stream::lanes::clamp01_span(o, o, n);
     return box_stream::max_of_span(o, n, 0.0f);
   }
 };
 
-// Outline detail: `a` holds the local mean A, the wide mean W arrives row by row; D = max(A − 0.78·W, 0)
-// goes to `d`.
+// Outline detail: the wide mean W of the local mean A arrives with A, row by row;
+// D = max(A − 0.78·W, 0) goes to `d`.
 struct DetailSink {
-  const float* a;
   float* d;
   std::size_t w;
-  float operator()(int y, std::size_t x0, const float* wide, std::size_t n) const {
-    const std::size_t at = static_cast<std::size_t>(y) * w + x0;
-    const float* in = a + at;
-    float* o = d + at;
-    for (std::size_t f = 0; f < n; ++f) o[f] = std::max(in[f] - 0.78f * wide[f], 0.0f);
+  float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
+    float* o = d + static_cast<std::size_t>(y) * w + x0;
+    // std::max(v, 0.0f): a NaN stays.
+    finish_difference(in, wide, 0.78f, o, n, [](auto& v) {
+      using V = std::remove_reference_t<decltype(v)>;
+      v = v < V{} ? V{} : v;
+    });
     return box_stream::max_of_span(o, n, 0.0f);
   }
 };
 
 // outline_emphasis of the map `e` normalised by its largest value `peak`, before the final
-// normalisation: the result goes to `out` and its largest value is returned. `e` is used up.
-float emphasize_outline(float* e, float peak, float* out, int w, int h) {
-  using box_stream::box_streamed;
+// normalisation: the result goes to `out` (which may be `e`) and its largest value is returned.
+// `work` holds the detail map in between.
+float emphasize_outline(const float* e, float peak, float* work, float* out, int w, int h) {
   const std::size_t uw = static_cast<std::size_t>(w);
-  box_streamed(NormalizedSource{e, uw, peak}, box_stream::StoreSink{out, uw, false}, w, h, 2);
-  const float detail_peak = box_streamed(box_stream::PlaneSource{out, uw}, DetailSink{out, e, uw}, w, h, 6);
-  return box_streamed(NormalizedSource{e, uw, detail_peak}, StoreMaxSink{out, uw}, w, h, 1);
+  const float detail_peak = box_stream::box_streamed_chain<1>(NormalizedSource{e, uw, peak}, 2,
+                                                              DetailSink{work, uw}, w, h, {6});
+  return box_stream::box_streamed(NormalizedSource{work, uw, detail_peak}, StoreMaxSink{out, uw}, w, h, 1);
 }
 
 FloatMap laplacian_edges(const FloatMap& b, int w, int h) {
@@ -224,9 +262,9 @@ void normalize_map(FloatMap& map) {
 }
 
 FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
-  FloatMap e = map, out(map.size());
-  const float peak = peak_of(e.data(), e.size());
-  scale_to_max(out, emphasize_outline(e.data(), peak, out.data(), w, h));
+  FloatMap out(map.size());
+  const box_stream::Plane work = box_stream::make_plane(map.size());
+  scale_to_max(out, emphasize_outline(map.data(), peak_of(map.data(), map.size()), work.get(), out.data(), w, h));
   return out;
 }
 
@@ -243,32 +281,32 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   const std::size_t uw = static_cast<std::size_t>(w);
   assert(rgba.size() >= count * 4 && "the byte image holds every pixel");
-  box_stream::Plane b = box_stream::make_plane(count);
-  box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.get(), uw, false}, w, h, 2);
-  // The edges go to `e`, which then serves as the working map of the emphasis.
-  box_stream::Plane e_plane;
-  FloatMap e_map;
-  float* e = nullptr;
-  float peak = 0.0f;
-  if (mode == EdgeMode::XDoG) {
-    e_plane = box_stream::make_plane(count);
-    e = e_plane.get();
-    peak = box_stream::box_streamed_multi<2>(box_stream::PlaneSource{b.get(), uw}, XdogSink{e, uw}, w, h, {2, 7});
-  } else {
-    // The 3x3 edge filters work on vectors; the blurred map moves into one while they run, so no
-    // more maps are alive at once than the filters need.
-    {
-      const FloatMap blurred(b.get(), b.get() + count);
-      b.reset();
-      e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
-    }
-    b = box_stream::make_plane(count);
-    e = e_map.data();
-    peak = peak_of(e, count);
-  }
   RawEdgeMap raw;
-  raw.peak = emphasize_outline(e, peak, b.get(), w, h);
-  raw.map = std::move(b);
+  if (mode == EdgeMode::XDoG) {
+    // The blurred luma only feeds the two XDoG blurs, so it never becomes a whole map. The edges'
+    // plane then takes the result, once the detail map has used them up.
+    raw.map = box_stream::make_plane(count);
+    float* e = raw.map.get();
+    const float peak = box_stream::box_streamed_chain<2>(LumaSource{rgba.data(), uw}, 2, XdogSink{e, uw}, w, h,
+                                                         {2, 7});
+    const box_stream::Plane work = box_stream::make_plane(count);
+    raw.peak = emphasize_outline(e, peak, work.get(), e, w, h);
+    return raw;
+  }
+  // The 3x3 edge filters work on vectors; the blurred map moves into one while they run, so no
+  // more maps are alive at once than the filters need.
+  FloatMap e_map;
+  {
+    box_stream::Plane b = box_stream::make_plane(count);
+    box_streamed(LumaSource{rgba.data(), uw}, box_stream::StoreSink{b.get(), uw, false}, w, h, 2);
+    const FloatMap blurred(b.get(), b.get() + count);
+    b.reset();
+    e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
+  }
+  raw.map = box_stream::make_plane(count);
+  float* e = e_map.data();
+  raw.peak = emphasize_outline(e, peak_of(e, count), raw.map.get(), e, w, h);
+  std::copy(e, e + count, raw.map.get());
   return raw;
 }
 
