@@ -157,6 +157,17 @@ bool all_in_unit_range(const PixelBuffer& pixels) {
   return true;
 }
 
+// Low bits of a value's pattern, below its bin's key; a bin's values differ only there.
+constexpr std::uint32_t LOW_MASK = (1u << KEY_SHIFT) - 1;
+
+// Sums over the values in a bin of their low bits and of the squares of those: with the bin's
+// count they name the value of a bin holding one value, and show when all of a bin's values are
+// equal (count · Σl² = (Σl)² holds exactly then and only then), so no search is needed.
+struct BinSums {
+  std::uint32_t low = 0;
+  std::uint32_t low_sq = 0;  // at most 81 · 4095², inside 32 bits
+};
+
 // Sliding-window median of one channel over rows [y0, y1), for values in [+0, 1]. A histogram of
 // coarse bins follows the window column by column; the bin holding the middle rank is tracked
 // as the window moves, and the exact value is then picked among the few window values in it.
@@ -166,13 +177,35 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
   const int middle = side * side / 2;
   const std::size_t uw = static_cast<std::size_t>(w);
   std::vector<std::uint8_t> hist(KEY_BINS, 0);
-  // XOR of the bit patterns in each bin: a bin holding one value names it without a search.
-  std::vector<std::uint32_t> pattern(KEY_BINS, 0);
+  std::vector<BinSums> sums(KEY_BINS);
+  // Counts of blocks of bins, so the walk to the middle rank passes empty stretches (values a byte
+  // step apart lie up to thousands of bins apart) a block at a time.
+  constexpr std::uint32_t BLOCK_SHIFT = 6;
+  constexpr std::uint32_t BLOCK_MASK = (1u << BLOCK_SHIFT) - 1;
+  std::vector<std::uint16_t> block_count((KEY_BINS >> BLOCK_SHIFT) + 1, 0);
   std::vector<const float*> rows(static_cast<std::size_t>(side));
   std::vector<float> candidates(static_cast<std::size_t>(side * side) + 1);
   const std::vector<int> columns = clamped_columns(w, r, 3);
   auto value = [&](int row, int x) {
     return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(clamp_coord(x, w)) * 3];
+  };
+  auto add = [&](std::uint32_t bits) {
+    const std::uint32_t key = bits >> KEY_SHIFT;
+    const std::uint32_t low = bits & LOW_MASK;
+    ++hist[key];
+    ++block_count[key >> BLOCK_SHIFT];
+    sums[key].low += low;
+    sums[key].low_sq += low * low;
+    return key;
+  };
+  auto remove = [&](std::uint32_t bits) {
+    const std::uint32_t key = bits >> KEY_SHIFT;
+    const std::uint32_t low = bits & LOW_MASK;
+    --hist[key];
+    --block_count[key >> BLOCK_SHIFT];
+    sums[key].low -= low;
+    sums[key].low_sq -= low * low;
+    return key;
   };
   for (int y = y0; y < y1; ++y) {
     for (int d = -r; d <= r; ++d) {
@@ -183,39 +216,43 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
     std::uint32_t bin = float_bits(value(r, 0)) >> KEY_SHIFT;
     int below = 0;
     for (int j = 0; j < side; ++j) {
-      for (int dx = -r; dx <= r; ++dx) {
-        const std::uint32_t bits = float_bits(value(j, dx));
-        const std::uint32_t key = bits >> KEY_SHIFT;
-        ++hist[key];
-        pattern[key] ^= bits;
-        below += key < bin ? 1 : 0;
-      }
+      for (int dx = -r; dx <= r; ++dx) below += add(float_bits(value(j, dx))) < bin ? 1 : 0;
     }
     for (int x = 0; x < w; ++x) {
       if (x > 0) {
         for (int j = 0; j < side; ++j) {
-          const std::uint32_t leave_bits = float_bits(value(j, x - r - 1));
-          const std::uint32_t enter_bits = float_bits(value(j, x + r));
-          const std::uint32_t leave = leave_bits >> KEY_SHIFT;
-          const std::uint32_t enter = enter_bits >> KEY_SHIFT;
-          --hist[leave];
-          pattern[leave] ^= leave_bits;
-          ++hist[enter];
-          pattern[enter] ^= enter_bits;
+          const std::uint32_t leave = remove(float_bits(value(j, x - r - 1)));
+          const std::uint32_t enter = add(float_bits(value(j, x + r)));
           below += (enter < bin ? 1 : 0) - (leave < bin ? 1 : 0);
         }
       }
+      // `below` counts the window values in bins under `bin`; a whole block is passed when the
+      // bin-by-bin walk would pass all of it.
       while (below > middle) {
+        if ((bin & BLOCK_MASK) == 0 && below - block_count[(bin >> BLOCK_SHIFT) - 1] > middle) {
+          below -= block_count[(bin >> BLOCK_SHIFT) - 1];
+          bin -= BLOCK_MASK + 1;
+          continue;
+        }
         --bin;
         below -= hist[bin];
       }
       while (below + hist[bin] <= middle) {
+        if ((bin & BLOCK_MASK) == 0 && below + block_count[bin >> BLOCK_SHIFT] <= middle) {
+          below += block_count[bin >> BLOCK_SHIFT];
+          bin += BLOCK_MASK + 1;
+          continue;
+        }
         below += hist[bin];
         ++bin;
       }
       float& result = (&out[static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(x)].r)[channel];
-      if (hist[bin] == 1) {
-        result = std::bit_cast<float>(pattern[bin]);
+      const std::uint32_t n = hist[bin];
+      const BinSums& in_bin = sums[bin];
+      if (static_cast<std::uint64_t>(n) * in_bin.low_sq ==
+          static_cast<std::uint64_t>(in_bin.low) * static_cast<std::uint64_t>(in_bin.low)) {
+        // One value, or several equal ones: their low bits are the mean.
+        result = std::bit_cast<float>((bin << KEY_SHIFT) | (in_bin.low / n));
         continue;
       }
       // Branch-free gathering of the window values that fall in the bin.
@@ -236,11 +273,7 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
     }
     // Empty the histogram for the next row.
     for (int j = 0; j < side; ++j) {
-      for (int dx = -r; dx <= r; ++dx) {
-        const std::uint32_t bits = float_bits(value(j, w - 1 + dx));
-        --hist[bits >> KEY_SHIFT];
-        pattern[bits >> KEY_SHIFT] ^= bits;
-      }
+      for (int dx = -r; dx <= r; ++dx) remove(float_bits(value(j, w - 1 + dx)));
     }
   }
 }
