@@ -15,6 +15,10 @@
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
 
+#if QUIB_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
+
 namespace quib {
 namespace {
 
@@ -168,6 +172,31 @@ struct BinSums {
   std::uint32_t low_sq = 0;  // at most 81 · 4095², inside 32 bits
 };
 
+#if QUIB_HAVE_AVX2_PATHS
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which its
+// flow analysis reports as possibly uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The values of the window rows[j][first + 3i] (i, j < side ≤ 9) whose bin is `bin`, written to
+// out in any order; returns their count. The window must lie inside the rows.
+__attribute__((target("avx512f"))) std::size_t gather_bin_widest(const float* const* rows, int side,
+                                                                 std::size_t first, std::uint32_t bin, float* out) {
+  const __m512i index = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
+  const auto lanes = static_cast<__mmask16>((1u << side) - 1);
+  const __m512i key = _mm512_set1_epi32(static_cast<int>(bin));
+  std::size_t count = 0;
+  for (int j = 0; j < side; ++j) {
+    const __m512 v = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, index, rows[j] + first, 4);
+    const __mmask16 in_bin =
+        _mm512_mask_cmpeq_epi32_mask(lanes, _mm512_srli_epi32(_mm512_castps_si512(v), KEY_SHIFT), key);
+    _mm512_mask_compressstoreu_ps(out + count, in_bin, v);
+    count += static_cast<std::size_t>(__builtin_popcount(in_bin));
+  }
+  return count;
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Sliding-window median of one channel over rows [y0, y1), for values in [+0, 1]. A histogram of
 // coarse bins follows the window column by column; the bin holding the middle rank is tracked
 // as the window moves, and the exact value is then picked among the few window values in it.
@@ -186,6 +215,7 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
   std::vector<const float*> rows(static_cast<std::size_t>(side));
   std::vector<float> candidates(static_cast<std::size_t>(side * side) + 1);
   const std::vector<int> columns = clamped_columns(w, r, 3);
+  const bool widest = widest_vectors_enabled();
   auto value = [&](int row, int x) {
     return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(clamp_coord(x, w)) * 3];
   };
@@ -258,6 +288,11 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
       // Branch-free gathering of the window values that fall in the bin.
       const int* cols = &columns[static_cast<std::size_t>(x) * static_cast<std::size_t>(side)];
       std::size_t count = 0;
+#if QUIB_HAVE_AVX2_PATHS
+      if (widest && x >= r && x + r < w) {
+        count = gather_bin_widest(rows.data(), side, static_cast<std::size_t>(x - r) * 3, bin, candidates.data());
+      } else
+#endif
       for (int j = 0; j < side; ++j) {
         const float* row = rows[static_cast<std::size_t>(j)];
         for (int i = 0; i < side; ++i) {
