@@ -292,26 +292,30 @@ void set_widest_vectors_allowed(bool allowed) {
   widest_allowed.store(allowed, std::memory_order_relaxed);
 }
 
-bool exp_floats_vector_form(const float* in, float* out, std::size_t n) {
+namespace {
+
+// One exponent form alone, where the processor has it; false, writing nothing, elsewhere.
+enum class ExpForm { Wide, Widest };
+
+bool exp_form_alone(ExpForm form, const float* in, float* out, std::size_t n) {
 #if QUIB_HAVE_AVX2_PATHS
-  if (fma_paths_available()) {
-    exp_floats_wide(in, out, n);
-    return true;
-  }
-#endif
-  (void)in, (void)out, (void)n;
+  const bool available = form == ExpForm::Wide ? fma_paths_available() : widest_paths_available();
+  if (available) (form == ExpForm::Wide ? exp_floats_wide : exp_floats_widest)(in, out, n);
+  return available;
+#else
+  (void)form, (void)in, (void)out, (void)n;
   return false;
+#endif
+}
+
+}  // namespace
+
+bool exp_floats_vector_form(const float* in, float* out, std::size_t n) {
+  return exp_form_alone(ExpForm::Wide, in, out, n);
 }
 
 bool exp_floats_widest_form(const float* in, float* out, std::size_t n) {
-#if QUIB_HAVE_AVX2_PATHS
-  if (widest_paths_available()) {
-    exp_floats_widest(in, out, n);
-    return true;
-  }
-#endif
-  (void)in, (void)out, (void)n;
-  return false;
+  return exp_form_alone(ExpForm::Widest, in, out, n);
 }
 
 bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y) {
