@@ -106,10 +106,7 @@ __attribute__((target("avx2,fma"))) inline __m128 pow4(__m128 x, __m256d y, int&
                         0x1.62e42ff0c52d6p-1);
 }
 
-// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which its
-// flow analysis reports as possibly uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+QUIB_AVX512_INTRINSICS_BEGIN
 
 // The same steps as exp4 on sixteen lanes, as two halves of eight doubles.
 __attribute__((target("avx512f,avx512dq"))) inline __m512d exp8_before_rounding(__m256 x) {
@@ -149,7 +146,7 @@ __attribute__((target("avx512f,avx512dq"))) void exp_floats_widest(const float* 
   exp_floats_wide(in + i, out + i, n - i);
 }
 
-#pragma GCC diagnostic pop
+QUIB_AVX512_INTRINSICS_END
 
 __attribute__((target("avx2,fma"))) void exp_floats_wide(const float* in, float* out, std::size_t n) {
   const __m128 limit = _mm_set1_ps(88.0f);

@@ -28,3 +28,14 @@ bool widest_vectors_enabled();
 void set_widest_vectors_allowed(bool allowed);
 
 }  // namespace quib
+
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which its
+// flow analysis reports as possibly uninitialised: code using them goes between these two.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUIB_AVX512_INTRINSICS_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define QUIB_AVX512_INTRINSICS_END _Pragma("GCC diagnostic pop")
+#else
+#define QUIB_AVX512_INTRINSICS_BEGIN
+#define QUIB_AVX512_INTRINSICS_END
+#endif

@@ -173,10 +173,7 @@ struct BinSums {
 };
 
 #if QUIB_HAVE_AVX2_PATHS
-// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which its
-// flow analysis reports as possibly uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+QUIB_AVX512_INTRINSICS_BEGIN
 // The values of the window rows[j][first + 3i] (i, j < side ≤ 9) whose bin is `bin`, written to
 // out in any order; returns their count. The window must lie inside the rows.
 __attribute__((target("avx512f"))) std::size_t gather_bin_widest(const float* const* rows, int side,
@@ -194,7 +191,7 @@ __attribute__((target("avx512f"))) std::size_t gather_bin_widest(const float* co
   }
   return count;
 }
-#pragma GCC diagnostic pop
+QUIB_AVX512_INTRINSICS_END
 #endif
 
 // Sliding-window median of one channel over rows [y0, y1), for values in [+0, 1]. A histogram of

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "prerender_images.h"
@@ -114,6 +116,28 @@ TEST_P(FiltersAtEachWidth, MotionBlurMatchesPlainDefinition) {
         ASSERT_EQ(motion_blur(px, size.w, size.h, r, angle), reference_motion_blur(px, size.w, size.h, r, angle))
             << size.w << "x" << size.h << " r " << r << " angle " << angle;
       }
+    }
+  }
+}
+
+TEST_P(FiltersAtEachWidth, PixelBytesRoundClampedChannelsAndKeepAlpha) {
+  // Out-of-range values, NaN, exact half steps and their neighbours, over lengths that end inside
+  // a group of sixteen.
+  const float specials[] = {-0.5f, -0.0f, 0.0f, 1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+                            0.5f / 255.0f, std::nextafter(0.5f / 255.0f, 0.0f), 127.5f / 255.0f,
+                            std::nextafter(127.5f / 255.0f, 1.0f), 254.5f / 255.0f, 0.3f};
+  for (const std::size_t n : {1u, 15u, 16u, 17u, 37u, 80u}) {
+    PixelBuffer px = test::noisy_pixels(static_cast<int>(n), 1, static_cast<std::uint32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) (&px[i].r)[i % 3] = specials[(i * 5) % std::size(specials)];
+    std::vector<std::uint8_t> rgba(n * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 37);
+    const std::vector<std::uint8_t> before = rgba;
+    write_pixels_to_rgba(rgba, px);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(rgba[4 * i], channel_byte(px[i].r)) << n << " pixels, at " << i;
+      ASSERT_EQ(rgba[4 * i + 1], channel_byte(px[i].g)) << n << " pixels, at " << i;
+      ASSERT_EQ(rgba[4 * i + 2], channel_byte(px[i].b)) << n << " pixels, at " << i;
+      ASSERT_EQ(rgba[4 * i + 3], before[4 * i + 3]) << n << " pixels, at " << i;
     }
   }
 }
