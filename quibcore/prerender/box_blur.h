@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <span>
+#include <utility>
 
 #include "quibcore/prerender/box_stream.h"
 #include "quibcore/prerender/pixel_buffer.h"
@@ -81,6 +83,7 @@ template <class MakeSource, class MakeSink>
 void box_channels(int w, int h, std::span<const int> radii, bool sink_writes_source,
                   const MakeSource& source_for, const MakeSink& sink_for) {
   static_assert(sizeof(Rgbf) == 3 * sizeof(float), "pixels are three packed floats");
+  assert(!radii.empty() && "a blur has at least one box pass");
   const std::size_t uw = static_cast<std::size_t>(w);
   const std::size_t n = uw * static_cast<std::size_t>(h);
   if (radii.size() == 1 && !sink_writes_source) {
