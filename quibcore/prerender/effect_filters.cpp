@@ -1,6 +1,8 @@
 #include "quibcore/prerender/effect_filters.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -16,6 +18,13 @@
 namespace quib {
 namespace {
 
+// pixel_luma written out here so per-pixel loops can inline and vectorise it: the same products,
+// sums and clamp.
+inline float luma(const Rgbf& c) {
+  const float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+  return l > 0.0f ? (l < 1.0f ? l : 1.0f) : 0.0f;
+}
+
 Rgbf clamp_rgb(Rgbf c) {
   return {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
 }
@@ -30,16 +39,35 @@ void for_each_pixel_xy(PixelBuffer& pixels, int w, int h, const std::function<vo
   });
 }
 
-// v + (v − blurred)·s·gain per channel, clamped: the sharpen and unsharp-mask step.
-void add_detail(PixelBuffer& pixels, const PixelBuffer& blurred, float s, float gain) {
-  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Rgbf v = pixels[i];
-      const Rgbf b = blurred[i];
-      pixels[i] = {clamp01(v.r + (v.r - b.r) * s * gain), clamp01(v.g + (v.g - b.g) * s * gain),
-                   clamp01(v.b + (v.b - b.b) * s * gain)};
-    }
-  });
+// Sink of a channel's last blur pass that hands each clamped blurred value b, with the pixel's
+// channel value v, to fn(v, b) and stores its result in that channel.
+template <class Fn>
+struct ChannelUpdateSink {
+  Rgbf* pixels;
+  std::size_t w;
+  int channel;
+  Fn fn;
+  float operator()(int y, std::size_t x0, const float* blurred, std::size_t n) const {
+    float* row = &pixels[static_cast<std::size_t>(y) * w + x0].r + channel;
+    for (std::size_t f = 0; f < n; ++f) row[f * 3] = fn(row[f * 3], clamp01(blurred[f]));
+    return 0.0f;
+  }
+};
+
+// Makes the sink of channel c for box_channels.
+template <class Fn>
+struct ChannelUpdates {
+  Rgbf* pixels;
+  Fn fn;
+  ChannelUpdateSink<Fn> operator()(int w, int c) const { return {pixels, static_cast<std::size_t>(w), c, fn}; }
+};
+
+// v + (v − blurred)·s·gain per channel, clamped: the sharpen and unsharp-mask step, applied as the
+// blur's last pass delivers each row, so the blurred image is never stored whole.
+void add_detail(PixelBuffer& pixels, int w, int h, std::span<const int> radii, float s, float gain) {
+  if (pixels.empty() || w <= 0 || h <= 0) return;
+  auto detail = [s, gain](float v, float b) { return clamp01(v + (v - b) * s * gain); };
+  box_channels(w, h, radii, true, ChannelSources{pixels.data()}, ChannelUpdates<decltype(detail)>{pixels.data(), detail});
 }
 
 // Calls fn(x0, y0, x1, y1) for every cell of a grid tiled from the top-left corner.
@@ -69,7 +97,7 @@ CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int
       sr += p.r;
       sg += p.g;
       sb += p.b;
-      sl += pixel_luma(p);
+      sl += luma(p);
     }
   }
   const float n = static_cast<float>((x1 - x0) * (y1 - y0));
@@ -79,18 +107,22 @@ CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int
 }  // namespace
 
 void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
+  if (pixels.empty() || w <= 0 || h <= 0) return;
   const float s = std::min(strength, 1.0f);
-  PixelBuffer b = blur_pixels_bilateral(pixels, w, h, 2, s);
-  blur_pixels_gaussian_in_place(b, w, h, 2);
+  const PixelBuffer b = blur_pixels_bilateral(pixels, w, h, 2, s);
   const float levels = std::round((1.0f - s) * 8.0f + 8.0f);
   const float k = std::max(levels - 1.0f, 1.0f);
-  auto step = [k](float v) { return clamp01(round_half_away(v * k) / k); };
-  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Rgbf painted{step(b[i].r), step(b[i].g), step(b[i].b)};
-      pixels[i] = blend_rgb(pixels[i], painted, s * 0.85f);
-    }
-  });
+  // blend_rgb's weights.
+  const float t = clamp01(s * 0.85f);
+  const float keep = 1.0f - t;
+  // The painted value is the stepped Gaussian of the bilateral result, blended in as the blur's
+  // rows arrive.
+  auto paint = [k, t, keep](float v, float blurred) {
+    const float painted = clamp01(round_half_away(blurred * k) / k);
+    return v * keep + painted * t;
+  };
+  box_channels(w, h, gaussian_radii(2), false, ChannelSources{b.data()},
+               ChannelUpdates<decltype(paint)>{pixels.data(), paint});
 }
 
 void apply_pixelate(PixelBuffer& pixels, int w, int h, int size) {
@@ -113,7 +145,7 @@ void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_
     for (std::size_t b0 = begin; b0 < end; b0 += BLOCK) {
       const std::size_t n = std::min(BLOCK, end - b0);
       for (std::size_t j = 0; j < n; ++j) {
-        light[j] = pixel_luma(pixels[b0 + j]);
+        light[j] = luma(pixels[b0 + j]);
         shadow[j] = 1.0f - light[j];
       }
       if (s > 0.0f) pow_floats(shadow, shadow, n, 1.35f);
@@ -134,25 +166,36 @@ void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_
   });
 }
 
+// The bright part of channel c: the channel times the pixel's bloom factor.
+struct BrightSource {
+  const Rgbf* pixels;
+  const float* factor;
+  std::size_t w;
+  int channel;
+  const float* operator()(int y, int lo, int hi, float* buffer) const {
+    const std::size_t row = static_cast<std::size_t>(y) * w;
+    const float* c = &pixels[row].r + channel;
+    const float* f = factor + row;
+    for (int x = lo; x < hi; ++x) buffer[x] = c[static_cast<std::size_t>(x) * 3] * f[x];
+    return buffer;
+  }
+};
+
 void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
-  PixelBuffer bright(pixels.size());
+  if (pixels.empty() || w <= 0 || h <= 0) return;
+  // The factors come from the whole pixel, so they are taken before any channel changes; each
+  // channel's blur then reads only its own channel, which its last pass alone writes.
+  FloatMap factor(pixels.size());
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Rgbf c = pixels[i];
-      const float f = clamp01((pixel_luma(c) - 0.62f) / 0.38f);
-      bright[i] = {c.r * f, c.g * f, c.b * f};
-    }
+    for (std::size_t i = begin; i < end; ++i) factor[i] = clamp01((luma(pixels[i]) - 0.62f) / 0.38f);
   });
-  blur_pixels_gaussian_in_place(bright, w, h, 3);
   const float amount = std::min(strength, 1.0f);
-  for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Rgbf c = pixels[i];
-      const Rgbf b = bright[i];
-      pixels[i] =
-          clamp_rgb({c.r + b.r * amount * 0.55f, c.g + b.g * amount * 0.55f, c.b + b.b * amount * 0.55f});
-    }
-  });
+  auto add = [amount](float v, float bright) { return clamp01(v + bright * amount * 0.55f); };
+  const Rgbf* source = pixels.data();
+  box_channels(
+      w, h, gaussian_radii(3), true,
+      [&](int width, int c) { return BrightSource{source, factor.data(), static_cast<std::size_t>(width), c}; },
+      ChannelUpdates<decltype(add)>{pixels.data(), add});
 }
 
 void apply_vignette(PixelBuffer& pixels, int w, int h, float strength) {
@@ -188,18 +231,18 @@ void apply_vignette(PixelBuffer& pixels, int w, int h, float strength) {
 }
 
 void apply_sharpen(PixelBuffer& pixels, int w, int h, float strength) {
-  add_detail(pixels, blur_pixels_box(pixels, w, h, 1), std::min(strength, 1.0f), 1.2f);
+  add_detail(pixels, w, h, std::array{1}, std::min(strength, 1.0f), 1.2f);
 }
 
 void apply_unsharp(PixelBuffer& pixels, int w, int h, float strength) {
-  add_detail(pixels, blur_pixels_gaussian(pixels, w, h, 2), std::min(strength, 1.0f), 1.6f);
+  add_detail(pixels, w, h, gaussian_radii(2), std::min(strength, 1.0f), 1.6f);
 }
 
 void apply_emboss(PixelBuffer& pixels, int w, int h, float strength) {
   static constexpr float KERNEL[3][3] = {{-2.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 2.0f}};
   const float m = std::min(strength, 1.0f);
   FloatMap l(pixels.size());
-  for (std::size_t i = 0; i < l.size(); ++i) l[i] = pixel_luma(pixels[i]);
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = luma(pixels[i]);
   for_each_pixel_xy(pixels, w, h, [&](Rgbf& c, int x, int y) {
     float sum = 0.0f;
     for (int dy = -1; dy <= 1; ++dy) {
@@ -239,7 +282,7 @@ void apply_stipple(PixelBuffer& pixels, int w, int h, float strength) {
   // Every pixel reads only itself, so the live buffer is its own snapshot.
   for_each_pixel_xy(pixels, w, h, [&](Rgbf& c, int x, int y) {
     const float threshold = (static_cast<float>(BAYER[(y % 4) * 4 + (x % 4)]) + 0.5f) * 0.0625f;
-    const float t = threshold < pixel_luma(c) ? 1.0f : 0.0f;
+    const float t = threshold < luma(c) ? 1.0f : 0.0f;
     c = blend_rgb(c, Rgbf{t, t, t}, weight);
   });
 }

@@ -1,6 +1,7 @@
 #include "quibcore/prerender/float_math.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,8 @@
 
 namespace quib {
 namespace {
+
+std::atomic<bool> widest_allowed{true};
 
 #if QUIB_HAVE_AVX2_PATHS
 
@@ -103,6 +106,48 @@ __attribute__((target("avx2,fma"))) inline __m128 pow4(__m128 x, __m256d y, int&
                         0x1.62e42ff0c52d6p-1);
 }
 
+QUIB_AVX512_INTRINSICS_BEGIN
+
+// The same steps as exp4 on sixteen lanes, as two halves of eight doubles.
+__attribute__((target("avx512f,avx512dq"))) inline __m512d exp8_before_rounding(__m256 x) {
+  const __m512d xd = _mm512_cvtps_pd(x);
+  const __m512d inv = _mm512_set1_pd(0x1.71547652b82fep+5);
+  const __m512d shift = _mm512_set1_pd(0x1.8p+52);
+  __m512d kd = _mm512_fmadd_pd(inv, xd, shift);
+  const __m512i ki = _mm512_castpd_si512(kd);
+  kd = _mm512_sub_pd(kd, shift);
+  const __m512d r = _mm512_fmsub_pd(inv, xd, kd);
+  const __m512i index = _mm512_and_si512(ki, _mm512_set1_epi64(31));
+  const __m512i t = _mm512_add_epi64(_mm512_i64gather_epi64(index, EXP2_TABLE, 8), _mm512_slli_epi64(ki, 47));
+  const __m512d z = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.c6af84b912394p-20), _mm512_set1_pd(0x1.ebfce50fac4f3p-13));
+  const __m512d r2 = _mm512_mul_pd(r, r);
+  __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.62e42ff0c52d6p-6), _mm512_set1_pd(1.0));
+  y = _mm512_fmadd_pd(z, r2, y);
+  return _mm512_mul_pd(y, _mm512_castsi512_pd(t));
+}
+
+__attribute__((target("avx2,fma"))) void exp_floats_wide(const float* in, float* out, std::size_t n);
+
+__attribute__((target("avx512f,avx512dq"))) void exp_floats_widest(const float* in, float* out, std::size_t n) {
+  const __m512 limit = _mm512_set1_ps(88.0f);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512 x = _mm512_loadu_ps(in + i);
+    // A group with a large, infinite or NaN argument goes to the narrower form, which hands those
+    // to the library.
+    if (_mm512_cmp_ps_mask(_mm512_abs_ps(x), limit, _CMP_LT_OQ) != 0xFFFF) {
+      exp_floats_wide(in + i, out + i, 16);
+      continue;
+    }
+    const __m256 lo = _mm512_cvtpd_ps(exp8_before_rounding(_mm512_castps512_ps256(x)));
+    const __m256 hi = _mm512_cvtpd_ps(exp8_before_rounding(_mm512_extractf32x8_ps(x, 1)));
+    _mm512_storeu_ps(out + i, _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1));
+  }
+  exp_floats_wide(in + i, out + i, n - i);
+}
+
+QUIB_AVX512_INTRINSICS_END
+
 __attribute__((target("avx2,fma"))) void exp_floats_wide(const float* in, float* out, std::size_t n) {
   const __m128 limit = _mm_set1_ps(88.0f);
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -169,6 +214,11 @@ bool fma_paths_available() {
   return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }
 
+bool widest_paths_available() {
+  return fma_paths_available() && __builtin_cpu_supports("avx512f") != 0 &&
+         __builtin_cpu_supports("avx512dq") != 0;
+}
+
 // Arguments for the checks below: every binade from 2^-24 to 64 on both signs, uneven mantissas.
 void sample_arguments(float* in, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -180,12 +230,11 @@ void sample_arguments(float* in, std::size_t n) {
 
 // The vector forms are used only where the library itself takes its FMA paths (AVX2 and FMA), and
 // only after they have given the library's results on a spread of arguments.
-bool exp_form_matches() {
-  if (!fma_paths_available()) return false;
+bool exp_form_matches(void (*form)(const float*, float*, std::size_t)) {
   constexpr std::size_t N = 4096;
   float in[N], got[N];
   sample_arguments(in, N);
-  exp_floats_wide(in, got, N);
+  form(in, got, N);
   for (std::size_t i = 0; i < N; ++i) {
     if (got[i] != std::exp(in[i])) return false;
   }
@@ -208,8 +257,13 @@ bool pow_form_matches() {
 }
 
 bool exp_form_usable() {
-  static const bool matches = exp_form_matches();
+  static const bool matches = fma_paths_available() && exp_form_matches(exp_floats_wide);
   return matches && wide_vectors_enabled();
+}
+
+bool exp_widest_form_usable() {
+  static const bool matches = widest_paths_available() && exp_form_matches(exp_floats_widest);
+  return matches && exp_form_usable() && widest_vectors_enabled();
 }
 
 bool pow_form_usable() {
@@ -221,15 +275,44 @@ bool pow_form_usable() {
 
 }  // namespace
 
-bool exp_floats_vector_form(const float* in, float* out, std::size_t n) {
+bool widest_vectors_enabled() {
 #if QUIB_HAVE_AVX2_PATHS
-  if (fma_paths_available()) {
-    exp_floats_wide(in, out, n);
-    return true;
-  }
-#endif
-  (void)in, (void)out, (void)n;
+  static const bool has = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+                          __builtin_cpu_supports("avx512vl") != 0;
+  return has && wide_vectors_enabled() && widest_allowed.load(std::memory_order_relaxed);
+#else
   return false;
+#endif
+}
+
+void set_widest_vectors_allowed(bool allowed) {
+  widest_allowed.store(allowed, std::memory_order_relaxed);
+}
+
+namespace {
+
+// One exponent form alone, where the processor has it; false, writing nothing, elsewhere.
+enum class ExpForm { Wide, Widest };
+
+bool exp_form_alone(ExpForm form, const float* in, float* out, std::size_t n) {
+#if QUIB_HAVE_AVX2_PATHS
+  const bool available = form == ExpForm::Wide ? fma_paths_available() : widest_paths_available();
+  if (available) (form == ExpForm::Wide ? exp_floats_wide : exp_floats_widest)(in, out, n);
+  return available;
+#else
+  (void)form, (void)in, (void)out, (void)n;
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool exp_floats_vector_form(const float* in, float* out, std::size_t n) {
+  return exp_form_alone(ExpForm::Wide, in, out, n);
+}
+
+bool exp_floats_widest_form(const float* in, float* out, std::size_t n) {
+  return exp_form_alone(ExpForm::Widest, in, out, n);
 }
 
 bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y) {
@@ -245,6 +328,10 @@ bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y)
 
 void exp_floats(const float* in, float* out, std::size_t n) {
 #if QUIB_HAVE_AVX2_PATHS
+  if (exp_widest_form_usable()) {
+    exp_floats_widest(in, out, n);
+    return;
+  }
   if (exp_form_usable()) {
     exp_floats_wide(in, out, n);
     return;

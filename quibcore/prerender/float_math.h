@@ -19,6 +19,23 @@ void pow_where_positive(float* v, std::size_t n, float y);
 // The vector forms alone, for tests: they return false, writing nothing, where the processor lacks
 // them.
 bool exp_floats_vector_form(const float* in, float* out, std::size_t n);
+bool exp_floats_widest_form(const float* in, float* out, std::size_t n);
 bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y);
 
+// AVX-512 paths (sixteen lanes): true where the processor has them, the wide paths are enabled and
+// tests have not switched them off. Like the wide paths, they give exactly the baseline floats.
+bool widest_vectors_enabled();
+void set_widest_vectors_allowed(bool allowed);
+
 }  // namespace quib
+
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which its
+// flow analysis reports as possibly uninitialised: code using them goes between these two.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUIB_AVX512_INTRINSICS_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define QUIB_AVX512_INTRINSICS_END _Pragma("GCC diagnostic pop")
+#else
+#define QUIB_AVX512_INTRINSICS_BEGIN
+#define QUIB_AVX512_INTRINSICS_END
+#endif

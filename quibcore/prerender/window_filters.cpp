@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "quibcore/color/color_space.h"
@@ -12,6 +14,10 @@
 #include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
+
+#if QUIB_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
 
 namespace quib {
 namespace {
@@ -37,15 +43,18 @@ void sort2(float& a, float& b) {
   a = lo;
 }
 
-void sort2(simd::Vec4& a, simd::Vec4& b) {
-  const simd::Vec4 lo = simd::min4(a, b);
-  b = simd::max4(a, b);
+// std::min and std::max lane by lane, with their exact choice on ties, for any vector width.
+template <class V>
+[[gnu::always_inline]] inline void sort2(V& a, V& b) {
+  const V lo = b < a ? b : a;
+  b = a < b ? b : a;
   a = lo;
 }
 
-// Median of nine values by a fixed exchange network; it returns one of the inputs, as a sort would.
+// Median of nine values by a fixed exchange network, left in p[4]; it is one of the inputs, as a
+// sort would give.
 template <class T>
-T median9(T p[9]) {
+[[gnu::always_inline]] inline void median9_network(T p[9]) {
   sort2(p[1], p[2]);
   sort2(p[4], p[5]);
   sort2(p[7], p[8]);
@@ -65,14 +74,48 @@ T median9(T p[9]) {
   sort2(p[4], p[2]);
   sort2(p[6], p[4]);
   sort2(p[4], p[2]);
-  return p[4];
+}
+
+using Vec8 = float __attribute__((vector_size(32)));
+using Vec16 = float __attribute__((vector_size(64)));
+
+// Medians of the flat floats [f, n) of a row, in groups of the vector's width; returns where it
+// stopped. rows[0..2] are the window's rows; the neighbours of a float are 3 floats away.
+template <class V>
+[[gnu::always_inline]] inline std::size_t median3_groups(const float* const rows[3], float* o, std::size_t f,
+                                                         std::size_t n) {
+  constexpr std::size_t L = sizeof(V) / sizeof(float);
+  for (; f + L <= n; f += L) {
+    V p[9];
+    int k = 0;
+    for (int j = 0; j < 3; ++j) {
+      std::memcpy(&p[k++], rows[j] + f - 3, sizeof(V));
+      std::memcpy(&p[k++], rows[j] + f, sizeof(V));
+      std::memcpy(&p[k++], rows[j] + f + 3, sizeof(V));
+    }
+    median9_network(p);
+    std::memcpy(o + f, &p[4], sizeof(V));
+  }
+  return f;
+}
+
+QUIB_TARGET_AVX2 std::size_t median3_groups_wide(const float* const rows[3], float* o, std::size_t f,
+                                                 std::size_t n) {
+  return median3_groups<Vec8>(rows, o, f, n);
+}
+
+__attribute__((target("avx512f"))) std::size_t median3_groups_widest(const float* const rows[3], float* o,
+                                                                     std::size_t f, std::size_t n) {
+  return median3_groups<Vec16>(rows, o, f, n);
 }
 
 // 3x3 median of the rows [y0, y1). Seen as flat float arrays, the window of every channel of every
-// pixel away from the left and right edge is the three floats 3 apart in three rows, so four
-// neighbouring floats go through the network together, whatever their channels.
+// pixel away from the left and right edge is the three floats 3 apart in three rows, so neighbouring
+// floats go through the network together, whatever their channels.
 void median3_rows(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int y0, int y1) {
   const std::size_t flat = static_cast<std::size_t>(w) * 3;
+  const bool widest = widest_vectors_enabled();
+  const bool wide = wide_vectors_enabled();
   for (int y = y0; y < y1; ++y) {
     const float* rows[3] = {row_floats(pixels, w, clamp_coord(y - 1, h)), row_floats(pixels, w, y),
                             row_floats(pixels, w, clamp_coord(y + 1, h))};
@@ -86,21 +129,18 @@ void median3_rows(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int
         for (int dx = -1; dx <= 1; ++dx)
           p[n++] = row[static_cast<std::size_t>(clamp_coord(x + dx, w)) * 3 + c];
       }
-      o[f] = median9(p);
+      median9_network(p);
+      o[f] = p[4];
     };
     const std::size_t inner_end = flat >= 6 ? flat - 3 : 0;
     std::size_t f = 0;
     for (; f < std::min<std::size_t>(3, flat); ++f) one(f);
-    for (; f + 4 <= inner_end; f += 4) {
-      simd::Vec4 p[9];
-      int n = 0;
-      for (const float* row : rows) {
-        p[n++] = simd::load4(row + f - 3);
-        p[n++] = simd::load4(row + f);
-        p[n++] = simd::load4(row + f + 3);
-      }
-      simd::store4(o + f, median9(p));
+    if (widest) {
+      f = median3_groups_widest(rows, o, f, inner_end);
+    } else if (wide) {
+      f = median3_groups_wide(rows, o, f, inner_end);
     }
+    f = median3_groups<simd::Vec4>(rows, o, f, inner_end);
     for (; f < flat; ++f) one(f);
   }
 }
@@ -121,6 +161,39 @@ bool all_in_unit_range(const PixelBuffer& pixels) {
   return true;
 }
 
+// Low bits of a value's pattern, below its bin's key; a bin's values differ only there.
+constexpr std::uint32_t LOW_MASK = (1u << KEY_SHIFT) - 1;
+
+// Sums over the values in a bin of their low bits and of the squares of those: with the bin's
+// count they name the value of a bin holding one value, and show when all of a bin's values are
+// equal (count · Σl² = (Σl)² holds exactly then and only then), so no search is needed.
+struct BinSums {
+  std::uint32_t low = 0;
+  std::uint32_t low_sq = 0;  // at most 81 · 4095², inside 32 bits
+};
+
+#if QUIB_HAVE_AVX2_PATHS
+QUIB_AVX512_INTRINSICS_BEGIN
+// The values of the window rows[j][first + 3i] (i, j < side ≤ 9) whose bin is `bin`, written to
+// out in any order; returns their count. The window must lie inside the rows.
+__attribute__((target("avx512f"))) std::size_t gather_bin_widest(const float* const* rows, int side,
+                                                                 std::size_t first, std::uint32_t bin, float* out) {
+  const __m512i index = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
+  const auto lanes = static_cast<__mmask16>((1u << side) - 1);
+  const __m512i key = _mm512_set1_epi32(static_cast<int>(bin));
+  std::size_t count = 0;
+  for (int j = 0; j < side; ++j) {
+    const __m512 v = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, index, rows[j] + first, 4);
+    const __mmask16 in_bin =
+        _mm512_mask_cmpeq_epi32_mask(lanes, _mm512_srli_epi32(_mm512_castps_si512(v), KEY_SHIFT), key);
+    _mm512_mask_compressstoreu_ps(out + count, in_bin, v);
+    count += static_cast<std::size_t>(__builtin_popcount(in_bin));
+  }
+  return count;
+}
+QUIB_AVX512_INTRINSICS_END
+#endif
+
 // Sliding-window median of one channel over rows [y0, y1), for values in [+0, 1]. A histogram of
 // coarse bins follows the window column by column; the bin holding the middle rank is tracked
 // as the window moves, and the exact value is then picked among the few window values in it.
@@ -130,13 +203,36 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
   const int middle = side * side / 2;
   const std::size_t uw = static_cast<std::size_t>(w);
   std::vector<std::uint8_t> hist(KEY_BINS, 0);
-  // XOR of the bit patterns in each bin: a bin holding one value names it without a search.
-  std::vector<std::uint32_t> pattern(KEY_BINS, 0);
+  std::vector<BinSums> sums(KEY_BINS);
+  // Counts of blocks of bins, so the walk to the middle rank passes empty stretches (values a byte
+  // step apart lie up to thousands of bins apart) a block at a time.
+  constexpr std::uint32_t BLOCK_SHIFT = 6;
+  constexpr std::uint32_t BLOCK_MASK = (1u << BLOCK_SHIFT) - 1;
+  std::vector<std::uint16_t> block_count((KEY_BINS >> BLOCK_SHIFT) + 1, 0);
   std::vector<const float*> rows(static_cast<std::size_t>(side));
   std::vector<float> candidates(static_cast<std::size_t>(side * side) + 1);
   const std::vector<int> columns = clamped_columns(w, r, 3);
+  const bool widest = widest_vectors_enabled();
   auto value = [&](int row, int x) {
     return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(clamp_coord(x, w)) * 3];
+  };
+  auto add = [&](std::uint32_t bits) {
+    const std::uint32_t key = bits >> KEY_SHIFT;
+    const std::uint32_t low = bits & LOW_MASK;
+    ++hist[key];
+    ++block_count[key >> BLOCK_SHIFT];
+    sums[key].low += low;
+    sums[key].low_sq += low * low;
+    return key;
+  };
+  auto remove = [&](std::uint32_t bits) {
+    const std::uint32_t key = bits >> KEY_SHIFT;
+    const std::uint32_t low = bits & LOW_MASK;
+    --hist[key];
+    --block_count[key >> BLOCK_SHIFT];
+    sums[key].low -= low;
+    sums[key].low_sq -= low * low;
+    return key;
   };
   for (int y = y0; y < y1; ++y) {
     for (int d = -r; d <= r; ++d) {
@@ -147,44 +243,53 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
     std::uint32_t bin = float_bits(value(r, 0)) >> KEY_SHIFT;
     int below = 0;
     for (int j = 0; j < side; ++j) {
-      for (int dx = -r; dx <= r; ++dx) {
-        const std::uint32_t bits = float_bits(value(j, dx));
-        const std::uint32_t key = bits >> KEY_SHIFT;
-        ++hist[key];
-        pattern[key] ^= bits;
-        below += key < bin ? 1 : 0;
-      }
+      for (int dx = -r; dx <= r; ++dx) below += add(float_bits(value(j, dx))) < bin ? 1 : 0;
     }
     for (int x = 0; x < w; ++x) {
       if (x > 0) {
         for (int j = 0; j < side; ++j) {
-          const std::uint32_t leave_bits = float_bits(value(j, x - r - 1));
-          const std::uint32_t enter_bits = float_bits(value(j, x + r));
-          const std::uint32_t leave = leave_bits >> KEY_SHIFT;
-          const std::uint32_t enter = enter_bits >> KEY_SHIFT;
-          --hist[leave];
-          pattern[leave] ^= leave_bits;
-          ++hist[enter];
-          pattern[enter] ^= enter_bits;
+          const std::uint32_t leave = remove(float_bits(value(j, x - r - 1)));
+          const std::uint32_t enter = add(float_bits(value(j, x + r)));
           below += (enter < bin ? 1 : 0) - (leave < bin ? 1 : 0);
         }
       }
+      // `below` counts the window values in bins under `bin`; a whole block is passed when the
+      // bin-by-bin walk would pass all of it.
       while (below > middle) {
+        if ((bin & BLOCK_MASK) == 0 && below - block_count[(bin >> BLOCK_SHIFT) - 1] > middle) {
+          below -= block_count[(bin >> BLOCK_SHIFT) - 1];
+          bin -= BLOCK_MASK + 1;
+          continue;
+        }
         --bin;
         below -= hist[bin];
       }
       while (below + hist[bin] <= middle) {
+        if ((bin & BLOCK_MASK) == 0 && below + block_count[bin >> BLOCK_SHIFT] <= middle) {
+          below += block_count[bin >> BLOCK_SHIFT];
+          bin += BLOCK_MASK + 1;
+          continue;
+        }
         below += hist[bin];
         ++bin;
       }
       float& result = (&out[static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(x)].r)[channel];
-      if (hist[bin] == 1) {
-        result = std::bit_cast<float>(pattern[bin]);
+      const std::uint32_t n = hist[bin];
+      const BinSums& in_bin = sums[bin];
+      if (static_cast<std::uint64_t>(n) * in_bin.low_sq ==
+          static_cast<std::uint64_t>(in_bin.low) * static_cast<std::uint64_t>(in_bin.low)) {
+        // One value, or several equal ones: their low bits are the mean.
+        result = std::bit_cast<float>((bin << KEY_SHIFT) | (in_bin.low / n));
         continue;
       }
       // Branch-free gathering of the window values that fall in the bin.
       const int* cols = &columns[static_cast<std::size_t>(x) * static_cast<std::size_t>(side)];
       std::size_t count = 0;
+#if QUIB_HAVE_AVX2_PATHS
+      if (widest && x >= r && x + r < w) {
+        count = gather_bin_widest(rows.data(), side, static_cast<std::size_t>(x - r) * 3, bin, candidates.data());
+      } else
+#endif
       for (int j = 0; j < side; ++j) {
         const float* row = rows[static_cast<std::size_t>(j)];
         for (int i = 0; i < side; ++i) {
@@ -200,77 +305,25 @@ void median_rows_by_histogram(const PixelBuffer& pixels, PixelBuffer& out, int w
     }
     // Empty the histogram for the next row.
     for (int j = 0; j < side; ++j) {
-      for (int dx = -r; dx <= r; ++dx) {
-        const std::uint32_t bits = float_bits(value(j, w - 1 + dx));
-        --hist[bits >> KEY_SHIFT];
-        pattern[bits >> KEY_SHIFT] ^= bits;
-      }
+      for (int dx = -r; dx <= r; ++dx) remove(float_bits(value(j, w - 1 + dx)));
     }
   }
 }
 
-// Weighted sums of one bilateral output row: for every pixel the taps are added in window order
-// (rows of the window top to bottom, each left to right), the same order as a plain loop, while
-// the sums stay in registers. tap_pixels[t] points at the tap's r plane (g and b follow `padded`
-// floats apart), already shifted by the tap's column offset.
-[[gnu::always_inline]] inline void accumulate_bilateral_body(const float* const* tap_weights,
-                                                             const float* const* tap_pixels,
-                                                             const float* spatial, int taps,
-                                                             std::size_t padded, const Rgbf* row, Rgbf* o,
-                                                             std::size_t uw) {
-  std::size_t x = 0;
-  for (; x + 4 <= uw; x += 4) {
-    simd::Vec4 sr = {}, sg = {}, sb = {}, total = {};
-    for (int t = 0; t < taps; ++t) {
-      const float sp = spatial[t];
-      const simd::Vec4 spv = {sp, sp, sp, sp};
-      const float* n = tap_pixels[t] + x;
-      const simd::Vec4 weight = spv * simd::load4(tap_weights[t] + x);
-      sr = sr + weight * simd::load4(n);
-      sg = sg + weight * simd::load4(n + padded);
-      sb = sb + weight * simd::load4(n + 2 * padded);
-      total = total + weight;
-    }
-    for (int l = 0; l < 4; ++l) {
-      o[x + l] = total[l] > 0.0f ? Rgbf{sr[l] / total[l], sg[l] / total[l], sb[l] / total[l]} : row[x + l];
-    }
-  }
-  for (; x < uw; ++x) {
-    float sr = 0.0f, sg = 0.0f, sb = 0.0f, total = 0.0f;
-    for (int t = 0; t < taps; ++t) {
-      const float weight = spatial[t] * tap_weights[t][x];
-      const float* n = tap_pixels[t] + x;
-      sr += weight * n[0];
-      sg += weight * n[padded];
-      sb += weight * n[2 * padded];
-      total += weight;
-    }
-    o[x] = total > 0.0f ? Rgbf{sr / total, sg / total, sb / total} : row[x];
-  }
+// sums[f] += src[f] · weight for f in [0, n): one tap of the motion blur over a run of floats.
+[[gnu::always_inline]] inline void add_weighted(float* sums, const float* src, float weight, std::size_t n) {
+  for (std::size_t f = 0; f < n; ++f) sums[f] += src[f] * weight;
+}
+QUIB_TARGET_AVX2 void add_weighted_wide(float* sums, const float* src, float weight, std::size_t n) {
+  add_weighted(sums, src, weight, n);
+}
+__attribute__((target("avx512f"))) void add_weighted_widest(float* sums, const float* src, float weight,
+                                                            std::size_t n) {
+  add_weighted(sums, src, weight, n);
 }
 
-QUIB_TARGET_AVX2 void accumulate_bilateral_wide(const float* const* tap_weights,
-                                                const float* const* tap_pixels, const float* spatial,
-                                                int taps, std::size_t padded, const Rgbf* row, Rgbf* o,
-                                                std::size_t uw) {
-  accumulate_bilateral_body(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
-}
-
-void accumulate_bilateral_narrow(const float* const* tap_weights, const float* const* tap_pixels,
-                                 const float* spatial, int taps, std::size_t padded, const Rgbf* row, Rgbf* o,
-                                 std::size_t uw) {
-  accumulate_bilateral_body(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
-}
-
-void accumulate_bilateral_row(const float* const* tap_weights, const float* const* tap_pixels,
-                              const float* spatial, int taps, std::size_t padded, const Rgbf* row, Rgbf* o,
-                              std::size_t uw) {
-  if (wide_vectors_enabled()) {
-    accumulate_bilateral_wide(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
-  } else {
-    accumulate_bilateral_narrow(tap_weights, tap_pixels, spatial, taps, padded, row, o, uw);
-  }
-}
+constexpr int MOTION_BLOCK = 64;
+constexpr int NO_SHIFT = std::numeric_limits<int>::min();
 
 }  // namespace
 
@@ -315,161 +368,6 @@ PixelBuffer median_filter(const PixelBuffer& pixels, int w, int h, int r) {
   return out;
 }
 
-PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int radius, float strength) {
-  const int r = std::clamp(radius, 1, 3);
-  const float sigma_s = static_cast<float>(r);
-  const float sigma_r = std::max(strength * 0.22f + 0.08f, 0.01f);
-  const float spatial_den = 2.0f * (sigma_s * sigma_s);
-  const float range_den = 2.0f * (sigma_r * sigma_r);
-  const int side = 2 * r + 1;
-  auto range_weight = [range_den](const Rgbf& a, const Rgbf& b) {
-    const float d = rgb_distance(a, b);
-    return std::exp(-(d * d) / range_den);
-  };
-  // The spatial factor depends only on the offset.
-  std::array<float, 49> spatial{};
-  for (int dy = -r; dy <= r; ++dy) {
-    for (int dx = -r; dx <= r; ++dx) {
-      spatial[static_cast<std::size_t>((dy + r) * side + (dx + r))] =
-          std::exp(-static_cast<float>(dx * dx + dy * dy) / spatial_den);
-    }
-  }
-  // The range factor of a pair is symmetric, so it is computed once per pair: for the offsets
-  // that point forward (down, or right on the same row), and looked up from the partner pixel's
-  // row for the backward ones. Pairs that involve a clamped coordinate are computed directly.
-  struct Offset {
-    int dx, dy;
-  };
-  std::vector<Offset> forward;
-  std::array<int, 49> forward_index{};
-  for (int dy = -r; dy <= r; ++dy) {
-    for (int dx = -r; dx <= r; ++dx) {
-      if (dy > 0 || (dy == 0 && dx > 0)) {
-        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] =
-            static_cast<int>(forward.size());
-        forward.push_back({dx, dy});
-      }
-    }
-  }
-  for (int dy = -r; dy <= r; ++dy) {
-    for (int dx = -r; dx <= r; ++dx) {
-      if (dy < 0 || (dy == 0 && dx < 0)) {
-        forward_index[static_cast<std::size_t>((dy + r) * side + (dx + r))] =
-            forward_index[static_cast<std::size_t>((-dy + r) * side + (-dx + r))];
-      }
-    }
-  }
-  const std::size_t per_row = forward.size() * static_cast<std::size_t>(w);
-  const std::size_t uw = static_cast<std::size_t>(w);
-  const std::size_t padded = uw + 2 * static_cast<std::size_t>(r);
-  PixelBuffer out(pixels.size());
-  for_each_band(h, 4, [&](int y0, int y1) {
-    // The window's rows as separate r, g, b arrays padded by r replicated pixels on each side, so
-    // the inner loops read neighbours at plain offsets and vectorise. Rows y − r .. y + r are
-    // consecutive, so row % (2r + 1) gives each its own slot.
-    const int slots = side;
-    std::vector<float> planes(static_cast<std::size_t>(slots) * 3 * padded);
-    std::vector<int> slot_row(static_cast<std::size_t>(slots), -1);
-    auto planar = [&](int y) {
-      const std::size_t slot = static_cast<std::size_t>(y % slots);
-      float* base = &planes[slot * 3 * padded];
-      if (slot_row[slot] != y) {
-        slot_row[slot] = y;
-        const Rgbf* src = &pixels[static_cast<std::size_t>(y) * uw];
-        for (std::size_t j = 0; j < padded; ++j) {
-          const Rgbf& p = src[clamp_coord(static_cast<int>(j) - r, w)];
-          base[j] = p.r;
-          base[padded + j] = p.g;
-          base[2 * padded + j] = p.b;
-        }
-      }
-      return base + r;  // column 0; the r, g, b arrays are `padded` floats apart
-    };
-    std::vector<float> arg(uw);
-    // Ring of the last r + 1 rows of forward range factors.
-    std::vector<float> ring(static_cast<std::size_t>(r + 1) * per_row);
-    auto row_factors = [&](int y) { return &ring[static_cast<std::size_t>(y % (r + 1)) * per_row]; };
-    auto fill = [&](int y) {
-      float* f = row_factors(y);
-      const float* a = planar(y);
-      for (const Offset& o : forward) {
-        const float* b = planar(clamp_coord(y + o.dy, h)) + o.dx;
-        // rgb_distance(a, b) squared under the root, four at a time; then root, square and exponent.
-        std::size_t x = 0;
-        for (; x + 4 <= uw; x += 4) {
-          const simd::Vec4 dr = simd::load4(a + x) - simd::load4(b + x);
-          const simd::Vec4 dg = simd::load4(a + padded + x) - simd::load4(b + padded + x);
-          const simd::Vec4 db = simd::load4(a + 2 * padded + x) - simd::load4(b + 2 * padded + x);
-          simd::store4(f + x, 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db));
-        }
-        for (; x < uw; ++x) {
-          const float dr = a[x] - b[x];
-          const float dg = a[padded + x] - b[padded + x];
-          const float db = a[2 * padded + x] - b[2 * padded + x];
-          f[x] = 0.3f * (dr * dr) + 0.59f * (dg * dg) + 0.11f * (db * db);
-        }
-        // The exponent's argument four at a time (root, square and division are exact lane by
-        // lane).
-        const simd::Vec4 den = {range_den, range_den, range_den, range_den};
-        for (x = 0; x + 4 <= uw; x += 4) {
-          const simd::Vec4 sq = simd::load4(f + x);
-          const simd::Vec4 d = simd::sqrt4(sq);
-          simd::store4(arg.data() + x, -(d * d) / den);
-        }
-        for (; x < uw; ++x) {
-          const float d = std::sqrt(f[x]);
-          arg[x] = -(d * d) / range_den;
-        }
-        // Equal colours (flat areas) give exp(-0) = 1 like any other argument.
-        exp_floats(arg.data(), f, uw);
-        f += uw;
-      }
-    };
-    for (int y = std::max(0, y0 - r); y < y0; ++y) fill(y);
-    // Range factors of the backward taps, one row each; the forward taps read the ring.
-    std::vector<float> backward(static_cast<std::size_t>(side * side) * uw);
-    std::vector<float> ones(uw, 1.0f);  // exp(-0) of the centre tap
-    std::vector<const float*> tap_weights(static_cast<std::size_t>(side * side));
-    std::vector<const float*> tap_pixels(static_cast<std::size_t>(side * side));
-    for (int y = y0; y < y1; ++y) {
-      fill(y);
-      const Rgbf* row = &pixels[static_cast<std::size_t>(y) * uw];
-      for (int dy = -r; dy <= r; ++dy) {
-        const int sy = y + dy;
-        const Rgbf* nrow = &pixels[static_cast<std::size_t>(clamp_coord(sy, h)) * uw];
-        const float* n = planar(clamp_coord(sy, h));
-        for (int dx = -r; dx <= r; ++dx) {
-          const std::size_t tap = static_cast<std::size_t>((dy + r) * side + (dx + r));
-          const std::size_t k = static_cast<std::size_t>(forward_index[tap]);
-          tap_pixels[tap] = n + dx;
-          if (dx == 0 && dy == 0) {
-            tap_weights[tap] = ones.data();
-          } else if (dy > 0 || (dy == 0 && dx > 0)) {
-            tap_weights[tap] = row_factors(y) + k * uw;
-          } else {
-            float* range = &backward[tap * uw];
-            tap_weights[tap] = range;
-            // The partner pixel's forward factor, where that pixel exists unclamped.
-            const int lo = sy >= 0 ? std::clamp(-dx, 0, w) : w;
-            const int hi = sy >= 0 ? std::clamp(w - dx, lo, w) : w;
-            for (int x = 0; x < lo; ++x)
-              range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
-            if (lo < hi) {
-              const float* partner = row_factors(sy) + k * uw;
-              std::copy(partner + lo + dx, partner + hi + dx, range + lo);
-            }
-            for (int x = hi; x < w; ++x)
-              range[static_cast<std::size_t>(x)] = range_weight(row[x], nrow[clamp_coord(x + dx, w)]);
-          }
-        }
-      }
-      accumulate_bilateral_row(tap_weights.data(), tap_pixels.data(), spatial.data(), side * side, padded,
-                               row, &out[static_cast<std::size_t>(y) * uw], uw);
-    }
-  });
-  return out;
-}
-
 PixelBuffer motion_blur(const PixelBuffer& pixels, int w, int h, int r, float angle_deg) {
   const float theta = angle_deg * 0.017453292f;
   const float cos_t = std::cos(theta);
@@ -495,27 +393,65 @@ PixelBuffer motion_blur(const PixelBuffer& pixels, int w, int h, int r, float an
           round_half_away(clampf(static_cast<float>(x) + cos_t * static_cast<float>(t), 0.0f, max_x)));
     }
   }
+  // Where a tap's column is the pixel's own shifted by the same amount across a block of pixels,
+  // the block's products for that tap are one run of flat floats; elsewhere each pixel looks its
+  // column up. Either way each pixel's sums take the taps in order.
+  const int blocks = (w + MOTION_BLOCK - 1) / MOTION_BLOCK;
+  std::vector<int> block_shift(static_cast<std::size_t>(taps) * static_cast<std::size_t>(blocks), NO_SHIFT);
+  for (int t = 0; t < taps; ++t) {
+    const int* cols = &tap_columns[static_cast<std::size_t>(t) * static_cast<std::size_t>(w)];
+    for (int b = 0; b < blocks; ++b) {
+      const int x0 = b * MOTION_BLOCK;
+      const int x1 = std::min(w, x0 + MOTION_BLOCK);
+      const int shift = cols[x0] - x0;
+      bool uniform = true;
+      for (int x = x0; x < x1; ++x) uniform = uniform && cols[x] - x == shift;
+      if (uniform) block_shift[static_cast<std::size_t>(t) * static_cast<std::size_t>(blocks) + b] = shift;
+    }
+  }
+  const bool widest = widest_vectors_enabled();
+  const bool wide = wide_vectors_enabled();
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
     std::vector<const Rgbf*> tap_rows(static_cast<std::size_t>(taps));
+    float sums[3 * MOTION_BLOCK];
     for (int y = y0; y < y1; ++y) {
       for (int t = -r; t <= r; ++t) {
         const float sy =
             round_half_away(clampf(static_cast<float>(y) + sin_t * static_cast<float>(t), 0.0f, max_y));
         tap_rows[static_cast<std::size_t>(t + r)] = &pixels[static_cast<std::size_t>(sy) * w];
       }
-      for (int x = 0; x < w; ++x) {
-        float sr = 0.0f, sg = 0.0f, sb = 0.0f;
+      for (int b = 0; b < blocks; ++b) {
+        const int x0 = b * MOTION_BLOCK;
+        const int x1 = std::min(w, x0 + MOTION_BLOCK);
+        const std::size_t flat = static_cast<std::size_t>(x1 - x0) * 3;
+        std::fill(sums, sums + flat, 0.0f);
         for (int t = 0; t < taps; ++t) {
-          const std::size_t at =
-              static_cast<std::size_t>(t) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-          const Rgbf n = tap_rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(tap_columns[at])];
+          const Rgbf* row = tap_rows[static_cast<std::size_t>(t)];
           const float weight = weights[static_cast<std::size_t>(t)];
-          sr += n.r * weight;
-          sg += n.g * weight;
-          sb += n.b * weight;
+          const int shift = block_shift[static_cast<std::size_t>(t) * static_cast<std::size_t>(blocks) + b];
+          if (shift != NO_SHIFT) {
+            const float* src = &row[x0 + shift].r;
+            if (widest) {
+              add_weighted_widest(sums, src, weight, flat);
+            } else if (wide) {
+              add_weighted_wide(sums, src, weight, flat);
+            } else {
+              add_weighted(sums, src, weight, flat);
+            }
+            continue;
+          }
+          const int* cols = &tap_columns[static_cast<std::size_t>(t) * static_cast<std::size_t>(w)];
+          for (int x = x0; x < x1; ++x) {
+            const Rgbf n = row[static_cast<std::size_t>(cols[x])];
+            float* s = &sums[static_cast<std::size_t>(x - x0) * 3];
+            s[0] += n.r * weight;
+            s[1] += n.g * weight;
+            s[2] += n.b * weight;
+          }
         }
-        out[static_cast<std::size_t>(y) * w + x] = Rgbf{sr / divisor, sg / divisor, sb / divisor};
+        float* o = &out[static_cast<std::size_t>(y) * w + x0].r;
+        for (std::size_t f = 0; f < flat; ++f) o[f] = sums[f] / divisor;
       }
     }
   });

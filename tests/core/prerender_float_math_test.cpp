@@ -18,7 +18,7 @@
 namespace quib {
 namespace {
 
-enum class Form { AsUsed, VectorOnly };
+enum class Form { AsUsed, VectorOnly, WidestOnly };
 
 class FloatMath : public ::testing::TestWithParam<Form> {
  protected:
@@ -27,19 +27,24 @@ class FloatMath : public ::testing::TestWithParam<Form> {
     if (GetParam() == Form::VectorOnly && !exp_floats_vector_form(&probe, &probe, 1)) {
       GTEST_SKIP() << "no AVX2 and FMA on this processor";
     }
+    if (GetParam() == Form::WidestOnly && !exp_floats_widest_form(&probe, &probe, 1)) {
+      GTEST_SKIP() << "no AVX-512 on this processor";
+    }
   }
 
   // exp of every value, or with `power` set, every value to that power.
   void expect_library_results(const std::vector<float>& in, const float* power = nullptr) const {
     std::vector<float> out(in.size());
     if (power != nullptr) {
-      if (GetParam() == Form::VectorOnly) {
+      if (GetParam() != Form::AsUsed) {
         pow_floats_vector_form(in.data(), out.data(), in.size(), *power);
       } else {
         pow_floats(in.data(), out.data(), in.size(), *power);
       }
     } else if (GetParam() == Form::VectorOnly) {
       exp_floats_vector_form(in.data(), out.data(), in.size());
+    } else if (GetParam() == Form::WidestOnly) {
+      exp_floats_widest_form(in.data(), out.data(), in.size());
     } else {
       exp_floats(in.data(), out.data(), in.size());
     }
@@ -80,6 +85,21 @@ TEST_P(FloatMath, MatchesLibraryAtHandOversAndInOddLengths) {
   }
 }
 
+TEST_P(FloatMath, SpecialArgumentsInsideLongGroups) {
+  // Sixteen-lane groups hand a group with one special argument to the narrower form; the special
+  // at the start, middle and end of a group and in the tail.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float special : {88.0f, -88.0f, -103.9f, 88.8f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::denorm_min(), -0.0f}) {
+    for (const std::size_t at : {0u, 7u, 15u, 16u, 31u, 40u}) {
+      std::vector<float> in(45);
+      for (std::size_t i = 0; i < in.size(); ++i) in[i] = -11.1f + 0.37f * static_cast<float>(i);
+      in[at] = special;
+      expect_library_results(in);
+    }
+  }
+}
+
 TEST_P(FloatMath, PowerMatchesLibraryForTheExponentsInUseAndOthers) {
   // Bases: a prime stride through the patterns of [0, 2) (the callers' bases lie in 0..1), then
   // negatives, subnormals, zeros, one, large values, infinities and NaN.
@@ -104,7 +124,7 @@ TEST_P(FloatMath, PowerWherePositiveLeavesTheRest) {
                                                   : static_cast<float>(i) / 203.0f);
   }
   std::vector<float> got = v;
-  if (GetParam() == Form::VectorOnly) {
+  if (GetParam() != Form::AsUsed) {
     pow_where_positive(got.data(), got.size(), 0.95f);
   } else {
     set_wide_vectors_allowed(false);
@@ -117,7 +137,7 @@ TEST_P(FloatMath, PowerWherePositiveLeavesTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, FloatMath, ::testing::Values(Form::AsUsed, Form::VectorOnly));
+INSTANTIATE_TEST_SUITE_P(Forms, FloatMath, ::testing::Values(Form::AsUsed, Form::VectorOnly, Form::WidestOnly));
 
 }  // namespace
 }  // namespace quib

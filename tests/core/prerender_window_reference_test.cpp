@@ -75,6 +75,20 @@ TEST_P(WindowFiltersOnRandomImages, MedianMatchesSortedWindow) {
   }
 }
 
+// Byte-quantised images repeat values across whole windows: runs of equal values in the middle bin
+// next to distinct values sharing it.
+TEST_P(WindowFiltersOnRandomImages, MedianOfRepeatedValuesMatchesSortedWindow) {
+  const auto [w, h, workers, wide] = GetParam();
+  PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 29 + h));
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const bool flat = (i / 7) % 3 == 0;
+    px[i] = {std::round(px[i].r * 4.0f) / 255.0f, flat ? 0.5f : px[i].g, 0.5f + std::round(px[i].b * 3.0f) * 1.0e-6f};
+  }
+  for (int r = 2; r <= 4; ++r) {
+    ASSERT_EQ(median_filter(px, w, h, r), reference_median(px, w, h, r)) << w << "x" << h << " r " << r;
+  }
+}
+
 TEST_P(WindowFiltersOnRandomImages, BoxBlurMatchesRunningSums) {
   const auto [w, h, workers, wide] = GetParam();
   const PixelBuffer px = test::noisy_pixels(w, h, static_cast<std::uint32_t>(w * 7 + h));
