@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "quibcore/color/lab_box.h"
 #include "quibcore/color/metric_bounds.h"
 
 namespace quib {
@@ -57,6 +58,23 @@ struct Best {
   }
 };
 
+// CIEDE2000 candidate lists are kept per cube of kCubeSide^3 colours.
+constexpr std::uint32_t kCubeBits = 3;
+constexpr std::uint32_t kCubeSide = 1u << kCubeBits;
+constexpr std::uint32_t kCubesPerChannel = 256u >> kCubeBits;
+constexpr std::size_t kCubeCount = std::size_t{kCubesPerChannel} * kCubesPerChannel * kCubesPerChannel;
+constexpr std::size_t kCubeWords = 4;
+constexpr std::size_t kCubeCapacity = 15;
+constexpr std::uint16_t kTooMany = 0xFFFF;
+constexpr std::size_t kCubePaletteLimit = 64;
+
+constexpr std::uint32_t cube_of(std::uint32_t packed) {
+  const std::uint32_t r = (packed & 0xFFu) >> kCubeBits;
+  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> kCubeBits;
+  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> kCubeBits;
+  return (b * kCubesPerChannel + g) * kCubesPerChannel + r;
+}
+
 // A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
 using Candidate = std::pair<float, std::uint32_t>;
 
@@ -95,6 +113,35 @@ QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float i
     }
   }
   return count;
+}
+
+// The same for the bound over a box of samples (ciede2000_sq_box_lower_bound).
+QUIB_AVX2_CLONES std::size_t box_survivors(const LabBox& box, float box_inverse_sl, const Ciede2000Columns& at,
+                                           std::size_t end, float limit, Candidate* out) {
+  std::size_t count = 0;
+  for (std::size_t base = 0; base < end; base += kLanes) {
+    float bound[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const std::size_t s = base + j;
+      bound[j] = ciede2000_sq_box_lower_bound(box, box_inverse_sl, at.l[s], at.a[s], at.b[s], at.c[s],
+                                              at.inverse_sl[s]);
+    }
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(bound[j] > limit) && at.positions[base + j] != kPadding) {
+        out[count++] = Candidate{bound[j], static_cast<std::uint32_t>(base + j)};
+      }
+    }
+  }
+  return count;
+}
+
+// Room for a candidate per entry, kept per thread between searches.
+Candidate* candidate_buffer(std::size_t entries) {
+  thread_local std::vector<Candidate> buffer;
+  if (buffer.size() < entries) {
+    buffer.resize(entries);
+  }
+  return buffer.data();
 }
 
 // The place of the entry nearest to the sample in plain L*a*b* distance among the first `count`:
@@ -227,6 +274,11 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     wide_table_ = count > std::numeric_limits<std::uint8_t>::max();
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
     table_.reset(std::calloc(kColorCount, wide_table_ ? sizeof(std::uint16_t) : sizeof(std::uint8_t)));
+    // Over longer palettes the entries lie closer than a cube's width: lists would be long and
+    // cost more to find than they save.
+    if (metric == ColorMetric::Ciede2000 && count <= kCubePaletteLimit) {
+      cubes_.reset(std::calloc(kCubeCount * kCubeWords, sizeof(std::uint64_t)));
+    }
   }
 }
 
@@ -314,16 +366,19 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     up = reach_towards(sample.x + full);
   }
   const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
-  // Room for every entry, kept per thread between searches.
-  thread_local std::vector<Candidate> buffer;
-  if (buffer.size() < xs_.size()) {
-    buffer.resize(xs_.size());
-  }
-  Candidate* const candidates = buffer.data();
+  Candidate* const candidates = candidate_buffer(xs_.size());
   const std::size_t first_block = low / kLanes * kLanes;
   const std::size_t last_block = std::max(high, first_block);
-  std::size_t count =
+  const std::size_t count =
       coarse_survivors(sample, 1.0f / sample_sl, columns, first_block, last_block, limit, candidates);
+  return narrow_ciede2000(sample, candidates, count, limit);
+}
+
+std::size_t NearestPaletteLookup::narrow_ciede2000(const MetricColor& sample, Candidate* candidates,
+                                                   std::size_t count, float limit) const {
+  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
+  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
+                                 positions_.data()};
   const auto drop_above_limit = [&] {
     count = static_cast<std::size_t>(
         std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
@@ -365,14 +420,117 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
   return best.position;
 }
 
+std::size_t NearestPaletteLookup::search_ciede2000(std::uint32_t packed, std::uint32_t hint) const {
+  CubeCandidates cube;
+  if (!cube_candidates(packed, cube)) {
+    return search_ciede2000(make_metric_color(ColorMetric::Ciede2000, packed), hint);
+  }
+  // Most cubes lie within one entry's reach: then no colour of theirs needs a distance at all.
+  if (cube.count == 1) {
+    return cube.positions[0];
+  }
+  // Otherwise the point bounds sort out the few candidates, as over the lightness window.
+  const MetricColor sample = make_metric_color(ColorMetric::Ciede2000, packed);
+  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
+  float limit = std::numeric_limits<float>::infinity();
+  for (std::uint32_t i = 0; i < cube.count; ++i) {
+    limit = std::min(limit, ciede2000_sq_upper_bound(sample, entry(sorted_at_[cube.positions[i]])));
+  }
+  const float inverse_sl = ciede2000_inverse_sl(sample.x);
+  Candidate* const candidates = candidate_buffer(kCubeCapacity);
+  std::size_t count = 0;
+  for (std::uint32_t i = 0; i < cube.count; ++i) {
+    const std::uint32_t s = sorted_at_[cube.positions[i]];
+    const float bound = ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, inverse_sl, xs_[s],
+                                                        ys_[s], zs_[s], ws_[s], inverse_sls_[s]);
+    if (!(bound > limit)) {
+      candidates[count++] = Candidate{bound, s};
+    }
+  }
+  return narrow_ciede2000(sample, candidates, count, limit);
+}
+
+bool NearestPaletteLookup::cube_candidates(std::uint32_t packed, CubeCandidates& out) const {
+  if (!cubes_) {
+    return false;
+  }
+  // Written like the table: a thread that finds a cube unknown computes the one list any thread
+  // would and publishes the positions before the count.
+  std::uint64_t* const words = static_cast<std::uint64_t*>(cubes_.get()) + cube_of(packed) * kCubeWords;
+  std::uint64_t head = std::atomic_ref<std::uint64_t>(words[0]).load(std::memory_order_acquire);
+  std::uint64_t body[kCubeWords] = {};
+  if ((head & 0xFFFFu) == 0) {
+    out = find_cube_candidates(cube_of(packed));
+    const std::uint64_t count = out.count <= kCubeCapacity ? out.count : kTooMany;
+    body[0] = count;
+    for (std::size_t i = 0; i < kCubeCapacity && i < out.count; ++i) {
+      body[(i + 1) / 4] |= std::uint64_t{out.positions[i]} << (16 * ((i + 1) % 4));
+    }
+    for (std::size_t w = 1; w < kCubeWords; ++w) {
+      std::atomic_ref<std::uint64_t>(words[w]).store(body[w], std::memory_order_relaxed);
+    }
+    std::atomic_ref<std::uint64_t>(words[0]).store(body[0], std::memory_order_release);
+    return count != kTooMany;
+  }
+  body[0] = head;
+  for (std::size_t w = 1; w < kCubeWords; ++w) {
+    body[w] = std::atomic_ref<std::uint64_t>(words[w]).load(std::memory_order_relaxed);
+  }
+  const std::uint64_t count = head & 0xFFFFu;
+  if (count == kTooMany) {
+    return false;
+  }
+  out.count = static_cast<std::uint32_t>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.positions[i] = static_cast<std::uint16_t>(body[(i + 1) / 4] >> (16 * ((i + 1) % 4)));
+  }
+  return true;
+}
+
+NearestPaletteLookup::CubeCandidates NearestPaletteLookup::find_cube_candidates(std::uint32_t cube) const {
+  const auto corner = [&](std::uint32_t offset) {
+    const auto channel = [&](std::uint32_t k) {
+      return static_cast<std::uint8_t>(((cube / k) % kCubesPerChannel) * kCubeSide + offset);
+    };
+    return Rgb8{channel(1), channel(kCubesPerChannel), channel(kCubesPerChannel * kCubesPerChannel)};
+  };
+  const LabBox box = lab_box_of_cube(corner(0), corner(kCubeSide - 1));
+  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
+  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
+                                 positions_.data()};
+  // An entry can be nearest somewhere in the box only if its least distance over the box is at
+  // most some entry's greatest; the entry nearest the middle gives a first such limit.
+  const MetricColor middle{(box.l_low + box.l_high) / 2.0f, (box.a_low + box.a_high) / 2.0f,
+                           (box.b_low + box.b_high) / 2.0f, 0.0f};
+  float limit = ciede2000_sq_box_range(box, entry(nearest_by_lab(middle, columns, indices_.size()))).upper;
+  Candidate* const candidates = candidate_buffer(xs_.size());
+  const std::size_t count =
+      box_survivors(box, ciede2000_box_inverse_sl(box), columns, xs_.size(), limit, candidates);
+  for (Candidate& c : std::span(candidates, count)) {
+    const DistanceRange range = ciede2000_sq_box_range(box, entry(c.second));
+    c.first = std::max(c.first, range.lower);
+    limit = std::min(limit, range.upper);
+  }
+  CubeCandidates out;
+  for (const Candidate& c : std::span(candidates, count)) {
+    if (!(c.first > limit)) {
+      if (out.count < kCubeCapacity) {
+        out.positions[out.count] = static_cast<std::uint16_t>(positions_[c.second]);
+      }
+      ++out.count;
+    }
+  }
+  std::sort(out.positions, out.positions + std::min<std::size_t>(out.count, kCubeCapacity));
+  return out;
+}
+
 std::size_t NearestPaletteLookup::search(std::uint32_t packed, std::uint32_t hint) const {
   return dispatch_metric(metric_, [&](auto m) -> std::size_t {
     constexpr ColorMetric kMetric = decltype(m)::value;
-    const MetricColor sample = make_metric_color(kMetric, packed);
     if constexpr (kMetric == ColorMetric::Ciede2000) {
-      return search_ciede2000(sample, hint);
+      return search_ciede2000(packed, hint);
     } else {
-      return search_window<kMetric>(sample, hint);
+      return search_window<kMetric>(make_metric_color(kMetric, packed), hint);
     }
   });
 }
