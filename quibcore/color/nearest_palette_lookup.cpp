@@ -58,21 +58,23 @@ struct Best {
   }
 };
 
-// CIEDE2000 candidate lists are kept per cube of kCubeSide^3 colours.
+// CIEDE2000 candidate lists are kept per cube of 8 x 8 x 8 colours, and for cubes with several
+// candidates per eighth (4 x 4 x 4), whose list narrows its cube's.
 constexpr std::uint32_t kCubeBits = 3;
-constexpr std::uint32_t kCubeSide = 1u << kCubeBits;
-constexpr std::uint32_t kCubesPerChannel = 256u >> kCubeBits;
-constexpr std::size_t kCubeCount = std::size_t{kCubesPerChannel} * kCubesPerChannel * kCubesPerChannel;
+constexpr std::uint32_t kEighthBits = 2;
+constexpr std::size_t cube_count(std::uint32_t bits) { return std::size_t{1} << (3 * (8 - bits)); }
 constexpr std::size_t kCubeWords = 4;
 constexpr std::size_t kCubeCapacity = 15;
 constexpr std::uint16_t kTooMany = 0xFFFF;
 constexpr std::size_t kCubePaletteLimit = 64;
 
-constexpr std::uint32_t cube_of(std::uint32_t packed) {
-  const std::uint32_t r = (packed & 0xFFu) >> kCubeBits;
-  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> kCubeBits;
-  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> kCubeBits;
-  return (b * kCubesPerChannel + g) * kCubesPerChannel + r;
+// The first of the four words of the cube of side 2^bits that holds `packed`.
+std::uint64_t* cube_words(void* cubes, std::uint32_t bits, std::uint32_t packed) {
+  const std::uint32_t per_channel = 256u >> bits;
+  const std::uint32_t r = (packed & 0xFFu) >> bits;
+  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> bits;
+  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> bits;
+  return static_cast<std::uint64_t*>(cubes) + ((b * per_channel + g) * per_channel + r) * kCubeWords;
 }
 
 // A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
@@ -277,7 +279,8 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     // Over longer palettes the entries lie closer than a cube's width: lists would be long and
     // cost more to find than they save.
     if (metric == ColorMetric::Ciede2000 && count <= kCubePaletteLimit) {
-      cubes_.reset(std::calloc(kCubeCount * kCubeWords, sizeof(std::uint64_t)));
+      cubes_.reset(std::calloc(cube_count(kCubeBits) * kCubeWords, sizeof(std::uint64_t)));
+      eighths_.reset(std::calloc(cube_count(kEighthBits) * kCubeWords, sizeof(std::uint64_t)));
     }
   }
 }
@@ -450,62 +453,88 @@ std::size_t NearestPaletteLookup::search_ciede2000(std::uint32_t packed, std::ui
   return narrow_ciede2000(sample, candidates, count, limit);
 }
 
-bool NearestPaletteLookup::cube_candidates(std::uint32_t packed, CubeCandidates& out) const {
-  if (!cubes_) {
+namespace {
+
+// A list is held as its count (0 while unknown, kTooMany) and up to 15 positions, 16 bits each in
+// four words. Written like the table: a thread that finds a list unknown computes the one list
+// any thread would and publishes the positions before the count.
+template <class List>
+bool load_list(std::uint64_t* words, List& out) {
+  const std::uint64_t head = std::atomic_ref<std::uint64_t>(words[0]).load(std::memory_order_acquire);
+  const std::uint64_t count = head & 0xFFFFu;
+  if (count == 0) {
     return false;
   }
-  // Written like the table: a thread that finds a cube unknown computes the one list any thread
-  // would and publishes the positions before the count.
-  std::uint64_t* const words = static_cast<std::uint64_t*>(cubes_.get()) + cube_of(packed) * kCubeWords;
-  std::uint64_t head = std::atomic_ref<std::uint64_t>(words[0]).load(std::memory_order_acquire);
-  std::uint64_t body[kCubeWords] = {};
-  if ((head & 0xFFFFu) == 0) {
-    out = find_cube_candidates(cube_of(packed));
-    const std::uint64_t count = out.count <= kCubeCapacity ? out.count : kTooMany;
-    body[0] = count;
-    for (std::size_t i = 0; i < kCubeCapacity && i < out.count; ++i) {
-      body[(i + 1) / 4] |= std::uint64_t{out.positions[i]} << (16 * ((i + 1) % 4));
-    }
-    for (std::size_t w = 1; w < kCubeWords; ++w) {
-      std::atomic_ref<std::uint64_t>(words[w]).store(body[w], std::memory_order_relaxed);
-    }
-    std::atomic_ref<std::uint64_t>(words[0]).store(body[0], std::memory_order_release);
-    return count != kTooMany;
-  }
-  body[0] = head;
+  std::uint64_t body[kCubeWords] = {head};
   for (std::size_t w = 1; w < kCubeWords; ++w) {
     body[w] = std::atomic_ref<std::uint64_t>(words[w]).load(std::memory_order_relaxed);
   }
-  const std::uint64_t count = head & 0xFFFFu;
-  if (count == kTooMany) {
-    return false;
-  }
   out.count = static_cast<std::uint32_t>(count);
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && i < kCubeCapacity; ++i) {
     out.positions[i] = static_cast<std::uint16_t>(body[(i + 1) / 4] >> (16 * ((i + 1) % 4)));
   }
   return true;
 }
 
-NearestPaletteLookup::CubeCandidates NearestPaletteLookup::find_cube_candidates(std::uint32_t cube) const {
-  const auto corner = [&](std::uint32_t offset) {
-    const auto channel = [&](std::uint32_t k) {
-      return static_cast<std::uint8_t>(((cube / k) % kCubesPerChannel) * kCubeSide + offset);
-    };
-    return Rgb8{channel(1), channel(kCubesPerChannel), channel(kCubesPerChannel * kCubesPerChannel)};
-  };
-  const LabBox box = lab_box_of_cube(corner(0), corner(kCubeSide - 1));
+template <class List>
+void store_list(std::uint64_t* words, const List& list) {
+  std::uint64_t body[kCubeWords] = {list.count <= kCubeCapacity ? list.count : kTooMany};
+  for (std::size_t i = 0; i < kCubeCapacity && i < list.count; ++i) {
+    body[(i + 1) / 4] |= std::uint64_t{list.positions[i]} << (16 * ((i + 1) % 4));
+  }
+  for (std::size_t w = 1; w < kCubeWords; ++w) {
+    std::atomic_ref<std::uint64_t>(words[w]).store(body[w], std::memory_order_relaxed);
+  }
+  std::atomic_ref<std::uint64_t>(words[0]).store(body[0], std::memory_order_release);
+}
+
+}  // namespace
+
+bool NearestPaletteLookup::cube_candidates(std::uint32_t packed, CubeCandidates& out) const {
+  if (!cubes_) {
+    return false;
+  }
+  std::uint64_t* const words = cube_words(cubes_.get(), kCubeBits, packed);
+  if (!load_list(words, out)) {
+    out = find_cube_candidates(packed, kCubeBits, nullptr);
+    store_list(words, out);
+  }
+  if (out.count <= 1 || out.count > kCubeCapacity || !eighths_) {
+    return out.count != 0 && out.count <= kCubeCapacity;
+  }
+  // Several candidates: the eighth of the cube that holds the colour often needs fewer.
+  std::uint64_t* const eighth = cube_words(eighths_.get(), kEighthBits, packed);
+  if (!load_list(eighth, out)) {
+    out = find_cube_candidates(packed, kEighthBits, &out);
+    store_list(eighth, out);
+  }
+  return out.count != 0;
+}
+
+NearestPaletteLookup::CubeCandidates NearestPaletteLookup::find_cube_candidates(std::uint32_t packed,
+                                                                                std::uint32_t bits,
+                                                                                const CubeCandidates* within) const {
+  const std::uint32_t low = packed & (0x010101u * ((0xFFu << bits) & 0xFFu));
+  const LabBox box = lab_box_of_cube(unpack_rgb(low), unpack_rgb(low + 0x010101u * ((1u << bits) - 1u)));
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
-                                 positions_.data()};
-  // An entry can be nearest somewhere in the box only if its least distance over the box is at
-  // most some entry's greatest; the entry nearest the middle gives a first such limit.
-  const MetricColor middle{(box.l_low + box.l_high) / 2.0f, (box.a_low + box.a_high) / 2.0f,
-                           (box.b_low + box.b_high) / 2.0f, 0.0f};
-  float limit = ciede2000_sq_box_range(box, entry(nearest_by_lab(middle, columns, indices_.size()))).upper;
   Candidate* const candidates = candidate_buffer(xs_.size());
-  const std::size_t count =
-      box_survivors(box, ciede2000_box_inverse_sl(box), columns, xs_.size(), limit, candidates);
+  std::size_t count = 0;
+  float limit = std::numeric_limits<float>::infinity();
+  if (within != nullptr) {
+    for (std::uint32_t i = 0; i < within->count; ++i) {
+      candidates[count++] = Candidate{-std::numeric_limits<float>::infinity(), sorted_at_[within->positions[i]]};
+    }
+  } else {
+    // An entry can be nearest somewhere in the box only if its least distance over the box is at
+    // most some entry's greatest; the entry nearest the middle gives a first such limit, under
+    // which the coarse bound thins out the palette.
+    const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
+                                   positions_.data()};
+    const MetricColor middle{(box.l_low + box.l_high) / 2.0f, (box.a_low + box.a_high) / 2.0f,
+                             (box.b_low + box.b_high) / 2.0f, 0.0f};
+    limit = ciede2000_sq_box_range(box, entry(nearest_by_lab(middle, columns, indices_.size()))).upper;
+    count = box_survivors(box, ciede2000_box_inverse_sl(box), columns, xs_.size(), limit, candidates);
+  }
   for (Candidate& c : std::span(candidates, count)) {
     const DistanceRange range = ciede2000_sq_box_range(box, entry(c.second));
     c.first = std::max(c.first, range.lower);

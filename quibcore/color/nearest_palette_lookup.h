@@ -62,10 +62,11 @@ class NearestPaletteLookup {
     std::uint32_t count = 0;
     std::uint16_t positions[15] = {};
   };
-  // The candidates of the cube holding `packed`, computed the first time the cube is met; false
-  // when there are too many to keep.
+  // The candidates for the colours of a cube holding `packed`, computed the first time the cube
+  // is met; false when there are too many to keep.
   bool cube_candidates(std::uint32_t packed, CubeCandidates& out) const;
-  CubeCandidates find_cube_candidates(std::uint32_t cube) const;
+  // The candidates of the cube of side 2^bits holding `packed`, among `within` when given.
+  CubeCandidates find_cube_candidates(std::uint32_t packed, std::uint32_t bits, const CubeCandidates* within) const;
   // Places [first, last) in the sorted columns whose axis coordinate lies in [from, to].
   std::pair<std::size_t, std::size_t> window(bool axis_is_y, float from, float to) const;
   // The same for the L* column (CIEDE2000), possibly a little wider.
@@ -100,6 +101,7 @@ class NearestPaletteLookup {
   // kTooMany) and up to 15 positions, 16 bits each in four words, written once like the table.
   // Absent for palettes of more than a few dozen distinct entries, or when the allocation failed.
   std::unique_ptr<void, FreeDeleter> cubes_;
+  std::unique_ptr<void, FreeDeleter> eighths_;  // the same per 4 x 4 x 4 colours
 };
 
 }  // namespace quib
