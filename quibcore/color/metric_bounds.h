@@ -162,7 +162,7 @@ inline constexpr float kCiede2000MinT = 0.362f;
 // 1 + 0.015 C' min T, and the rotation term adding at most sin(60 deg) RC |x y|, or nothing
 // worth counting when b* >= 0 on both sides (the mean hue is then within [0, 180]). A few
 // operations for one pair.
-inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
+[[gnu::always_inline]] inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
   constexpr float kSin60 = 0.86602545f;  // rounded up
   const Ciede2000Parts p =
       ciede2000_parts(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
