@@ -67,6 +67,25 @@ constexpr std::size_t kCubeWords = 4;
 constexpr std::size_t kCubeCapacity = 15;
 constexpr std::uint16_t kTooMany = 0xFFFF;
 constexpr std::size_t kCubePaletteLimit = 64;
+// A list costs about as much to find as a few dozen misses; a cube (or eighth) gets one once this
+// many of its colours have missed, so that cubes an image only grazes never pay for one.
+constexpr std::uint8_t kMissesBeforeList = 24;
+
+// The miss counter of the cube of side 2^bits holding `packed`; true once it has reached the mark.
+// Counts may be lost when threads race, which only delays a list.
+bool count_miss(void* counters, std::uint32_t bits, std::uint32_t packed) {
+  const std::uint32_t per_channel = 256u >> bits;
+  const std::uint32_t r = (packed & 0xFFu) >> bits;
+  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> bits;
+  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> bits;
+  std::atomic_ref<std::uint8_t> counter(static_cast<std::uint8_t*>(counters)[(b * per_channel + g) * per_channel + r]);
+  const std::uint8_t seen = counter.load(std::memory_order_relaxed);
+  if (seen >= kMissesBeforeList) {
+    return true;
+  }
+  counter.store(static_cast<std::uint8_t>(seen + 1), std::memory_order_relaxed);
+  return false;
+}
 
 // The first of the four words of the cube of side 2^bits that holds `packed`.
 std::uint64_t* cube_words(void* cubes, std::uint32_t bits, std::uint32_t packed) {
@@ -281,6 +300,7 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     if (metric == ColorMetric::Ciede2000 && count <= kCubePaletteLimit) {
       cubes_.reset(std::calloc(cube_count(kCubeBits) * kCubeWords, sizeof(std::uint64_t)));
       eighths_.reset(std::calloc(cube_count(kEighthBits) * kCubeWords, sizeof(std::uint64_t)));
+      cube_misses_.reset(std::calloc(cube_count(kCubeBits) + cube_count(kEighthBits), 1));
     }
   }
 }
@@ -491,11 +511,14 @@ void store_list(std::uint64_t* words, const List& list) {
 }  // namespace
 
 bool NearestPaletteLookup::cube_candidates(std::uint32_t packed, CubeCandidates& out) const {
-  if (!cubes_) {
+  if (!cubes_ || !cube_misses_) {
     return false;
   }
   std::uint64_t* const words = cube_words(cubes_.get(), kCubeBits, packed);
   if (!load_list(words, out)) {
+    if (!count_miss(cube_misses_.get(), kCubeBits, packed)) {
+      return false;
+    }
     out = find_cube_candidates(packed, kCubeBits, nullptr);
     store_list(words, out);
   }
@@ -504,7 +527,10 @@ bool NearestPaletteLookup::cube_candidates(std::uint32_t packed, CubeCandidates&
   }
   // Several candidates: the eighth of the cube that holds the colour often needs fewer.
   std::uint64_t* const eighth = cube_words(eighths_.get(), kEighthBits, packed);
-  if (!load_list(eighth, out)) {
+  CubeCandidates narrower;
+  if (load_list(eighth, narrower)) {
+    out = narrower;
+  } else if (count_miss(static_cast<std::uint8_t*>(cube_misses_.get()) + cube_count(kCubeBits), kEighthBits, packed)) {
     out = find_cube_candidates(packed, kEighthBits, &out);
     store_list(eighth, out);
   }

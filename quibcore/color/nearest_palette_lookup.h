@@ -102,6 +102,7 @@ class NearestPaletteLookup {
   // Absent for palettes of more than a few dozen distinct entries, or when the allocation failed.
   std::unique_ptr<void, FreeDeleter> cubes_;
   std::unique_ptr<void, FreeDeleter> eighths_;  // the same per 4 x 4 x 4 colours
+  std::unique_ptr<void, FreeDeleter> cube_misses_;  // misses met per cube, then per eighth
 };
 
 }  // namespace quib
