@@ -1,9 +1,6 @@
 #include "quibcore/color/metric_bounds.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <utility>
 
 namespace quib {
 namespace {
@@ -75,165 +72,19 @@ const HueWeightTable& hue_weight_table() {
 // The weights over mean hues within kHueSlack of h, wrapping at 360. Hues just below 360 and
 // just above 0 meet there: dtheta is about 3e-4 degrees at 360 and nil at 0, far inside the
 // widening of the table.
-HueWeights combined(const HueWeights& a, const HueWeights& b) {
-  return HueWeights{std::min(a.t_low, b.t_low), std::max(a.t_high, b.t_high), std::min(a.s_low, b.s_low),
-                    std::max(a.s_high, b.s_high)};
-}
-
 HueWeights hue_weights_near(const HueWeightTable& table, float h) {
   const auto cell = [&](float degree) {
     int d = static_cast<int>(std::floor(degree));
     d = ((d % 360) + 360) % 360;
     return table.by_degree[static_cast<std::size_t>(d)];
   };
-  return combined(cell(h - kHueSlack), cell(h + kHueSlack));
+  const HueWeights a = cell(h - kHueSlack);
+  const HueWeights b = cell(h + kHueSlack);
+  return HueWeights{std::min(a.t_low, b.t_low), std::max(a.t_high, b.t_high), std::min(a.s_low, b.s_low),
+                    std::max(a.s_high, b.s_high)};
 }
 
 }  // namespace
-
-namespace {
-
-// sqrt(C^7 / (C^7 + 25^7)), as the formula computes it: G = (1 - it) / 2 and RC = 2 it.
-float chroma_seventh_share(float c_mean) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
-  const float c2 = c_mean * c_mean;
-  const float c7 = c2 * c2 * c2 * c_mean;
-  return std::sqrt(c7 / (c7 + kTwentyFiveToSeventh));
-}
-
-// The distance of v from [low, high] and the greatest distance of v to a point of it.
-std::pair<float, float> distance_to_span(float v, float low, float high) {
-  return {std::max(std::max(low - v, v - high), 0.0f), std::max(std::fabs(v - low), std::fabs(v - high))};
-}
-
-// The least of x^2 + y^2 - rt x y over x >= x_low, y >= y_low (non-negative; rt < 2, so convex
-// with its least value at the origin): it lies on the edge x = x_low or the edge y = y_low.
-float chroma_hue_corner_floor(float x_low, float y_low, float rt) {
-  const auto edge = [&](float fixed, float low) {
-    const float other = std::max(low, rt * fixed / 2.0f);
-    return fixed * fixed + other * other - rt * fixed * other;
-  };
-  return std::min(edge(x_low, y_low), edge(y_low, x_low));
-}
-
-// The weights over every mean hue the formula can give for a sample of the box (a' = k a* with
-// k in [k_low, k_high]) and the entry, or over all hues. When the hues of both sides lie on an
-// arc shorter than a half turn, so does their mean (a neutral side's hue counts as the other's,
-// as the formula has it, and an entry hue is counted whenever the entry is not exactly neutral).
-// The weights over runs of whole degrees, two turns long so that runs need not wrap: level k
-// covers 2^k degrees from each start, and any run is two overlapping ones.
-struct HueRunTable {
-  static constexpr int kLevels = 9;  // runs up to 511 degrees
-  std::array<std::array<HueWeights, 720>, kLevels> levels{};
-
-  HueWeights over(int first, int last) const {
-    const int level = std::bit_width(static_cast<unsigned>(last - first + 1)) - 1;
-    return combined(levels[level][first], levels[level][last + 1 - (1 << level)]);
-  }
-};
-
-const HueRunTable& hue_run_table() {
-  static const HueRunTable runs = [] {
-    const HueWeightTable& table = hue_weight_table();
-    HueRunTable t;
-    for (int d = 0; d < 720; ++d) {
-      t.levels[0][d] = table.by_degree[d % 360];
-    }
-    for (int k = 1; k < HueRunTable::kLevels; ++k) {
-      for (int d = 0; d + (1 << k) <= 720; ++d) {
-        t.levels[k][d] = combined(t.levels[k - 1][d], t.levels[k - 1][d + (1 << (k - 1))]);
-      }
-    }
-    return t;
-  }();
-  return runs;
-}
-
-HueWeights box_hue_weights(const LabBox& box, const MetricColor& entry, float k_low, float k_high) {
-  const HueWeightTable& table = hue_weight_table();
-  if (!(box.c_low > 1e-3f)) {
-    return table.any;
-  }
-  float angles[10];
-  std::size_t count = 0;
-  for (const float k : {k_low, k_high}) {
-    for (const float a : {box.a_low, box.a_high}) {
-      for (const float b : {box.b_low, box.b_high}) {
-        angles[count++] = approx_hue_degrees(b, k * a);
-      }
-    }
-    if (entry.y != 0.0f || entry.z != 0.0f) {
-      angles[count++] = approx_hue_degrees(entry.z, k * entry.y);
-    }
-  }
-  // Insertion sort: ten values at most.
-  for (std::size_t i = 1; i < count; ++i) {
-    for (std::size_t j = i; j > 0 && angles[j] < angles[j - 1]; --j) {
-      std::swap(angles[j], angles[j - 1]);
-    }
-  }
-  // The arc holding them all is the turn less the widest gap between neighbours.
-  float gap = angles[0] + 360.0f - angles[count - 1];
-  float start = angles[0];
-  for (std::size_t i = 1; i < count; ++i) {
-    if (angles[i] - angles[i - 1] > gap) {
-      gap = angles[i] - angles[i - 1];
-      start = angles[i];
-    }
-  }
-  const float length = 360.0f - gap;
-  if (!(length < 170.0f)) {
-    return table.any;
-  }
-  const int first = static_cast<int>(std::floor(start - 2.0f * kHueSlack)) + 360;
-  const int last = static_cast<int>(std::floor(start + length + 2.0f * kHueSlack)) + 360;
-  return hue_run_table().over(first % 360, first % 360 + (last - first));
-}
-
-}  // namespace
-
-DistanceRange ciede2000_sq_box_range(const LabBox& box, const MetricColor& entry) {
-  // The sample's distances from zero in a* and b*, least and greatest over the box.
-  const auto [a_near, a_far] = distance_to_span(0.0f, box.a_low, box.a_high);
-  const auto [b_near, b_far] = distance_to_span(0.0f, box.b_low, box.b_high);
-  // G falls as the mean chroma rises.
-  const float k_low = 1.0f + 0.5f * (1.0f - chroma_seventh_share((box.c_high + entry.w) / 2.0f));
-  const float k_high = 1.0f + 0.5f * (1.0f - chroma_seventh_share((box.c_low + entry.w) / 2.0f));
-  const float c1p_low = std::sqrt(k_low * k_low * (a_near * a_near) + b_near * b_near);
-  const float c1p_high = std::sqrt(k_high * k_high * (a_far * a_far) + b_far * b_far);
-  const float c2p_low = std::sqrt(k_low * k_low * (entry.y * entry.y) + entry.z * entry.z);
-  const float c2p_high = std::sqrt(k_high * k_high * (entry.y * entry.y) + entry.z * entry.z);
-  const float dcp_low = std::max(std::max(c2p_low - c1p_high, c1p_low - c2p_high), 0.0f);
-  const float dcp_high = std::max(c2p_high - c1p_low, c1p_high - c2p_low);
-  // The a'b' chord: a' differs by (1 + G) times the a* difference.
-  const auto [da_low, da_high] = distance_to_span(entry.y, box.a_low, box.a_high);
-  const auto [db_low, db_high] = distance_to_span(entry.z, box.b_low, box.b_high);
-  const float chord_sq_low = k_low * k_low * (da_low * da_low) + db_low * db_low;
-  const float chord_sq_high = k_high * k_high * (da_high * da_high) + db_high * db_high;
-  const float dhp_low = std::sqrt(std::max(chord_sq_low - dcp_high * dcp_high, 0.0f));
-  const float dhp_high = std::sqrt(std::max(chord_sq_high - dcp_low * dcp_low, 0.0f));
-  const float cp_mean_low = (c1p_low + c2p_low) / 2.0f;
-  const float cp_mean_high = (c1p_high + c2p_high) / 2.0f;
-  // SL grows with the distance of the mean lightness from 50.
-  const float l_mean_low = (box.l_low + entry.x) / 2.0f;
-  const float l_mean_high = (box.l_high + entry.x) / 2.0f;
-  const float sl_low = ciede2000_sl(std::min(std::max(50.0f, l_mean_low), l_mean_high));
-  const float sl_high = std::max(ciede2000_sl(l_mean_low), ciede2000_sl(l_mean_high));
-  const auto [dl_low, dl_high] = distance_to_span(entry.x, box.l_low, box.l_high);
-  const float tl_low = dl_low / sl_high;
-  const float tl_high = dl_high / sl_low;
-  const float x_low = dcp_low / (1.0f + 0.045f * cp_mean_high);
-  const float x_high = dcp_high / (1.0f + 0.045f * cp_mean_low);
-  const HueWeights hue = box_hue_weights(box, entry, k_low, k_high);
-  const float y_low = dhp_low / (1.0f + 0.015f * cp_mean_high * hue.t_high);
-  const float y_high = dhp_high / (1.0f + 0.015f * cp_mean_low * std::max(hue.t_low, 0.0f));
-  // |RT| = sin(2 dtheta) RC.
-  const float rt = hue.s_high * 2.0f * chroma_seventh_share(cp_mean_high) * 1.001f + 1e-6f;
-  const float low = tl_low * tl_low + chroma_hue_corner_floor(x_low, y_low, rt);
-  const float high = tl_high * tl_high + x_high * x_high + y_high * y_high + rt * x_high * y_high;
-  return DistanceRange{(low * kCiede2000BoundScale - kCiede2000BoundSlack) * 0.999f - 1e-3f,
-                       (high * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack) * 1.001f + 1e-3f};
-}
 
 void ciede2000_sq_ranges(const MetricColor& sample, Ciede2000RangeBlock& block) {
   constexpr std::size_t n = kCiede2000RangeLanes;

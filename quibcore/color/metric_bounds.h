@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <limits>
 
-#include "quibcore/color/lab_box.h"
 #include "quibcore/color/metric_distance.h"
 
 namespace quib {
@@ -127,33 +126,6 @@ inline float ciede2000_sq_coarse_lower_bound(const MetricColor& sample, const Me
                                          ciede2000_inverse_sl(entry.x));
 }
 
-// A lower bound on ciede2000_sq(sample, entry) for every sample in `box`: the coarse bound with
-// each sample coordinate taken where the bound is least. `box_inverse_sl` is at most
-// ciede2000_inverse_sl of any lightness in the box. The rounding of the pieces moves with them,
-// and a last margin covers what does not.
-[[gnu::always_inline]] inline float ciede2000_sq_box_lower_bound(const LabBox& box, float box_inverse_sl, float l2,
-                                                                 float a2, float b2, float c2, float inv_sl2) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
-  const float dl = std::max(std::max(box.l_low - l2, l2 - box.l_high), 0.0f);
-  const float tl = dl * std::min(box_inverse_sl, inv_sl2);
-  const float da = std::max(std::max(box.a_low - a2, a2 - box.a_high), 0.0f);
-  const float db = std::max(std::max(box.b_low - b2, b2 - box.b_high), 0.0f);
-  const float c_mean = (box.c_high + c2) / 2.0f;
-  const float cp_mean = std::min(1.5f * c_mean, c_mean + kCiede2000MaxGTimesChroma);
-  const float sc = 1.0f + 0.045f * cp_mean;
-  const float cp_mean2 = cp_mean * cp_mean;
-  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * cp_mean;
-  const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
-  const float rt_share = box.b_low >= 0.0f && b2 >= 0.0f ? 1e-5f : 0.4331f * rc;
-  const float chroma_hue = (1.0f - rt_share) * (da * da + db * db) / (sc * sc);
-  return ((tl * tl + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack) * 0.999f - 1e-3f;
-}
-
-// The least ciede2000_inverse_sl over the box's lightness: SL is largest at an end.
-inline float ciede2000_box_inverse_sl(const LabBox& box) {
-  return std::min(ciede2000_inverse_sl(box.l_low), ciede2000_inverse_sl(box.l_high)) * 0.9999f;
-}
-
 // The least value of CIEDE2000's hue weighting T over all hues (0.36206 at about 174 degrees),
 // rounded down.
 inline constexpr float kCiede2000MinT = 0.362f;
@@ -162,7 +134,7 @@ inline constexpr float kCiede2000MinT = 0.362f;
 // 1 + 0.015 C' min T, and the rotation term adding at most sin(60 deg) RC |x y|, or nothing
 // worth counting when b* >= 0 on both sides (the mean hue is then within [0, 180]). A few
 // operations for one pair.
-[[gnu::always_inline]] inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
+inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
   constexpr float kSin60 = 0.86602545f;  // rounded up
   const Ciede2000Parts p =
       ciede2000_parts(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
@@ -180,11 +152,6 @@ struct DistanceRange {
   float lower = 0.0f;
   float upper = 0.0f;
 };
-
-// Lower and upper bounds on ciede2000_sq(sample, entry) over every sample in `box`: each piece of
-// the formula (G, C', dC', the chord, SL, SC, SH, RC) is bounded over the box and the distance
-// taken at the worst of them. Any mean hue is allowed.
-DistanceRange ciede2000_sq_box_range(const LabBox& box, const MetricColor& entry);
 
 // Lower and upper bounds on ciede2000_sq(sample, entry), tight enough that the nearest entry can
 // often be told without the formula. The mean hue is estimated from the bisector of the two a'b'

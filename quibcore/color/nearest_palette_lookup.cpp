@@ -9,7 +9,6 @@
 #include <numeric>
 #include <utility>
 
-#include "quibcore/color/lab_box.h"
 #include "quibcore/color/metric_bounds.h"
 
 namespace quib {
@@ -58,44 +57,6 @@ struct Best {
   }
 };
 
-// CIEDE2000 candidate lists are kept per cube of 8 x 8 x 8 colours, and for cubes with several
-// candidates per eighth (4 x 4 x 4), whose list narrows its cube's.
-constexpr std::uint32_t kCubeBits = 3;
-constexpr std::uint32_t kEighthBits = 2;
-constexpr std::size_t cube_count(std::uint32_t bits) { return std::size_t{1} << (3 * (8 - bits)); }
-constexpr std::size_t kCubeWords = 4;
-constexpr std::size_t kCubeCapacity = 15;
-constexpr std::uint16_t kTooMany = 0xFFFF;
-constexpr std::size_t kCubePaletteLimit = 64;
-// A list costs about as much to find as a few dozen misses; a cube (or eighth) gets one once this
-// many of its colours have missed, so that cubes an image only grazes never pay for one.
-constexpr std::uint8_t kMissesBeforeList = 24;
-
-// The miss counter of the cube of side 2^bits holding `packed`; true once it has reached the mark.
-// Counts may be lost when threads race, which only delays a list.
-bool count_miss(void* counters, std::uint32_t bits, std::uint32_t packed) {
-  const std::uint32_t per_channel = 256u >> bits;
-  const std::uint32_t r = (packed & 0xFFu) >> bits;
-  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> bits;
-  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> bits;
-  std::atomic_ref<std::uint8_t> counter(static_cast<std::uint8_t*>(counters)[(b * per_channel + g) * per_channel + r]);
-  const std::uint8_t seen = counter.load(std::memory_order_relaxed);
-  if (seen >= kMissesBeforeList) {
-    return true;
-  }
-  counter.store(static_cast<std::uint8_t>(seen + 1), std::memory_order_relaxed);
-  return false;
-}
-
-// The first of the four words of the cube of side 2^bits that holds `packed`.
-std::uint64_t* cube_words(void* cubes, std::uint32_t bits, std::uint32_t packed) {
-  const std::uint32_t per_channel = 256u >> bits;
-  const std::uint32_t r = (packed & 0xFFu) >> bits;
-  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> bits;
-  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> bits;
-  return static_cast<std::uint64_t*>(cubes) + ((b * per_channel + g) * per_channel + r) * kCubeWords;
-}
-
 // A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
 using Candidate = std::pair<float, std::uint32_t>;
 
@@ -134,35 +95,6 @@ QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float i
     }
   }
   return count;
-}
-
-// The same for the bound over a box of samples (ciede2000_sq_box_lower_bound).
-QUIB_AVX2_CLONES std::size_t box_survivors(const LabBox& box, float box_inverse_sl, const Ciede2000Columns& at,
-                                           std::size_t end, float limit, Candidate* out) {
-  std::size_t count = 0;
-  for (std::size_t base = 0; base < end; base += kLanes) {
-    float bound[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      const std::size_t s = base + j;
-      bound[j] = ciede2000_sq_box_lower_bound(box, box_inverse_sl, at.l[s], at.a[s], at.b[s], at.c[s],
-                                              at.inverse_sl[s]);
-    }
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(bound[j] > limit) && at.positions[base + j] != kPadding) {
-        out[count++] = Candidate{bound[j], static_cast<std::uint32_t>(base + j)};
-      }
-    }
-  }
-  return count;
-}
-
-// Room for a candidate per entry, kept per thread between searches.
-Candidate* candidate_buffer(std::size_t entries) {
-  thread_local std::vector<Candidate> buffer;
-  if (buffer.size() < entries) {
-    buffer.resize(entries);
-  }
-  return buffer.data();
 }
 
 // The place of the entry nearest to the sample in plain L*a*b* distance among the first `count`:
@@ -295,13 +227,6 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     wide_table_ = count > std::numeric_limits<std::uint8_t>::max();
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
     table_.reset(std::calloc(kColorCount, wide_table_ ? sizeof(std::uint16_t) : sizeof(std::uint8_t)));
-    // Over longer palettes the entries lie closer than a cube's width: lists would be long and
-    // cost more to find than they save.
-    if (metric == ColorMetric::Ciede2000 && count <= kCubePaletteLimit) {
-      cubes_.reset(std::calloc(cube_count(kCubeBits) * kCubeWords, sizeof(std::uint64_t)));
-      eighths_.reset(std::calloc(cube_count(kEighthBits) * kCubeWords, sizeof(std::uint64_t)));
-      cube_misses_.reset(std::calloc(cube_count(kCubeBits) + cube_count(kEighthBits), 1));
-    }
   }
 }
 
@@ -389,19 +314,16 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     up = reach_towards(sample.x + full);
   }
   const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
-  Candidate* const candidates = candidate_buffer(xs_.size());
+  // Room for every entry, kept per thread between searches.
+  thread_local std::vector<Candidate> buffer;
+  if (buffer.size() < xs_.size()) {
+    buffer.resize(xs_.size());
+  }
+  Candidate* const candidates = buffer.data();
   const std::size_t first_block = low / kLanes * kLanes;
   const std::size_t last_block = std::max(high, first_block);
-  const std::size_t count =
+  std::size_t count =
       coarse_survivors(sample, 1.0f / sample_sl, columns, first_block, last_block, limit, candidates);
-  return narrow_ciede2000(sample, candidates, count, limit);
-}
-
-std::size_t NearestPaletteLookup::narrow_ciede2000(const MetricColor& sample, Candidate* candidates,
-                                                   std::size_t count, float limit) const {
-  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
-                                 positions_.data()};
   const auto drop_above_limit = [&] {
     count = static_cast<std::size_t>(
         std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
@@ -443,149 +365,14 @@ std::size_t NearestPaletteLookup::narrow_ciede2000(const MetricColor& sample, Ca
   return best.position;
 }
 
-std::size_t NearestPaletteLookup::search_ciede2000(std::uint32_t packed, std::uint32_t hint) const {
-  CubeCandidates cube;
-  if (!cube_candidates(packed, cube)) {
-    return search_ciede2000(make_metric_color(ColorMetric::Ciede2000, packed), hint);
-  }
-  // Most cubes lie within one entry's reach: then no colour of theirs needs a distance at all.
-  if (cube.count == 1) {
-    return cube.positions[0];
-  }
-  // Otherwise the point bounds sort out the few candidates, as over the lightness window.
-  const MetricColor sample = make_metric_color(ColorMetric::Ciede2000, packed);
-  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  float limit = std::numeric_limits<float>::infinity();
-  for (std::uint32_t i = 0; i < cube.count; ++i) {
-    limit = std::min(limit, ciede2000_sq_upper_bound(sample, entry(sorted_at_[cube.positions[i]])));
-  }
-  const float inverse_sl = ciede2000_inverse_sl(sample.x);
-  Candidate* const candidates = candidate_buffer(kCubeCapacity);
-  std::size_t count = 0;
-  for (std::uint32_t i = 0; i < cube.count; ++i) {
-    const std::uint32_t s = sorted_at_[cube.positions[i]];
-    const float bound = ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, inverse_sl, xs_[s],
-                                                        ys_[s], zs_[s], ws_[s], inverse_sls_[s]);
-    if (!(bound > limit)) {
-      candidates[count++] = Candidate{bound, s};
-    }
-  }
-  return narrow_ciede2000(sample, candidates, count, limit);
-}
-
-namespace {
-
-// A list is held as its count (0 while unknown, kTooMany) and up to 15 positions, 16 bits each in
-// four words. Written like the table: a thread that finds a list unknown computes the one list
-// any thread would and publishes the positions before the count.
-template <class List>
-bool load_list(std::uint64_t* words, List& out) {
-  const std::uint64_t head = std::atomic_ref<std::uint64_t>(words[0]).load(std::memory_order_acquire);
-  const std::uint64_t count = head & 0xFFFFu;
-  if (count == 0) {
-    return false;
-  }
-  std::uint64_t body[kCubeWords] = {head};
-  for (std::size_t w = 1; w < kCubeWords; ++w) {
-    body[w] = std::atomic_ref<std::uint64_t>(words[w]).load(std::memory_order_relaxed);
-  }
-  out.count = static_cast<std::uint32_t>(count);
-  for (std::size_t i = 0; i < count && i < kCubeCapacity; ++i) {
-    out.positions[i] = static_cast<std::uint16_t>(body[(i + 1) / 4] >> (16 * ((i + 1) % 4)));
-  }
-  return true;
-}
-
-template <class List>
-void store_list(std::uint64_t* words, const List& list) {
-  std::uint64_t body[kCubeWords] = {list.count <= kCubeCapacity ? list.count : kTooMany};
-  for (std::size_t i = 0; i < kCubeCapacity && i < list.count; ++i) {
-    body[(i + 1) / 4] |= std::uint64_t{list.positions[i]} << (16 * ((i + 1) % 4));
-  }
-  for (std::size_t w = 1; w < kCubeWords; ++w) {
-    std::atomic_ref<std::uint64_t>(words[w]).store(body[w], std::memory_order_relaxed);
-  }
-  std::atomic_ref<std::uint64_t>(words[0]).store(body[0], std::memory_order_release);
-}
-
-}  // namespace
-
-bool NearestPaletteLookup::cube_candidates(std::uint32_t packed, CubeCandidates& out) const {
-  if (!cubes_ || !cube_misses_) {
-    return false;
-  }
-  std::uint64_t* const words = cube_words(cubes_.get(), kCubeBits, packed);
-  if (!load_list(words, out)) {
-    if (!count_miss(cube_misses_.get(), kCubeBits, packed)) {
-      return false;
-    }
-    out = find_cube_candidates(packed, kCubeBits, nullptr);
-    store_list(words, out);
-  }
-  if (out.count <= 1 || out.count > kCubeCapacity || !eighths_) {
-    return out.count != 0 && out.count <= kCubeCapacity;
-  }
-  // Several candidates: the eighth of the cube that holds the colour often needs fewer.
-  std::uint64_t* const eighth = cube_words(eighths_.get(), kEighthBits, packed);
-  CubeCandidates narrower;
-  if (load_list(eighth, narrower)) {
-    out = narrower;
-  } else if (count_miss(static_cast<std::uint8_t*>(cube_misses_.get()) + cube_count(kCubeBits), kEighthBits, packed)) {
-    out = find_cube_candidates(packed, kEighthBits, &out);
-    store_list(eighth, out);
-  }
-  return out.count != 0;
-}
-
-NearestPaletteLookup::CubeCandidates NearestPaletteLookup::find_cube_candidates(std::uint32_t packed,
-                                                                                std::uint32_t bits,
-                                                                                const CubeCandidates* within) const {
-  const std::uint32_t low = packed & (0x010101u * ((0xFFu << bits) & 0xFFu));
-  const LabBox box = lab_box_of_cube(unpack_rgb(low), unpack_rgb(low + 0x010101u * ((1u << bits) - 1u)));
-  const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  Candidate* const candidates = candidate_buffer(xs_.size());
-  std::size_t count = 0;
-  float limit = std::numeric_limits<float>::infinity();
-  if (within != nullptr) {
-    for (std::uint32_t i = 0; i < within->count; ++i) {
-      candidates[count++] = Candidate{-std::numeric_limits<float>::infinity(), sorted_at_[within->positions[i]]};
-    }
-  } else {
-    // An entry can be nearest somewhere in the box only if its least distance over the box is at
-    // most some entry's greatest; the entry nearest the middle gives a first such limit, under
-    // which the coarse bound thins out the palette.
-    const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
-                                   positions_.data()};
-    const MetricColor middle{(box.l_low + box.l_high) / 2.0f, (box.a_low + box.a_high) / 2.0f,
-                             (box.b_low + box.b_high) / 2.0f, 0.0f};
-    limit = ciede2000_sq_box_range(box, entry(nearest_by_lab(middle, columns, indices_.size()))).upper;
-    count = box_survivors(box, ciede2000_box_inverse_sl(box), columns, xs_.size(), limit, candidates);
-  }
-  for (Candidate& c : std::span(candidates, count)) {
-    const DistanceRange range = ciede2000_sq_box_range(box, entry(c.second));
-    c.first = std::max(c.first, range.lower);
-    limit = std::min(limit, range.upper);
-  }
-  CubeCandidates out;
-  for (const Candidate& c : std::span(candidates, count)) {
-    if (!(c.first > limit)) {
-      if (out.count < kCubeCapacity) {
-        out.positions[out.count] = static_cast<std::uint16_t>(positions_[c.second]);
-      }
-      ++out.count;
-    }
-  }
-  std::sort(out.positions, out.positions + std::min<std::size_t>(out.count, kCubeCapacity));
-  return out;
-}
-
 std::size_t NearestPaletteLookup::search(std::uint32_t packed, std::uint32_t hint) const {
   return dispatch_metric(metric_, [&](auto m) -> std::size_t {
     constexpr ColorMetric kMetric = decltype(m)::value;
+    const MetricColor sample = make_metric_color(kMetric, packed);
     if constexpr (kMetric == ColorMetric::Ciede2000) {
-      return search_ciede2000(packed, hint);
+      return search_ciede2000(sample, hint);
     } else {
-      return search_window<kMetric>(make_metric_color(kMetric, packed), hint);
+      return search_window<kMetric>(sample, hint);
     }
   });
 }

@@ -50,23 +50,6 @@ class NearestPaletteLookup {
   template <ColorMetric M>
   std::size_t search_window(const MetricColor& sample, std::uint32_t hint) const;
   std::size_t search_ciede2000(const MetricColor& sample, std::uint32_t hint) const;
-  std::size_t search_ciede2000(std::uint32_t packed, std::uint32_t hint) const;
-  // The nearest among candidates (bound, place in the sorted columns) that hold every entry that
-  // can be at or under `limit`, an upper bound on the nearest distance. Reorders the candidates.
-  std::size_t narrow_ciede2000(const MetricColor& sample, std::pair<float, std::uint32_t>* candidates,
-                               std::size_t count, float limit) const;
-
-  // CIEDE2000 only: the entries that can be nearest to some colour of a cube of colours, by
-  // palette position.
-  struct CubeCandidates {
-    std::uint32_t count = 0;
-    std::uint16_t positions[15] = {};
-  };
-  // The candidates for the colours of a cube holding `packed`, computed the first time the cube
-  // is met; false when there are too many to keep.
-  bool cube_candidates(std::uint32_t packed, CubeCandidates& out) const;
-  // The candidates of the cube of side 2^bits holding `packed`, among `within` when given.
-  CubeCandidates find_cube_candidates(std::uint32_t packed, std::uint32_t bits, const CubeCandidates* within) const;
   // Places [first, last) in the sorted columns whose axis coordinate lies in [from, to].
   std::pair<std::size_t, std::size_t> window(bool axis_is_y, float from, float to) const;
   // The same for the L* column (CIEDE2000), possibly a little wider.
@@ -97,12 +80,6 @@ class NearestPaletteLookup {
   // empty or longer, or when the allocation failed; every call then searches.
   std::unique_ptr<void, FreeDeleter> table_;
   bool wide_table_ = false;
-  // CIEDE2000 only, per cube of 8 x 8 x 8 colours: the count of candidates (0 while unknown,
-  // kTooMany) and up to 15 positions, 16 bits each in four words, written once like the table.
-  // Absent for palettes of more than a few dozen distinct entries, or when the allocation failed.
-  std::unique_ptr<void, FreeDeleter> cubes_;
-  std::unique_ptr<void, FreeDeleter> eighths_;  // the same per 4 x 4 x 4 colours
-  std::unique_ptr<void, FreeDeleter> cube_misses_;  // misses met per cube, then per eighth
 };
 
 }  // namespace quib

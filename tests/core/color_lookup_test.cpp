@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(AllMetrics, NearestPaletteLookupTest, testing::ValuesIn
 
 class SharedLookupTest : public testing::TestWithParam<LookupCase> {};
 
-// Also with CIEDE2000 on 16 colours, where threads race to fill the per-cube candidate lists too.
+// Also with CIEDE2000 on 16 colours, whose misses take the most work.
 TEST_P(SharedLookupTest, ThreadsSharingOneLookupAgree) {
   const Palette& palette = palette_for_profile(GetParam().color_mode);
   const ColorMetric metric = GetParam().metric;
@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Metrics, SharedLookupTest,
                          testing::Values(LookupCase{2, ColorMetric::Cie94}, LookupCase{0, ColorMetric::Ciede2000}),
                          case_name);
 
-// Whole cubes of colours in order, so that each cube's candidate list, and the lists of its
-// eighths, answer all of their colours: on the 16 colours and on a few close colours, where
-// lists are long and the eighths are needed.
+// Every colour of whole 8 x 8 x 8 cubes, in order, so that nearly every miss starts from a
+// neighbour's answer: on the 16 colours and on a few close colours, where many entries are
+// too close to call by bounds alone.
 TEST(NearestPaletteLookup, Ciede2000AnswersEveryColourOfWholeCubes) {
   Palette close;
   for (const std::uint32_t c : {0x404040u, 0x504848u, 0x485048u, 0x484850u, 0x585858u, 0x3C4450u, 0x7F7F7Fu}) {
