@@ -119,14 +119,18 @@ TEST_P(NearestPaletteLookupTest, MatchesThePlainSearchAlongGradients) {
 
 INSTANTIATE_TEST_SUITE_P(AllMetrics, NearestPaletteLookupTest, testing::ValuesIn(all_cases()), case_name);
 
-TEST(NearestPaletteLookup, ThreadsSharingOneLookupAgree) {
-  const Palette& palette = ansi256_palette();
-  const NearestPaletteLookup lookup(palette, ColorMetric::Cie94);
+class SharedLookupTest : public testing::TestWithParam<LookupCase> {};
+
+// Also with CIEDE2000 on 16 colours, whose misses take the most work.
+TEST_P(SharedLookupTest, ThreadsSharingOneLookupAgree) {
+  const Palette& palette = palette_for_profile(GetParam().color_mode);
+  const ColorMetric metric = GetParam().metric;
+  const NearestPaletteLookup lookup(palette, metric);
   const std::vector<Rgbf> colors = probe_colors(20000);
   std::vector<std::uint64_t> expected;
   expected.reserve(colors.size());
   for (const Rgbf& c : colors) {
-    expected.push_back(nearest_palette_index(c, palette, ColorMetric::Cie94));
+    expected.push_back(nearest_palette_index(c, palette, metric));
   }
   // Both threads race to fill the same slots, one walking forwards and one backwards.
   std::vector<std::uint64_t> forward(colors.size());
@@ -141,6 +145,35 @@ TEST(NearestPaletteLookup, ThreadsSharingOneLookupAgree) {
   b.join();
   EXPECT_EQ(forward, expected);
   EXPECT_EQ(backward, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Metrics, SharedLookupTest,
+                         testing::Values(LookupCase{2, ColorMetric::Cie94}, LookupCase{0, ColorMetric::Ciede2000}),
+                         case_name);
+
+// Every colour of whole 8 x 8 x 8 cubes, in order, so that nearly every miss starts from a
+// neighbour's answer: on the 16 colours and on a few close colours, where many entries are
+// too close to call by bounds alone.
+TEST(NearestPaletteLookup, Ciede2000AnswersEveryColourOfWholeCubes) {
+  Palette close;
+  for (const std::uint32_t c : {0x404040u, 0x504848u, 0x485048u, 0x484850u, 0x585858u, 0x3C4450u, 0x7F7F7Fu}) {
+    close.push_back(make_palette_entry(close.size(), c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, false));
+  }
+  for (const Palette* palette : {&palette_for_profile(0), static_cast<const Palette*>(&close)}) {
+    const NearestPaletteLookup lookup(*palette, ColorMetric::Ciede2000);
+    std::size_t mismatches = 0;
+    for (std::uint32_t cube = 0; cube < 32768; cube += 1021) {
+      const std::uint32_t low = ((cube & 31u) << 3) | (((cube >> 5) & 31u) << 11) | ((cube >> 10) << 19);
+      for (std::uint32_t i = 0; i < 512; ++i) {
+        const std::uint32_t packed = low | (i & 7u) | (((i >> 3) & 7u) << 8) | ((i >> 6) << 16);
+        if (lookup.nearest_packed(packed) != nearest_palette_index_packed(packed, *palette, ColorMetric::Ciede2000) &&
+            ++mismatches <= 5) {
+          ADD_FAILURE() << "colour " << packed << " of a palette of " << palette->size();
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+  }
 }
 
 // Palette lengths around the switch from one-byte to two-byte table slots, with random colours
