@@ -31,7 +31,7 @@ RenderRequest render_request_for_image(const ConversionSetup& setup, const std::
   request.label = fmt::format("{} {} ({}x{})", LOAD_REASON, input.string(), image.width, image.height);
   request.settings = setup.settings;
   request.profile = current_profile(setup.profile_index);
-  request.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.rgba));
+  request.owned_source_rgba = std::move(image.rgba);
   request.job_id = 1;
   request.custom_font = setup.custom_font;
   request.width = image.width;

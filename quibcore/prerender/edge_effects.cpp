@@ -1,6 +1,7 @@
 #include "quibcore/prerender/edge_effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -330,8 +331,18 @@ void darken_outline(const OutlineMap& map, float threshold, float s, std::span<s
     for_each_run(blocks, [&](int b) { return m[b] >= limit; },
                  [&](int b0, int b1) { fn(b0 * OUTLINE_BLOCK, std::min(b1 * OUTLINE_BLOCK, w)); });
   };
+  // Every band's rings are taken before the first byte changes, so running out of memory leaves
+  // the pixels as they were: callers that darken their only copy rely on that. Which slice a band
+  // gets does not matter; each starts from zeros.
+  constexpr std::size_t RING_ROWS = 7;
+  const std::size_t slices = static_cast<std::size_t>(std::clamp(h / 8, 1, prerender_worker_count()));
+  std::vector<float> all_rings(slices * RING_ROWS * uw, 0.0f);
+  std::atomic<std::size_t> next_slice{0};
   for_each_band(h, 8, [&](int y0, int y1) {
-    std::vector<float> rings(7 * uw, 0.0f);
+    const std::size_t slice = next_slice.fetch_add(1);
+    // for_each_band makes as many bands as that; more only when the worker count was raised meanwhile.
+    std::vector<float> own_rings(slice < slices ? 0 : RING_ROWS * uw, 0.0f);
+    float* rings = slice < slices ? all_rings.data() + slice * RING_ROWS * uw : own_rings.data();
     int held[6] = {-1, -1, -1, -1, -1, -1};
     // Ring `ring` made to hold row y; fill(row, x0, x1) writes the live spans.
     auto ring_row = [&](int ring, int y, const auto& fill) {

@@ -65,4 +65,26 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
                                 settings.geometric_scan.edge_outline_strength);
 }
 
+std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
+                                                 std::vector<std::uint8_t>&& rgba,
+                                                 const ConversionSettings& settings) {
+  const std::size_t count = usable_pixel_count(width, height, rgba.size());
+  const bool outline_only =
+      color_stage_is_identity(settings.pre_render_colors) && !effects_stage_enabled(settings.pre_render_effects);
+  if (count == 0 || !outline_only) {
+    // The stages change the image step by step: they work on a copy, so a failure half way can
+    // still give the source back.
+    return preprocess_source_rgba(width, height, std::span<const std::uint8_t>(rgba), settings);
+  }
+  std::vector<std::uint8_t> out = std::move(rgba);
+  out.resize(count * 4);
+  try {
+    apply_edge_outline(out, static_cast<int>(width), static_cast<int>(height), settings.geometric_scan.edge_mode,
+                       settings.geometric_scan.edge_outline_strength);
+  } catch (const std::bad_alloc&) {
+    // The outline takes all its memory before it changes a byte: the pixels are still the source.
+  }
+  return out;
+}
+
 }  // namespace quib

@@ -1,6 +1,7 @@
 #pragma once
 // The working source image the converter reads: the colour stage, the effects stage and the edge
-// outline, applied to a copy of the decoded RGBA image.
+// outline, applied to a copy of the decoded RGBA image (or to the image itself, when its owner
+// hands it over).
 
 #include <cstdint>
 #include <span>
@@ -17,6 +18,13 @@ namespace quib {
 // size, a size whose byte count overflows, a buffer too short) comes back as an unchanged copy.
 std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
                                                  std::span<const std::uint8_t> rgba,
+                                                 const ConversionSettings& settings);
+
+// The same, taking over the caller's pixels, for a caller that needs them no longer: when only the
+// outline can change the image it darkens them in place rather than in a full-size copy. Otherwise,
+// and for malformed input, it behaves as above.
+std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
+                                                 std::vector<std::uint8_t>&& rgba,
                                                  const ConversionSettings& settings);
 
 // The same with the pieces of the settings it reads.

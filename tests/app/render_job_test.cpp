@@ -179,6 +179,27 @@ TEST(RenderJob, StopsWhenNobodyListens) {
   }
 }
 
+TEST(RenderJob, HandedOverPixelsConvertLikeSharedOnes) {
+  // The command line hands its decoded pixels over; the job may pre-render them in place.
+  const Bytes rgba = striped_rgba(40, 30);
+  for (const bool outline_only : {true, false}) {
+    RenderRequest shared = request_for(rgba, 40, 30);
+    if (outline_only) shared.settings.pre_render_effects.box_blur = 0.0f;
+    shared.selection = PixelRect{3, 2, 37, 29};
+    RenderRequest handed = shared;
+    handed.source_rgba = nullptr;
+    handed.owned_source_rgba = rgba;
+    std::vector<std::string> shared_messages, handed_messages;
+    const auto from_shared = run_collecting(shared, shared_messages);
+    const auto from_handed = run_collecting(handed, handed_messages);
+    ASSERT_TRUE(from_shared.has_value() && from_handed.has_value());
+    ASSERT_NE(*from_shared->prepared_rgba, rgba) << "the outline must change the fixture";
+    EXPECT_EQ(*from_handed->prepared_rgba, *from_shared->prepared_rgba) << outline_only;
+    expect_same_grid(from_handed->grid, from_shared->grid);
+    EXPECT_EQ(handed_messages, shared_messages);
+  }
+}
+
 TEST(RenderJob, MissingOrShortPixelsGiveThePlaceholder) {
   const Bytes rgba = striped_rgba(8, 8);
   RenderRequest missing = request_for(rgba, 8, 8);

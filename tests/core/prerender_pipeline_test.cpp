@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "prerender_images.h"
@@ -93,6 +95,41 @@ TEST(Preprocess, SameBytesAtAnyThreadCount) {
     set_prerender_worker_count(0);
     EXPECT_EQ(single, several) << "settings " << i;
     EXPECT_NE(single, image) << "settings " << i;
+  }
+}
+
+TEST(Preprocess, HandedOverPixelsGiveTheSameBytesAsACopy) {
+  // The in-place path must match the copying one wherever it is taken, and hand the rest over to it.
+  ConversionSettings outline_only;
+  ConversionSettings with_colors;
+  with_colors.pre_render_colors.invert = true;
+  ConversionSettings outline_off;
+  outline_off.geometric_scan.edge_mode = EdgeMode::None;
+  ConversionSettings sobel;
+  sobel.geometric_scan.edge_mode = EdgeMode::Sobel;
+  sobel.geometric_scan.edge_outline_strength = 2.0f;
+  struct Case {
+    const char* what;
+    std::uint32_t w, h;
+    std::size_t extra_bytes;
+    ConversionSettings settings;
+  };
+  const Case cases[] = {
+      {"defaults", 203, 67, 0, outline_only},
+      {"defaults on one column", 1, 40, 0, outline_only},
+      {"extra bytes are dropped", 33, 9, 5, outline_only},
+      {"colour stage on", 41, 23, 0, with_colors},
+      {"everything", 37, 19, 0, test::everything_at_full_strength()},
+      {"outline off", 29, 13, 0, outline_off},
+      {"Sobel at full strength", 64, 48, 0, sobel},
+      {"zero height", 12, 0, 0, outline_only},
+  };
+  for (const Case& c : cases) {
+    Bytes image = test::noisy_image(static_cast<int>(c.w), static_cast<int>(std::max<std::uint32_t>(c.h, 1)));
+    image.resize(image.size() + c.extra_bytes, 7);
+    const Bytes copied = preprocess_source_rgba(c.w, c.h, std::span<const std::uint8_t>(image), c.settings);
+    Bytes handed = image;
+    EXPECT_EQ(preprocess_source_rgba(c.w, c.h, std::move(handed), c.settings), copied) << c.what;
   }
 }
 

@@ -21,14 +21,20 @@ std::span<const std::uint8_t> pixels_of(const SharedRgba& buffer) {
 
 // The pre-render stages take 32-bit sizes; a size beyond that cannot be real pixels, and like
 // any other malformed input it passes through unchanged (the converter then shows its placeholder).
-std::vector<std::uint8_t> prepare_source(const RenderRequest& request) {
-  const std::span<const std::uint8_t> source = pixels_of(request.source_rgba);
+std::vector<std::uint8_t> prepare_source(RenderRequest& request) {
+  const bool owned = !request.source_rgba;
+  const std::span<const std::uint8_t> source =
+      owned ? std::span<const std::uint8_t>(request.owned_source_rgba) : pixels_of(request.source_rgba);
   constexpr std::uint64_t max_side = std::numeric_limits<std::uint32_t>::max();
   if (request.width > max_side || request.height > max_side) {
     return {source.begin(), source.end()};
   }
-  return preprocess_source_rgba(static_cast<std::uint32_t>(request.width),
-                                static_cast<std::uint32_t>(request.height), source, request.settings);
+  const auto width = static_cast<std::uint32_t>(request.width);
+  const auto height = static_cast<std::uint32_t>(request.height);
+  if (owned) {
+    return preprocess_source_rgba(width, height, std::move(request.owned_source_rgba), request.settings);
+  }
+  return preprocess_source_rgba(width, height, source, request.settings);
 }
 
 PreviewGrid convert_prepared(const RenderRequest& request, const std::vector<std::uint8_t>& prepared,
@@ -80,6 +86,7 @@ std::optional<RenderJobResult> run_render_job(RenderRequest request, const Rende
   // Only the prepared pixels are read from here on; where the job held the last share of the
   // decoded image (the command line), its memory goes back before the conversion starts.
   request.source_rgba.reset();
+  request.owned_source_rgba = {};
   if (!progress(fmt::format("{}: building ANSI preview...", request.label))) return std::nullopt;
 
   RenderJobResult result;

@@ -36,6 +36,9 @@ struct RenderRequest {
   ConversionSettings settings;
   OutputProfile profile;
   SharedRgba source_rgba;
+  // A caller that needs its decoded pixels no longer (the command line) hands them over here and
+  // leaves source_rgba empty: the pre-render may then work in them instead of a full-size copy.
+  std::vector<std::uint8_t> owned_source_rgba;
   std::uint64_t job_id = 0;
   SharedFontBank custom_font;  // null: the built-in banks
   std::uint64_t width = 0;
