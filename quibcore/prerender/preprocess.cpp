@@ -24,6 +24,11 @@ std::size_t usable_pixel_count(std::uint32_t width, std::uint32_t height, std::s
   return count;
 }
 
+// True when the edge outline is the only stage that can change the image.
+bool only_outline_changes(const PreRenderColorSettings& colors, const PreRenderEffectsSettings& effects) {
+  return color_stage_is_identity(colors) && !effects_stage_enabled(effects);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
@@ -39,7 +44,7 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     const std::span<const std::uint8_t> pixels = rgba.first(count * 4);
-    if (color_stage_is_identity(colors) && !effects_stage_enabled(effects)) {
+    if (only_outline_changes(colors, effects)) {
       // Only the outline can change the image: it makes the copy itself, where a core is free.
       return edge_outlined_copy(pixels, w, h, edge_mode, edge_outline_strength);
     }
@@ -69,9 +74,7 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
                                                  std::vector<std::uint8_t>&& rgba,
                                                  const ConversionSettings& settings) {
   const std::size_t count = usable_pixel_count(width, height, rgba.size());
-  const bool outline_only =
-      color_stage_is_identity(settings.pre_render_colors) && !effects_stage_enabled(settings.pre_render_effects);
-  if (count == 0 || !outline_only) {
+  if (count == 0 || !only_outline_changes(settings.pre_render_colors, settings.pre_render_effects)) {
     // The stages change the image step by step: they work on a copy, so a failure half way can
     // still give the source back.
     return preprocess_source_rgba(width, height, std::span<const std::uint8_t>(rgba), settings);
