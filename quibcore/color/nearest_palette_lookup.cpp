@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "quibcore/color/ciede2000_estimate.h"
 #include "quibcore/color/metric_bounds.h"
 
 namespace quib {
@@ -18,14 +19,21 @@ namespace {
 // one (GCC's function clones; no FMA, so every lane computes what one at a time would).
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define QUIB_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+// The CIEDE2000 estimates fill 16 lanes, one AVX-512 register.
+#define QUIB_ESTIMATE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define QUIB_AVX2_CLONES
+#define QUIB_ESTIMATE_CLONES
 #endif
 
 constexpr std::size_t kColorCount = std::size_t{1} << 24;
 // Distances are computed this many entries at a time: a fixed count the compiler turns into
 // vector instructions. Lane results are the same as one at a time (no contraction, IEEE lanes).
 constexpr std::size_t kLanes = 8;
+// CIEDE2000 estimates are computed this many at a time; the columns are padded to whole blocks.
+constexpr std::size_t kEstimateLanes = 16;
+// A palette this small is estimated whole for every miss, with no window and no first guess.
+constexpr std::size_t kWholePaletteEntries = 2 * kEstimateLanes;
 
 // Table slot of a packed colour: 16 x 16 x 16 tiles of 8 KiB, so that the similar colours of
 // neighbouring cells share memory pages.
@@ -122,30 +130,35 @@ QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Cie
   return place;
 }
 
-// Raises each candidate's bound to the cheap lower bound where that is higher.
-QUIB_AVX2_CLONES void raise_to_cheap_bounds(const MetricColor& sample, const Ciede2000Columns& at,
-                                            Candidate* candidates, std::size_t count) {
-  for (std::size_t first = 0; first < count; first += kLanes) {
-    // Gathered into columns, the last block padded with its first candidate.
-    const std::size_t lanes = std::min(kLanes, count - first);
-    float l[kLanes];
-    float a[kLanes];
-    float b[kLanes];
-    float c[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
-      l[j] = at.l[s];
-      a[j] = at.a[s];
-      b[j] = at.b[s];
-      c[j] = at.c[s];
-    }
-    float bound[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      bound[j] = ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, l[j], a[j], b[j], c[j]);
-    }
-    for (std::size_t j = 0; j < lanes; ++j) {
-      candidates[first + j].first = std::max(candidates[first + j].first, bound[j]);
-    }
+// Lower and upper bounds on the distances of kEstimateLanes entries, held as columns, from
+// CIEDE2000 estimates. Padding lanes come out as any other: the caller skips them.
+QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float* l, const float* a, const float* b,
+                                          const float* c, const float* rotation, float* lower, float* upper) {
+  // Copied first: the stores below might otherwise alias the sample, holding the loops scalar.
+  const MetricColor s = sample;
+  // Plain columns between the passes, so that each pass vectorises.
+  float rest[kEstimateLanes];
+  float cross[kEstimateLanes];
+  float node[kEstimateLanes];
+  float floor[kEstimateLanes];
+  float sure[kEstimateLanes];
+  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+    const Ciede2000Estimate e = ciede2000_estimate(s.x, s.y, s.z, s.w, l[j], a[j], b[j], c[j]);
+    rest[j] = e.rest;
+    cross[j] = e.cross;
+    node[j] = e.rotation_node;
+    floor[j] = e.floor;
+    sure[j] = e.sure ? 1.0f : 0.0f;
+  }
+  float sin_two_theta[kEstimateLanes];
+  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+    sin_two_theta[j] = ciede2000_rotation(rotation, node[j]);
+  }
+  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+    const DistanceRange r = ciede2000_estimate_range(
+        Ciede2000Estimate{rest[j], cross[j], node[j], floor[j], sure[j] != 0.0f}, sin_two_theta[j]);
+    lower[j] = r.lower;
+    upper[j] = r.upper;
   }
 }
 
@@ -190,7 +203,7 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
   });
 
   static_assert(kNoHint == kPadding, "padding lanes carry no position");
-  const std::size_t padded = (count + kLanes - 1) / kLanes * kLanes;
+  const std::size_t padded = (count + kEstimateLanes - 1) / kEstimateLanes * kEstimateLanes;
   sorted_at_.resize(count);
   for (auto* column : {&xs_, &ys_, &zs_, &ws_}) {
     column->reserve(padded);
@@ -222,6 +235,7 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     column->resize(padded, column->empty() ? 0.0f : column->back());
   }
   positions_.resize(padded, kNoHint);
+  wants_hint_ = !(metric == ColorMetric::Ciede2000 && padded <= kWholePaletteEntries);
 
   if (count != 0 && count < std::numeric_limits<std::uint16_t>::max()) {
     wide_table_ = count > std::numeric_limits<std::uint8_t>::max();
@@ -285,71 +299,86 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
 }
 
 std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, std::uint32_t hint) const {
-  // The formula costs far more than its bounds, so it is left for last: `limit` is the least
-  // upper bound seen, which the nearest entry's distance cannot exceed. Bounds of rising cost
-  // thin out the lightness window: the coarse bound in vector blocks over the window, the cheap
-  // one on its survivors, then lower and upper bounds of the entries left; whenever only one
-  // entry can still be at or under the limit it is the nearest, with no tie.
+  // The formula costs far more than its estimates, so it is left for last: `limit` is the least
+  // upper bound seen, which the nearest entry's distance cannot exceed, and an entry whose lower
+  // bound lies above it cannot be the nearest. Whenever only one entry is left at or under the
+  // limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
   const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
                                  positions_.data()};
-  // Without a neighbour's answer, the nearest entry in plain L*a*b* is a good first guess: an
-  // unbounded start would leave every entry to the costlier bounds.
-  const std::size_t guess =
-      hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, indices_.size());
-  float limit = ciede2000_sq_upper_bound(sample, entry(guess));
-  // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
-  // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
-  // lightness a window side can reach its largest SL is at one end, usually far smaller.
-  const float sample_sl = ciede2000_sl(sample.x);
-  const float full = axis_reach<ColorMetric::Ciede2000>(limit);
-  float down = full;
-  float up = full;
-  if (full < std::numeric_limits<float>::infinity()) {
-    const auto reach_towards = [&](float far_lightness) {
-      const float sl = std::max(sample_sl, ciede2000_sl((sample.x + far_lightness) / 2.0f));
-      return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
-    };
-    down = reach_towards(sample.x - full);
-    up = reach_towards(sample.x + full);
-  }
-  const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
   // Room for every entry, kept per thread between searches.
   thread_local std::vector<Candidate> buffer;
   if (buffer.size() < xs_.size()) {
     buffer.resize(xs_.size());
   }
   Candidate* const candidates = buffer.data();
-  const std::size_t first_block = low / kLanes * kLanes;
-  const std::size_t last_block = std::max(high, first_block);
-  std::size_t count =
-      coarse_survivors(sample, 1.0f / sample_sl, columns, first_block, last_block, limit, candidates);
-  const auto drop_above_limit = [&] {
-    count = static_cast<std::size_t>(
-        std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
-        candidates);
-  };
-  if (count > 1) {
-    raise_to_cheap_bounds(sample, columns, candidates, count);
-    drop_above_limit();
-  }
-  if (count > 1) {
-    for (std::size_t first = 0; first < count; first += kCiede2000RangeLanes) {
-      // Gathered into columns, the last block padded with its first candidate.
-      const std::size_t lanes = std::min(kCiede2000RangeLanes, count - first);
-      Ciede2000RangeBlock block;
-      for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
-        block.set(j, entry(candidates[first + (j < lanes ? j : 0)].second));
-      }
-      ciede2000_sq_ranges(sample, block);
-      for (std::size_t j = 0; j < lanes; ++j) {
-        Candidate& candidate = candidates[first + j];
-        candidate.first = std::max(candidate.first, block.lower[j]);
-        limit = std::min(limit, block.upper[j]);
+  std::size_t count = 0;
+  float limit = std::numeric_limits<float>::infinity();
+  float lower[kEstimateLanes];
+  float upper[kEstimateLanes];
+  const float* const rotation = ciede2000_rotation_nodes();
+  if (xs_.size() <= kWholePaletteEntries) {
+    // A small palette: estimates of every entry straight from the columns.
+    for (std::size_t base = 0; base < xs_.size(); base += kEstimateLanes) {
+      estimate_ranges(sample, columns.l + base, columns.a + base, columns.b + base, columns.c + base, rotation, lower, upper);
+      for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+        if (columns.positions[base + j] != kPadding) {
+          candidates[count++] = Candidate{lower[j], static_cast<std::uint32_t>(base + j)};
+          limit = std::min(limit, upper[j]);
+        }
       }
     }
-    drop_above_limit();
+  } else {
+    // Without a neighbour's answer, the nearest entry in plain L*a*b* is a good first guess: an
+    // unbounded start would leave every entry to the estimates.
+    const std::size_t guess =
+        hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, indices_.size());
+    limit = std::min(ciede2000_estimate_range(sample, entry(guess)).upper,
+                     ciede2000_sq_upper_bound(sample, entry(guess)));
+    // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
+    // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
+    // lightness a window side can reach its largest SL is at one end, usually far smaller.
+    const float sample_sl = ciede2000_sl(sample.x);
+    const float full = axis_reach<ColorMetric::Ciede2000>(limit);
+    float down = full;
+    float up = full;
+    if (full < std::numeric_limits<float>::infinity()) {
+      const auto reach_towards = [&](float far_lightness) {
+        const float sl = std::max(sample_sl, ciede2000_sl((sample.x + far_lightness) / 2.0f));
+        return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
+      };
+      down = reach_towards(sample.x - full);
+      up = reach_towards(sample.x + full);
+    }
+    const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
+    const std::size_t first_block = low / kLanes * kLanes;
+    const std::size_t last_block = std::max(high, first_block);
+    count = coarse_survivors(sample, 1.0f / sample_sl, columns, first_block, last_block, limit, candidates);
+    // The survivors' estimates, gathered into columns, the last block padded with its first.
+    for (std::size_t first = 0; count > 1 && first < count; first += kEstimateLanes) {
+      const std::size_t lanes = std::min(kEstimateLanes, count - first);
+      float l[kEstimateLanes];
+      float a[kEstimateLanes];
+      float b[kEstimateLanes];
+      float c[kEstimateLanes];
+      for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+        const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
+        l[j] = columns.l[s];
+        a[j] = columns.a[s];
+        b[j] = columns.b[s];
+        c[j] = columns.c[s];
+      }
+      estimate_ranges(sample, l, a, b, c, rotation, lower, upper);
+      for (std::size_t j = 0; j < lanes; ++j) {
+        Candidate& candidate = candidates[first + j];
+        candidate.first = std::max(candidate.first, lower[j]);
+        limit = std::min(limit, upper[j]);
+      }
+    }
   }
+  count = static_cast<std::size_t>(
+      std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
+      candidates);
   if (count == 1) {
     return positions_[candidates[0].second];
   }
@@ -404,7 +433,7 @@ std::size_t NearestPaletteLookup::known_position(std::uint32_t packed) const {
   std::atomic_ref<Slot> slot(static_cast<Slot*>(table_.get())[table_slot(packed)]);
   Slot known = slot.load(std::memory_order_relaxed);
   if (known == 0) {
-    known = static_cast<Slot>(search(packed, neighbour_hint<Slot>(packed)) + 1);
+    known = static_cast<Slot>(search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint) + 1);
     slot.store(known, std::memory_order_relaxed);
   }
   return static_cast<std::size_t>(known) - 1;

@@ -80,6 +80,9 @@ class NearestPaletteLookup {
   // empty or longer, or when the allocation failed; every call then searches.
   std::unique_ptr<void, FreeDeleter> table_;
   bool wide_table_ = false;
+  // Whether a miss starts from a neighbouring colour's answer (not when the palette is searched
+  // whole anyway).
+  bool wants_hint_ = true;
 };
 
 }  // namespace quib
