@@ -113,7 +113,8 @@ inline float ciede2000_rotation(const float* rotation, float node) {
   const float mx = w1x + w2x;
   const float my = w1y + w2y;
   const float m2 = mx * mx + my * my;
-  const float inv_m = m2 > 0.0f ? 1.0f / std::sqrt(m2) : 0.0f;
+  const float m = std::sqrt(m2);
+  const float inv_m = m2 > 0.0f ? 1.0f / m : 0.0f;
   const float ch = m2 > 0.0f ? mx * inv_m : 1.0f;
   const float sh1 = my * inv_m;
   const float c2h = ch * ch - sh1 * sh1;
@@ -127,10 +128,11 @@ inline float ciede2000_rotation(const float* rotation, float node) {
                   0.32f * (c3h * 0.9945219f - s3h * 0.10452846f) - 0.20f * (c4h * 0.45399049f + s4h * 0.89100652f);
 
   // The mean hue less 275 degrees: the direction turned by -275 degrees, and the tangent of half
-  // its angle, which needs no arc tangent. NaN (no chroma on either side) falls outside.
-  const float rx = ch * 0.08715574f - sh1 * 0.9961947f;
-  const float ry = sh1 * 0.08715574f + ch * 0.9961947f;
-  const float half_turn = ry / (1.0f + rx);
+  // its angle, which needs no arc tangent (nor waits for the normalisation). NaN (no chroma on
+  // either side) falls outside.
+  const float rx = mx * 0.08715574f - my * 0.9961947f;
+  const float ry = my * 0.08715574f + mx * 0.9961947f;
+  const float half_turn = ry / (m + rx);
   const bool rotated = half_turn > kCiede2000RotationFirst && half_turn < kCiede2000RotationLast;
   const float sh = 1.0f + 0.015f * cp_mean * t;
   const float th = (turn < 0.0f ? -dhp_abs : dhp_abs) / sh;

@@ -314,27 +314,42 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
   Candidate* const candidates = buffer.data();
   std::size_t count = 0;
   float limit = std::numeric_limits<float>::infinity();
-  float lower[kEstimateLanes];
-  float upper[kEstimateLanes];
   const float* const rotation = ciede2000_rotation_nodes();
   if (xs_.size() <= kWholePaletteEntries) {
-    // A small palette: estimates of every entry straight from the columns.
-    for (std::size_t base = 0; base < xs_.size(); base += kEstimateLanes) {
-      estimate_ranges(sample, columns.l + base, columns.a + base, columns.b + base, columns.c + base, rotation, lower, upper);
-      for (std::size_t j = 0; j < kEstimateLanes; ++j) {
-        if (columns.positions[base + j] != kPadding) {
-          candidates[count++] = Candidate{lower[j], static_cast<std::uint32_t>(base + j)};
-          limit = std::min(limit, upper[j]);
-        }
+    // A small palette: estimates of every entry straight from the columns. Mostly one entry's
+    // lower bound is at or under the least upper bound, and that settles it without the list.
+    float lows[kWholePaletteEntries];
+    float highs[kWholePaletteEntries];
+    const std::size_t n = xs_.size();
+    for (std::size_t base = 0; base < n; base += kEstimateLanes) {
+      estimate_ranges(sample, columns.l + base, columns.a + base, columns.b + base, columns.c + base, rotation,
+                      lows + base, highs + base);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      const bool padding = columns.positions[j] == kPadding;
+      lows[j] = padding ? std::numeric_limits<float>::infinity() : lows[j];
+      highs[j] = padding ? std::numeric_limits<float>::infinity() : highs[j];
+      limit = std::min(limit, highs[j]);
+    }
+    std::size_t last = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!(lows[j] > limit)) {
+        candidates[count++] = Candidate{lows[j], static_cast<std::uint32_t>(j)};
+        last = j;
       }
+    }
+    if (count == 1) {
+      return positions_[last];
     }
   } else {
     // Without a neighbour's answer, the nearest entry in plain L*a*b* is a good first guess: an
     // unbounded start would leave every entry to the estimates.
     const std::size_t guess =
         hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, indices_.size());
-    limit = std::min(ciede2000_estimate_range(sample, entry(guess)).upper,
-                     ciede2000_sq_upper_bound(sample, entry(guess)));
+    limit = ciede2000_estimate_range(sample, entry(guess)).upper;
+    if (!(limit < std::numeric_limits<float>::infinity())) {
+      limit = ciede2000_sq_upper_bound(sample, entry(guess));
+    }
     // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest
     // (L' = 0 or 100). SL grows with the distance of the mean lightness from 50, so over the
     // lightness a window side can reach its largest SL is at one end, usually far smaller.
@@ -361,6 +376,8 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
       float a[kEstimateLanes];
       float b[kEstimateLanes];
       float c[kEstimateLanes];
+      float lower[kEstimateLanes];
+      float upper[kEstimateLanes];
       for (std::size_t j = 0; j < kEstimateLanes; ++j) {
         const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
         l[j] = columns.l[s];
