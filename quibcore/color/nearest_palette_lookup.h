@@ -6,7 +6,9 @@
 // keyed by the packed colour (16 MiB, or 32 MiB for palettes over 255 entries). The table is
 // allocated zeroed and untouched, so only the memory of colours actually met is committed. A miss
 // starts from the answer of an already known neighbouring colour and then searches only the
-// palette entries that lower bounds cannot rule out. Results are identical to the plain search.
+// palette entries that lower bounds cannot rule out (CIEDE2000 on a small palette: close
+// estimates of every entry, the formula only for those too close to call). Results are identical
+// to the plain search.
 // Lookups may run on several threads at once: a table slot is written atomically with the one value
 // any thread would compute, so results never depend on timing.
 
