@@ -285,11 +285,11 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
   if (mode == EdgeMode::XDoG) {
     // The blurred luma only feeds the two XDoG blurs, so it never becomes a whole map. The edges'
     // plane then takes the result, once the detail map has used them up.
-    raw.map = box_stream::make_plane(count);
+    raw.map = box_stream::ReusedPlane(count);
     float* e = raw.map.get();
     const float peak = box_stream::box_streamed_chain<2>(LumaSource{rgba.data(), uw}, 2, XdogSink{e, uw}, w, h,
                                                          {2, 7});
-    const box_stream::Plane work = box_stream::make_plane(count);
+    const box_stream::ReusedPlane work(count);
     raw.peak = emphasize_outline(e, peak, work.get(), e, w, h);
     return raw;
   }
@@ -303,7 +303,7 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
     b.reset();
     e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
   }
-  raw.map = box_stream::make_plane(count);
+  raw.map = box_stream::ReusedPlane(count);
   float* e = e_map.data();
   raw.peak = emphasize_outline(e, peak_of(e, count), raw.map.get(), e, w, h);
   std::copy(e, e + count, raw.map.get());
