@@ -131,6 +131,25 @@ using Vec8 = float __attribute__((vector_size(32)));
   for (; f < count; ++f) out[f] = sum[f] / n;
 }
 
+// out[f] = in[f]; returns the largest of them and 0, as max_of_span(out, count, 0) does.
+[[gnu::always_inline]] inline float copy_and_max(const float* in, float* out, std::size_t count) {
+  Vec8 best = {};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 v;
+    load(v, in + f);
+    store(out + f, v);
+    best = v > best ? v : best;
+  }
+  float m = 0.0f;
+  for (; f < count; ++f) {
+    out[f] = in[f];
+    m = in[f] > m ? in[f] : m;
+  }
+  for (int l = 0; l < 8; ++l) m = best[l] > m ? best[l] : m;
+  return m;
+}
+
 // out[f] = clamp01(in[f]), NaN to 0 as in the scalar form.
 [[gnu::always_inline]] inline void clamp01_span(const float* in, float* out, std::size_t count) {
   const Vec8 zero = {}, one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};

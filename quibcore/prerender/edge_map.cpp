@@ -159,9 +159,7 @@ struct StoreMaxSink {
   float* out;
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
-    float* o = out + static_cast<std::size_t>(y) * w + x0;
-    std::copy(v, v + n, o);
-    return box_stream::max_of_span(o, n, 0.0f);
+    return box_stream::lanes::copy_and_max(v, out + static_cast<std::size_t>(y) * w + x0, n);
   }
 };
 
