@@ -392,7 +392,8 @@ bool outline_active(EdgeMode mode, float strength) {
 
 // Steps 3 to 7 of the outline pass from the raw edge map into the pixels `target()` gives: the
 // image itself, or a fresh copy of the source that it makes. While one thread adds the serial sums
-// that set the threshold, another runs `target` and takes the block maxima.
+// that set the threshold (taking the block maxima from the same read of the map), another runs
+// `target`.
 void outline_from_map(const float* raw, float peak, const std::function<std::span<std::uint8_t>()>& target, int w,
                       int h, float strength) {
   const float s = clampf(strength, 0.0f, 2.0f);
@@ -406,10 +407,9 @@ void outline_from_map(const float* raw, float peak, const std::function<std::spa
   std::span<std::uint8_t> pixels;
   run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
     if (task == 0) {
-      if (scaled) sums = scan_edge_map(raw, w, h, peak, nullptr);
+      if (scaled) sums = scan_edge_map(raw, w, h, peak, block_max.get());
     } else {
       pixels = target();
-      if (scaled) block_maxima(raw, w, h, block_max.get());
     }
   });
   if (!scaled) {
