@@ -164,12 +164,14 @@ struct StoreMaxSink {
 };
 
 // out[f] = finish(a[f] - k * b[f]), eight lanes at a time; `finish` changes its argument in place,
-// for a vector or a float alike.
+// for a vector or a float alike. Returns the largest of the results and 0 (NaN results left out),
+// taken as they are stored.
 template <class Finish>
-[[gnu::always_inline]] inline void finish_difference(const float* a, const float* b, float k, float* out,
-                                                     std::size_t n, const Finish& finish) {
+[[gnu::always_inline]] inline float finish_difference(const float* a, const float* b, float k, float* out,
+                                                      std::size_t n, const Finish& finish) {
   using box_stream::lanes::Vec8;
   const Vec8 kv = {k, k, k, k, k, k, k, k};
+  Vec8 best = {};
   std::size_t f = 0;
   for (; f + 8 <= n; f += 8) {
     Vec8 av, bv;
@@ -178,12 +180,17 @@ template <class Finish>
     Vec8 v = av - kv * bv;
     finish(v);
     box_stream::lanes::store(out + f, v);
+    best = v > best ? v : best;
   }
+  float m = 0.0f;
   for (; f < n; ++f) {
     float v = a[f] - k * b[f];
     finish(v);
     out[f] = v;
+    m = v > m ? v : m;
   }
+  for (int l = 0; l < 8; ++l) m = best[l] > m ? best[l] : m;
+  return m;
 }
 
 // XDoG from the fine blur G2 and the coarse blur G7, which arrive together row by row.
@@ -191,15 +198,16 @@ struct XdogSink {
   float* e;
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n, const float*) const {
-    float* o = e + static_cast<std::size_t>(y) * w + x0;
-    // 4·|d|; a negative zero may stay negative here, which the clamp sends to +0 as it does +0.
-    finish_difference(blurs[0], blurs[1], 0.95f, o, n, [](auto& v) {
-      using V = std::remove_reference_t<decltype(v)>;
-      v = v < V{} ? -v : v;
-      v = v * 4.0f;
-    });
-    box_stream::lanes::clamp01_span(o, o, n);
-    return box_stream::max_of_span(o, n, 0.0f);
+    // clamp01(4·|d|); a negative zero may stay negative in |d|, which the clamp sends to +0 as it
+    // does +0. The clamp sends NaN to 0, as clamp01 does.
+    return finish_difference(blurs[0], blurs[1], 0.95f, e + static_cast<std::size_t>(y) * w + x0, n,
+                             [](auto& v) {
+                               using V = std::remove_reference_t<decltype(v)>;
+                               v = v < V{} ? -v : v;
+                               v = v * 4.0f;
+                               v = v > V{} ? v : V{};
+                               v = v < V{} + 1.0f ? v : V{} + 1.0f;
+                             });
   }
 };
 
@@ -209,13 +217,11 @@ struct DetailSink {
   float* d;
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
-    float* o = d + static_cast<std::size_t>(y) * w + x0;
     // std::max(v, 0.0f): a NaN stays.
-    finish_difference(in, wide, 0.78f, o, n, [](auto& v) {
+    return finish_difference(in, wide, 0.78f, d + static_cast<std::size_t>(y) * w + x0, n, [](auto& v) {
       using V = std::remove_reference_t<decltype(v)>;
       v = v < V{} ? V{} : v;
     });
-    return box_stream::max_of_span(o, n, 0.0f);
   }
 };
 
