@@ -110,19 +110,19 @@ struct LumaSource {
   const float* operator()(int y, int lo, int hi, float* buffer) const {
     const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * w * 4;
     int x = lo;
-    // Four pixels at a time, each pixel's bytes as one 32-bit lane; the same float steps as luma().
-    const simd::Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
-    const simd::Vec4 wr = {0.299f, 0.299f, 0.299f, 0.299f};
-    const simd::Vec4 wg = {0.587f, 0.587f, 0.587f, 0.587f};
-    const simd::Vec4 wb = {0.114f, 0.114f, 0.114f, 0.114f};
-    const simd::Vec4 full = {255.0f, 255.0f, 255.0f, 255.0f};
-    for (; std::endian::native == std::endian::little && x + 4 <= hi; x += 4) {
-      simd::Int4 px;
+    // Eight pixels at a time, each pixel's bytes as one 32-bit lane; the same float steps as luma().
+    using Vec8 = box_stream::lanes::Vec8;
+    using Int8 = int __attribute__((vector_size(32)));
+    const Int8 low_byte = Int8{} + 0xFF;
+    const Vec8 wr = Vec8{} + 0.299f, wg = Vec8{} + 0.587f, wb = Vec8{} + 0.114f, full = Vec8{} + 255.0f;
+    for (; std::endian::native == std::endian::little && x + 8 <= hi; x += 8) {
+      Int8 px;
       std::memcpy(&px, row + static_cast<std::size_t>(x) * 4, sizeof px);
-      const simd::Vec4 r = __builtin_convertvector(px & low_byte, simd::Vec4);
-      const simd::Vec4 g = __builtin_convertvector((px >> 8) & low_byte, simd::Vec4);
-      const simd::Vec4 b = __builtin_convertvector((px >> 16) & low_byte, simd::Vec4);
-      simd::store4(buffer + x, (wr * r + wg * g + wb * b) / full);
+      const Vec8 r = __builtin_convertvector(px & low_byte, Vec8);
+      const Vec8 g = __builtin_convertvector((px >> 8) & low_byte, Vec8);
+      const Vec8 b = __builtin_convertvector((px >> 16) & low_byte, Vec8);
+      const Vec8 l = (wr * r + wg * g + wb * b) / full;
+      box_stream::lanes::store(buffer + x, l);
     }
     for (; x < hi; ++x) {
       const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
