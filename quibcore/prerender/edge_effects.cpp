@@ -390,6 +390,10 @@ bool outline_active(EdgeMode mode, float strength) {
   return mode != EdgeMode::None && clampf(strength, 0.0f, 2.0f) > 0.0f;
 }
 
+// Maps smaller than this are summed on one thread: the split costs a sample of the map and a
+// pass over the guesses.
+constexpr std::size_t SPLIT_SUMS_PIXELS = std::size_t{1} << 18;
+
 // Steps 3 to 7 of the outline pass from the raw edge map into the pixels `target()` gives: the
 // image itself, or a fresh copy of the source that it makes. While one thread adds the serial sums
 // that set the threshold (taking the block maxima from the same read of the map), another runs
@@ -405,13 +409,27 @@ void outline_from_map(const float* raw, float peak, const std::function<std::spa
   const box_stream::Plane block_max = box_stream::make_plane(scaled ? blocks * static_cast<std::size_t>(h) : 0);
   EdgeSums sums;
   std::span<std::uint8_t> pixels;
-  run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
-    if (task == 0) {
-      if (scaled) sums = scan_edge_map(raw, w, h, peak, block_max.get());
-    } else {
-      pixels = target();
-    }
-  });
+  if (scaled && count >= SPLIT_SUMS_PIXELS && prerender_worker_count() > 1) {
+    // The second thread sums the second half of the map as well, once `target` is done.
+    SplitEdgeScan scan(raw, w, h, peak, block_max.get());
+    run_parallel_tasks(2, 2, [&](int task) {
+      if (task == 0) {
+        scan.first_part();
+      } else {
+        pixels = target();
+        scan.second_part();
+      }
+    });
+    sums = scan.finish();
+  } else {
+    run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
+      if (task == 0) {
+        if (scaled) sums = scan_edge_map(raw, w, h, peak, block_max.get());
+      } else {
+        pixels = target();
+      }
+    });
+  }
   if (!scaled) {
     return;
   }
