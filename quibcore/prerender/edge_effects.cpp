@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -453,13 +454,17 @@ void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fr
   // Joined on the way out, also when the edge map fails.
   std::jthread copier;
   if (fresh != nullptr && count >= EARLY_COPY_PIXELS && prerender_worker_count() > 1) {
-    copier = std::jthread([&] {
-      try {
-        copy_source();
-      } catch (...) {
-        copy_failed = std::current_exception();
-      }
-    });
+    try {
+      copier = std::jthread([&] {
+        try {
+          copy_source();
+        } catch (...) {
+          copy_failed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the copy is made later, on the pool.
+    }
   }
   const RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
   outline_from_map(
