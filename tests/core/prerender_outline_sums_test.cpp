@@ -47,6 +47,26 @@ struct SumsShape {
   int w, h;
 };
 
+// `count` values of a kind, from a generator seeded with `seed`.
+std::vector<float> map_of(float (*value)(std::mt19937&, std::size_t, std::size_t), std::size_t count,
+                          std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<float> raw(count);
+  for (std::size_t i = 0; i < count; ++i) raw[i] = value(rng, i, count);
+  return raw;
+}
+
+// The plain loop: one normalised value after the other.
+EdgeSums plain_sums(const std::vector<float>& raw, float peak) {
+  EdgeSums sums;
+  for (float r : raw) {
+    const float v = std::clamp(r / peak, 0.0f, 1.0f);
+    sums.sum += v;
+    sums.sum_sq += v * v;
+  }
+  return sums;
+}
+
 class OutlineSums : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { set_wide_vectors_allowed(GetParam()); }
@@ -60,16 +80,8 @@ TEST_P(OutlineSums, MatchThePlainLoopAndPlainMaxima) {
     const std::size_t count = static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h);
     for (const SumsKind& kind : SUMS_KINDS) {
       const std::string what = std::to_string(shape.w) + "x" + std::to_string(shape.h) + " " + kind.name;
-      std::mt19937 rng(static_cast<std::uint32_t>(count));
-      std::vector<float> raw(count);
-      for (std::size_t i = 0; i < count; ++i) raw[i] = kind.value(rng, i, count);
-
-      float sum = 0.0f, sum_sq = 0.0f;
-      for (float r : raw) {
-        const float v = std::clamp(r / peak, 0.0f, 1.0f);
-        sum += v;
-        sum_sq += v * v;
-      }
+      const std::vector<float> raw = map_of(kind.value, count, static_cast<std::uint32_t>(count));
+      const auto [sum, sum_sq] = plain_sums(raw, peak);
       const int blocks = (shape.w + 15) / 16;
       std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(shape.h), -1.0f);
       const EdgeSums sums = scan_edge_map(raw.data(), shape.w, shape.h, peak, maxima.data());
@@ -129,15 +141,8 @@ TEST_P(OutlineSums, SplitBetweenTwoThreadsMatchesThePlainLoop) {
   for (const SplitKind& kind : SPLIT_KINDS) {
     const auto [w, h] = kind.shape;
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    std::mt19937 rng(static_cast<std::uint32_t>(count + 5));
-    std::vector<float> raw(count);
-    for (std::size_t i = 0; i < count; ++i) raw[i] = kind.value(rng, i, count);
-    float sum = 0.0f, sum_sq = 0.0f;
-    for (float r : raw) {
-      const float v = std::clamp(r / peak, 0.0f, 1.0f);
-      sum += v;
-      sum_sq += v * v;
-    }
+    const std::vector<float> raw = map_of(kind.value, count, static_cast<std::uint32_t>(count + 5));
+    const auto [sum, sum_sq] = plain_sums(raw, peak);
     const int blocks = (w + 15) / 16;
     std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(h), -1.0f);
     std::vector<float> want_maxima(maxima.size());
