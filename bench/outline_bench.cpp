@@ -119,7 +119,11 @@ void BM_OutlineSumsSplit(benchmark::State& state) {
     benchmark::DoNotOptimize(sums);
   }
 }
-BENCHMARK(BM_OutlineSumsSplit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_OutlineSumsSplit)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_OutlineSumsOneByOne(benchmark::State& state) {
   const OutlineImage* image = image_or_skip(state);

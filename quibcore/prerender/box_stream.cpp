@@ -205,8 +205,8 @@ QUIB_TARGET_AVX2 inline void rows_of_columns(const float* from, float* const out
 // Sixteen rows as two chains of eight, one row per lane. The samples a chunk of steps reads, from
 // r + 1 columns before it to r columns after, are turned into column vectors once, so each step is
 // an add and a subtract of whole vectors; the two chains hide each other's latency.
-QUIB_TARGET_AVX2 void rows16_range_wide(const float* const rows[16], float* const out[16], int w, int r, int x0,
-                                        int x1, float sum[16]) {
+QUIB_TARGET_AVX2 void rows16_range_wide(const float* const rows[16], float* const out[16], int w, int r,
+                                        int x0, int x1, float sum[16]) {
   assert(r <= WIDE_ROWS_MAX_RADIUS && "the column buffers hold the reach of this radius");
   constexpr int CHUNK = 128;
   constexpr int SPAN = CHUNK + 2 * WIDE_ROWS_MAX_RADIUS + 1;
@@ -216,7 +216,8 @@ QUIB_TARGET_AVX2 void rows16_range_wide(const float* const rows[16], float* cons
   // Steps before the first whole window and after the last go the scalar way.
   const int inner_begin = std::max(x0, std::min(x1, r + 1));
   const int inner_end = std::min(x1, w - r);
-  for (int half = 0; half < 2; ++half) rows8_range(rows + 8 * half, out + 8 * half, w, r, x0, inner_begin, sum + 8 * half);
+  for (int half = 0; half < 2; ++half)
+    rows8_range(rows + 8 * half, out + 8 * half, w, r, x0, inner_begin, sum + 8 * half);
   int x = inner_begin;
   if (inner_end - x >= 8) {
     const __m256 nv = _mm256_set1_ps(static_cast<float>(2 * r + 1));
@@ -238,8 +239,10 @@ QUIB_TARGET_AVX2 void rows16_range_wide(const float* const rows[16], float* cons
       const std::size_t enter = static_cast<std::size_t>(8 * (2 * r + 1));
       for (int c = 0; c < steps; ++c) {
         const std::size_t at = static_cast<std::size_t>(8 * c);
-        s0 = _mm256_sub_ps(_mm256_add_ps(s0, _mm256_load_ps(leave0 + at + enter)), _mm256_load_ps(leave0 + at));
-        s1 = _mm256_sub_ps(_mm256_add_ps(s1, _mm256_load_ps(leave1 + at + enter)), _mm256_load_ps(leave1 + at));
+        s0 = _mm256_sub_ps(_mm256_add_ps(s0, _mm256_load_ps(leave0 + at + enter)),
+                           _mm256_load_ps(leave0 + at));
+        s1 = _mm256_sub_ps(_mm256_add_ps(s1, _mm256_load_ps(leave1 + at + enter)),
+                           _mm256_load_ps(leave1 + at));
         _mm256_store_ps(means[0] + at, _mm256_div_ps(s0, nv));
         _mm256_store_ps(means[1] + at, _mm256_div_ps(s1, nv));
       }
@@ -257,13 +260,15 @@ QUIB_TARGET_AVX2 void rows16_range_wide(const float* const rows[16], float* cons
     const std::size_t shift = static_cast<std::size_t>(x - x0);
     float* tail[16];
     for (int g = 0; g < 16; ++g) tail[g] = out[g] + shift;
-    for (int half = 0; half < 2; ++half) rows8_range(rows + 8 * half, tail + 8 * half, w, r, x, x1, sum + 8 * half);
+    for (int half = 0; half < 2; ++half)
+      rows8_range(rows + 8 * half, tail + 8 * half, w, r, x, x1, sum + 8 * half);
   }
 }
 #else
 void rows16_range_wide(const float* const rows[16], float* const out[16], int w, int r, int x0, int x1,
                        float sum[16]) {
-  for (int half = 0; half < 2; ++half) rows8_range(rows + 8 * half, out + 8 * half, w, r, x0, x1, sum + 8 * half);
+  for (int half = 0; half < 2; ++half)
+    rows8_range(rows + 8 * half, out + 8 * half, w, r, x0, x1, sum + 8 * half);
 }
 #endif
 

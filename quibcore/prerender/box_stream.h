@@ -344,7 +344,8 @@ struct BandRun {
 
 template <int K, class Source, class Sink>
 [[gnu::always_inline]] inline float band_body(Band<K>& b, Band<K>* left, bool publish, const Source& source,
-                                              const Sink& sink, int w, int h, const Radii<K>& radii, bool wide) {
+                                              const Sink& sink, int w, int h, const Radii<K>& radii,
+                                              bool wide) {
   BandRun<K, Source, Sink> run{b, left, publish, source, sink, w, h, radii, wide};
   while (!run.done()) run.step();
   return run.best;
@@ -461,9 +462,9 @@ struct ChainSink {
 
 template <int K, class Source, class Sink>
 [[gnu::always_inline]] inline float chain_body(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2,
-                                               bool publish, MidRing mid, const Source& source, const Sink& sink,
-                                               int w, int h, const Radii<1>& r1, const Radii<K>& radii,
-                                               bool wide) {
+                                               bool publish, MidRing mid, const Source& source,
+                                               const Sink& sink, int w, int h, const Radii<1>& r1,
+                                               const Radii<K>& radii, bool wide) {
   using First = BandRun<1, Source, MidSink>;
   const MidSink to_mid{mid};
   First first{b1, left1, publish, source, to_mid, w, h, r1, wide};

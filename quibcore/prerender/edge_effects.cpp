@@ -399,8 +399,8 @@ constexpr std::size_t SPLIT_SUMS_PIXELS = std::size_t{1} << 18;
 // image itself, or a fresh copy of the source that it makes. While one thread adds the serial sums
 // that set the threshold (taking the block maxima from the same read of the map), another runs
 // `target`.
-void outline_from_map(const float* raw, float peak, const std::function<std::span<std::uint8_t>()>& target, int w,
-                      int h, float strength) {
+void outline_from_map(const float* raw, float peak, const std::function<std::span<std::uint8_t>()>& target,
+                      int w, int h, float strength) {
   const float s = clampf(strength, 0.0f, 2.0f);
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   // A map whose peak is too small to be scaled stays below 0.00001, far under the lowest
@@ -494,7 +494,8 @@ void apply_edge_outline_from_map(std::span<std::uint8_t> rgba, int w, int h, std
                                  float strength) {
   assert(raw.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h) && "one raw value per pixel");
   if (clampf(strength, 0.0f, 2.0f) > 0.0f) {
-    outline_from_map(raw.data(), peak, [rgba] { return rgba; }, w, h, strength);
+    outline_from_map(
+        raw.data(), peak, [rgba] { return rgba; }, w, h, strength);
   }
 }
 

@@ -205,8 +205,8 @@ namespace {
 constexpr std::size_t SAMPLE_STRIDE = 61;
 
 template <int N>
-[[gnu::always_inline]] inline void guess_over(const float* raw, int w, int y0, int y1, float peak, float* block_max,
-                                              GuessedChunk* out) {
+[[gnu::always_inline]] inline void guess_over(const float* raw, int w, int y0, int y1, float peak,
+                                              float* block_max, GuessedChunk* out) {
   const std::size_t uw = static_cast<std::size_t>(w);
   const std::size_t first = static_cast<std::size_t>(y0) * uw;
   double est_s = 0.0, est_q = 0.0;

@@ -33,12 +33,12 @@ TEST(BoxStreamRows16, MatchesSingleRowSteps) {
   if (!wide_vectors_enabled()) GTEST_SKIP() << "no wide vectors on this processor";
   // Narrow rows that never reach a whole window, chunks of steps cut anywhere, the largest radius
   // of the wide path, and splits inside the first window, inside a chunk and at the last column.
-  const Split cases[] = {{1, 0, 1},      {5, 2, 2},      {9, 0, 9},     {17, 2, 4},     {40, 7, 0},
-                         {40, 7, 13},    {64, 16, 30},   {137, 1, 137}, {300, 2, 150},  {300, 16, 1},
-                         {301, 7, 298},  {531, 2, 263},  {531, 6, 531}, {1030, 16, 515}};
+  const Split cases[] = {{1, 0, 1},     {5, 2, 2},     {9, 0, 9},     {17, 2, 4},     {40, 7, 0},
+                         {40, 7, 13},   {64, 16, 30},  {137, 1, 137}, {300, 2, 150},  {300, 16, 1},
+                         {301, 7, 298}, {531, 2, 263}, {531, 6, 531}, {1030, 16, 515}};
   for (const Split& c : cases) {
-    const std::string what = std::to_string(c.w) + " wide, r " + std::to_string(c.r) + ", split at " +
-                             std::to_string(c.split);
+    const std::string what =
+        std::to_string(c.w) + " wide, r " + std::to_string(c.r) + ", split at " + std::to_string(c.split);
     const std::vector<float> in = random_rows(c.w, static_cast<std::uint32_t>(c.w * 5 + c.r));
     const std::size_t uw = static_cast<std::size_t>(c.w);
     std::vector<float> want(in.size(), -7.0f), got(in.size(), -7.0f);
