@@ -79,6 +79,12 @@ void add_map_counters(benchmark::State& state, const OutlineImage& image) {
   state.counters["threshold"] = threshold;
 }
 
+// Room for the block maxima of the image's map.
+std::vector<float> block_maxima_buffer(const OutlineImage& image) {
+  const int blocks = (image.w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
+  return std::vector<float>(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(image.h));
+}
+
 // The image of the benchmark's argument; null, with the benchmark skipped, when it is missing.
 const OutlineImage* image_or_skip(benchmark::State& state) {
   const OutlineImage* image = outline_image(static_cast<int>(state.range(0)));
@@ -93,8 +99,7 @@ void BM_OutlineSums(benchmark::State& state) {
   if (image == nullptr) {
     return;
   }
-  const int blocks = (image->w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
-  std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(image->h));
+  std::vector<float> maxima = block_maxima_buffer(*image);
   for (auto _ : state) {
     EdgeSums sums = scan_edge_map(image->map.map.get(), image->w, image->h, image->map.peak, maxima.data());
     benchmark::DoNotOptimize(sums);
@@ -110,8 +115,7 @@ void BM_OutlineSumsSplit(benchmark::State& state) {
   if (image == nullptr) {
     return;
   }
-  const int blocks = (image->w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
-  std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(image->h));
+  std::vector<float> maxima = block_maxima_buffer(*image);
   for (auto _ : state) {
     SplitEdgeScan scan(image->map.map.get(), image->w, image->h, image->map.peak, maxima.data());
     run_parallel_tasks(2, 2, [&](int task) { task == 0 ? scan.first_part() : scan.second_part(); });
