@@ -1,5 +1,6 @@
 // The edge-outline pass after its edge map. BM_OutlineSums is the serial stretch of the pass (the
-// threshold sums) and BM_OutlineSumsOneByOne the plain loop it replaces, both on one thread.
+// threshold sums) and BM_OutlineSumsOneByOne the plain loop it replaces, both on one thread;
+// BM_OutlineSumsSplit the same sums on two threads, as the pass runs them on large maps.
 // BM_OutlinePass is the whole pass with its edge map, CPU time of all threads. Counters:
 // zero_share is the share of exact zeros in the edge map, live_block_share the share of 16-pixel
 // blocks holding a pixel above the threshold (the sweep visits those and their neighbours only).
@@ -19,6 +20,7 @@
 #include "quibcore/prerender/edge_effects.h"
 #include "quibcore/prerender/edge_map.h"
 #include "quibcore/prerender/outline_simd.h"
+#include "quibcore/util/worker_pool.h"
 #include "quibgui/app/image/image_decode.h"
 
 namespace quib {
@@ -77,6 +79,12 @@ void add_map_counters(benchmark::State& state, const OutlineImage& image) {
   state.counters["threshold"] = threshold;
 }
 
+// Room for the block maxima of the image's map.
+std::vector<float> block_maxima_buffer(const OutlineImage& image) {
+  const int blocks = (image.w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
+  return std::vector<float>(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(image.h));
+}
+
 // The image of the benchmark's argument; null, with the benchmark skipped, when it is missing.
 const OutlineImage* image_or_skip(benchmark::State& state) {
   const OutlineImage* image = outline_image(static_cast<int>(state.range(0)));
@@ -91,8 +99,7 @@ void BM_OutlineSums(benchmark::State& state) {
   if (image == nullptr) {
     return;
   }
-  const int blocks = (image->w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
-  std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(image->h));
+  std::vector<float> maxima = block_maxima_buffer(*image);
   for (auto _ : state) {
     EdgeSums sums = scan_edge_map(image->map.map.get(), image->w, image->h, image->map.peak, maxima.data());
     benchmark::DoNotOptimize(sums);
@@ -100,6 +107,27 @@ void BM_OutlineSums(benchmark::State& state) {
   add_map_counters(state, *image);
 }
 BENCHMARK(BM_OutlineSums)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The same sums split between two threads, as the pass runs them: wall time of the serial
+// stretch, and the CPU time of both threads.
+void BM_OutlineSumsSplit(benchmark::State& state) {
+  const OutlineImage* image = image_or_skip(state);
+  if (image == nullptr) {
+    return;
+  }
+  std::vector<float> maxima = block_maxima_buffer(*image);
+  for (auto _ : state) {
+    SplitEdgeScan scan(image->map.map.get(), image->w, image->h, image->map.peak, maxima.data());
+    run_parallel_tasks(2, 2, [&](int task) { task == 0 ? scan.first_part() : scan.second_part(); });
+    EdgeSums sums = scan.finish();
+    benchmark::DoNotOptimize(sums);
+  }
+}
+BENCHMARK(BM_OutlineSumsSplit)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_OutlineSumsOneByOne(benchmark::State& state) {
   const OutlineImage* image = image_or_skip(state);

@@ -53,12 +53,15 @@ double peak_rss_mb() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void run_pipeline(benchmark::State& state, const ConversionSettings& settings) {
+// With `fresh_planes`, every call starts without the working planes an earlier call kept, as the
+// first call for an image of a new size does.
+void run_pipeline(benchmark::State& state, const ConversionSettings& settings, bool fresh_planes = false) {
   const int w = static_cast<int>(state.range(0));
   const int h = static_cast<int>(state.range(1));
   const std::vector<std::uint8_t> image = synthetic_image(w, h);
   const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
+    if (fresh_planes) box_stream::release_reused_planes();
     std::vector<std::uint8_t> out =
         preprocess_source_rgba(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), image, settings);
     benchmark::DoNotOptimize(out.data());
@@ -74,6 +77,15 @@ void BM_PrerenderDefaults(benchmark::State& state) {
   run_pipeline(state, ConversionSettings{});
 }
 BENCHMARK(BM_PrerenderDefaults)
+    ->Args({1920, 1080})
+    ->Args({5120, 2880})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PrerenderDefaultsFreshPlanes(benchmark::State& state) {
+  run_pipeline(state, ConversionSettings{}, true);
+}
+BENCHMARK(BM_PrerenderDefaultsFreshPlanes)
     ->Args({1920, 1080})
     ->Args({5120, 2880})
     ->Unit(benchmark::kMillisecond)

@@ -1,8 +1,82 @@
 #include "quibcore/prerender/box_stream.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "quibcore/prerender/simd4.h"
 
+#if QUIB_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
+
 namespace quib::box_stream {
+
+namespace {
+
+struct KeptPlanes {
+  std::mutex guard;
+  Plane planes[2];
+  std::size_t counts[2] = {0, 0};
+};
+
+KeptPlanes& kept_planes() {
+  // Never destroyed: a plane dropped during static destruction may still come back.
+  static KeptPlanes* kept = new KeptPlanes;
+  return *kept;
+}
+
+// Keeps `plane` in an empty slot, else in place of one of another size; otherwise frees it.
+void keep_plane(Plane plane, std::size_t count) {
+  KeptPlanes& k = kept_planes();
+  const std::lock_guard lock(k.guard);
+  int slot = -1;
+  for (int i = 0; i < 2 && slot < 0; ++i) {
+    if (!k.planes[i]) slot = i;
+  }
+  for (int i = 0; i < 2 && slot < 0; ++i) {
+    if (k.counts[i] != count) slot = i;
+  }
+  if (slot < 0) return;
+  // A replaced plane leaves in `plane`, freed once the lock is released.
+  std::swap(k.planes[slot], plane);
+  k.counts[slot] = count;
+}
+
+}  // namespace
+
+ReusedPlane::ReusedPlane(std::size_t count) : count_(count) {
+  {
+    KeptPlanes& k = kept_planes();
+    std::lock_guard lock(k.guard);
+    for (int i = 0; i < 2 && !plane_; ++i) {
+      if (k.planes[i] && k.counts[i] == count) plane_ = std::move(k.planes[i]);
+    }
+  }
+  if (!plane_) plane_ = make_plane(count);
+}
+
+ReusedPlane& ReusedPlane::operator=(ReusedPlane&& other) noexcept {
+  if (this != &other) {
+    if (plane_) keep_plane(std::move(plane_), count_);
+    plane_ = std::move(other.plane_);
+    count_ = other.count_;
+  }
+  return *this;
+}
+
+ReusedPlane::~ReusedPlane() {
+  if (plane_) keep_plane(std::move(plane_), count_);
+}
+
+void release_reused_planes() {
+  KeptPlanes& k = kept_planes();
+  Plane freed[2];
+  std::lock_guard lock(k.guard);
+  for (int i = 0; i < 2; ++i) {
+    freed[i] = std::move(k.planes[i]);
+    k.counts[i] = 0;
+  }
+}
 
 using simd::load4;
 using simd::store4;
@@ -77,6 +151,126 @@ void rows8_range(const float* const rows[8], float* const out[8], int w, int r, 
   }
   for (; x < x1; ++x) scalar_step(x);
 }
+
+#if QUIB_HAVE_AVX2_PATHS
+namespace {
+
+// Rows a..d of four columns each, per 128-bit half, become columns: afterwards a holds column 0 of
+// the four rows in each half, b column 1, and so on.
+QUIB_TARGET_AVX2 inline void transpose_halves(__m256& a, __m256& b, __m256& c, __m256& d) {
+  const __m256 t0 = _mm256_unpacklo_ps(a, b);
+  const __m256 t1 = _mm256_unpackhi_ps(a, b);
+  const __m256 t2 = _mm256_unpacklo_ps(c, d);
+  const __m256 t3 = _mm256_unpackhi_ps(c, d);
+  a = _mm256_shuffle_ps(t0, t2, 0x44);
+  b = _mm256_shuffle_ps(t0, t2, 0xEE);
+  c = _mm256_shuffle_ps(t1, t3, 0x44);
+  d = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+QUIB_TARGET_AVX2 inline __m256 two_rows(const float* low, const float* high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+// Columns [c, c + 4) of rows[0..8) as four vectors of eight floats at `to`, one per column, lane g
+// holding row g.
+QUIB_TARGET_AVX2 inline void columns_of_rows(const float* const rows[8], std::size_t c, float* to) {
+  __m256 a = two_rows(rows[0] + c, rows[4] + c), b = two_rows(rows[1] + c, rows[5] + c),
+         d = two_rows(rows[2] + c, rows[6] + c), e = two_rows(rows[3] + c, rows[7] + c);
+  transpose_halves(a, b, d, e);
+  _mm256_store_ps(to, a);
+  _mm256_store_ps(to + 8, b);
+  _mm256_store_ps(to + 16, d);
+  _mm256_store_ps(to + 24, e);
+}
+
+QUIB_TARGET_AVX2 inline void split_rows(const __m256& v, float* low, float* high) {
+  _mm_storeu_ps(low, _mm256_castps256_ps128(v));
+  _mm_storeu_ps(high, _mm256_extractf128_ps(v, 1));
+}
+
+// The inverse: four column vectors at `from` (lane g = row g) to columns [c, c + 4) of out[0..8).
+QUIB_TARGET_AVX2 inline void rows_of_columns(const float* from, float* const out[8], std::size_t c) {
+  __m256 a = _mm256_load_ps(from), b = _mm256_load_ps(from + 8), d = _mm256_load_ps(from + 16),
+         e = _mm256_load_ps(from + 24);
+  transpose_halves(a, b, d, e);
+  split_rows(a, out[0] + c, out[4] + c);
+  split_rows(b, out[1] + c, out[5] + c);
+  split_rows(d, out[2] + c, out[6] + c);
+  split_rows(e, out[3] + c, out[7] + c);
+}
+
+}  // namespace
+
+// Sixteen rows as two chains of eight, one row per lane. The samples a chunk of steps reads, from
+// r + 1 columns before it to r columns after, are turned into column vectors once, so each step is
+// an add and a subtract of whole vectors; the two chains hide each other's latency.
+QUIB_TARGET_AVX2 void rows16_range_wide(const float* const rows[16], float* const out[16], int w, int r,
+                                        int x0, int x1, float sum[16]) {
+  assert(r <= WIDE_ROWS_MAX_RADIUS && "the column buffers hold the reach of this radius");
+  constexpr int CHUNK = 128;
+  constexpr int SPAN = CHUNK + 2 * WIDE_ROWS_MAX_RADIUS + 1;
+  // Column j of a half's buffer is image column lo + j, as eight floats, one per row.
+  alignas(32) float columns[2][SPAN * 8];
+  alignas(32) float means[2][CHUNK * 8];
+  // Steps before the first whole window and after the last go the scalar way.
+  const int inner_begin = std::max(x0, std::min(x1, r + 1));
+  const int inner_end = std::min(x1, w - r);
+  for (int half = 0; half < 2; ++half)
+    rows8_range(rows + 8 * half, out + 8 * half, w, r, x0, inner_begin, sum + 8 * half);
+  int x = inner_begin;
+  if (inner_end - x >= 8) {
+    const __m256 nv = _mm256_set1_ps(static_cast<float>(2 * r + 1));
+    __m256 s0 = _mm256_loadu_ps(sum), s1 = _mm256_loadu_ps(sum + 8);
+    while (inner_end - x >= 8) {
+      const int steps = std::min(CHUNK, (inner_end - x) / 8 * 8);
+      const int lo = x - r - 1;
+      const int span = steps + 2 * r + 1;
+      for (int half = 0; half < 2; ++half) {
+        // The last group of four may overlap the one before it, rewriting the same values.
+        for (int j = 0;; j += 4) {
+          const int at = std::min(j, span - 4);
+          columns_of_rows(rows + 8 * half, static_cast<std::size_t>(lo + at), columns[half] + 8 * at);
+          if (at + 4 >= span) break;
+        }
+      }
+      const float* leave0 = columns[0];
+      const float* leave1 = columns[1];
+      const std::size_t enter = static_cast<std::size_t>(8 * (2 * r + 1));
+      for (int c = 0; c < steps; ++c) {
+        const std::size_t at = static_cast<std::size_t>(8 * c);
+        s0 = _mm256_sub_ps(_mm256_add_ps(s0, _mm256_load_ps(leave0 + at + enter)),
+                           _mm256_load_ps(leave0 + at));
+        s1 = _mm256_sub_ps(_mm256_add_ps(s1, _mm256_load_ps(leave1 + at + enter)),
+                           _mm256_load_ps(leave1 + at));
+        _mm256_store_ps(means[0] + at, _mm256_div_ps(s0, nv));
+        _mm256_store_ps(means[1] + at, _mm256_div_ps(s1, nv));
+      }
+      const std::size_t o = static_cast<std::size_t>(x - x0);
+      for (int half = 0; half < 2; ++half) {
+        for (int c = 0; c < steps; c += 4)
+          rows_of_columns(means[half] + 8 * c, out + 8 * half, o + static_cast<std::size_t>(c));
+      }
+      x += steps;
+    }
+    _mm256_storeu_ps(sum, s0);
+    _mm256_storeu_ps(sum + 8, s1);
+  }
+  if (x < x1) {
+    const std::size_t shift = static_cast<std::size_t>(x - x0);
+    float* tail[16];
+    for (int g = 0; g < 16; ++g) tail[g] = out[g] + shift;
+    for (int half = 0; half < 2; ++half)
+      rows8_range(rows + 8 * half, tail + 8 * half, w, r, x, x1, sum + 8 * half);
+  }
+}
+#else
+void rows16_range_wide(const float* const rows[16], float* const out[16], int w, int r, int x0, int x1,
+                       float sum[16]) {
+  for (int half = 0; half < 2; ++half)
+    rows8_range(rows + 8 * half, out + 8 * half, w, r, x0, x1, sum + 8 * half);
+}
+#endif
 
 void row1_range(const float* row, float* out, int w, int r, int x0, int x1, float& sum) {
   const float n = static_cast<float>(2 * r + 1);

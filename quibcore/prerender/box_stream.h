@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "quibcore/prerender/cpu_dispatch.h"
@@ -31,10 +32,38 @@ inline Plane make_plane(std::size_t count) {
   return std::make_unique_for_overwrite<float[]>(count);
 }
 
+// An image-sized working plane that goes back to a small store when it is dropped, for the next
+// call to take. The GUI outlines the same image again on every change of a setting, and a fresh
+// plane of that size costs a page fault per 4 KiB each time (about 14 000 at 5120 x 2880). The
+// store keeps at most two planes, a returned plane replacing one of another size, so it holds no
+// more than the planes of the latest call. Contents are left over from earlier use: write before
+// reading, as with make_plane.
+class ReusedPlane {
+ public:
+  ReusedPlane() = default;
+  explicit ReusedPlane(std::size_t count);
+  ReusedPlane(ReusedPlane&& other) noexcept = default;
+  ReusedPlane& operator=(ReusedPlane&& other) noexcept;
+  ~ReusedPlane();
+  float* get() const { return plane_.get(); }
+
+ private:
+  Plane plane_;
+  std::size_t count_ = 0;
+};
+
+// Frees the planes the store keeps.
+void release_reused_planes();
+
 // Horizontal running sums of eight rows over the columns [x0, x1). rows[g][x] is the input at
 // column x (at least the columns the window reaches are valid); out[g][x − x0] receives the mean.
 // sum[g] carries each row's running sum in and out; at x0 = 0 it is started from the window.
 void rows8_range(const float* const rows[8], float* const out[8], int w, int r, int x0, int x1, float sum[8]);
+// The same for sixteen rows with wider vectors, for radii up to WIDE_ROWS_MAX_RADIUS; the floats
+// are those of rows8_range. Only where wide_vectors_enabled().
+inline constexpr int WIDE_ROWS_MAX_RADIUS = 16;
+void rows16_range_wide(const float* const rows[16], float* const out[16], int w, int r, int x0, int x1,
+                       float sum[16]);
 // The same for a single row.
 void row1_range(const float* row, float* out, int w, int r, int x0, int x1, float& sum);
 
@@ -100,6 +129,25 @@ using Vec8 = float __attribute__((vector_size(32)));
     store(out + f, s);
   }
   for (; f < count; ++f) out[f] = sum[f] / n;
+}
+
+// out[f] = in[f]; returns the largest of them and 0, as max_of_span(out, count, 0) does.
+[[gnu::always_inline]] inline float copy_and_max(const float* in, float* out, std::size_t count) {
+  Vec8 best = {};
+  std::size_t f = 0;
+  for (; f + 8 <= count; f += 8) {
+    Vec8 v;
+    load(v, in + f);
+    store(out + f, v);
+    best = v > best ? v : best;
+  }
+  float m = 0.0f;
+  for (; f < count; ++f) {
+    out[f] = in[f];
+    m = in[f] > m ? in[f] : m;
+  }
+  for (int l = 0; l < 8; ++l) m = best[l] > m ? best[l] : m;
+  return m;
 }
 
 // out[f] = clamp01(in[f]), NaN to 0 as in the scalar form.
@@ -202,6 +250,7 @@ struct BandRun {
   const Sink& sink;
   int w, h;
   const Radii<K>& radii;
+  bool wide = false;  // rows16_range_wide may run
   int yg = 0;
   int next_out = 0;
   float best = 0.0f;
@@ -239,6 +288,13 @@ struct BandRun {
       auto across = [&](int x0, int x1) {
         const std::size_t at = static_cast<std::size_t>(x0 - c0);
         int g = 0;
+        if (wide && r <= WIDE_ROWS_MAX_RADIUS) {
+          for (; g + 16 <= rows; g += 16) {
+            float* out[16];
+            for (int j = 0; j < 16; ++j) out[j] = ring_row(k, yg + g + j) + at;
+            rows16_range_wide(in + g, out, w, r, x0, x1, sum + g);
+          }
+        }
         for (; g + 8 <= rows; g += 8) {
           float* out[8];
           for (int j = 0; j < 8; ++j) out[j] = ring_row(k, yg + g + j) + at;
@@ -288,8 +344,9 @@ struct BandRun {
 
 template <int K, class Source, class Sink>
 [[gnu::always_inline]] inline float band_body(Band<K>& b, Band<K>* left, bool publish, const Source& source,
-                                              const Sink& sink, int w, int h, const Radii<K>& radii) {
-  BandRun<K, Source, Sink> run{b, left, publish, source, sink, w, h, radii};
+                                              const Sink& sink, int w, int h, const Radii<K>& radii,
+                                              bool wide) {
+  BandRun<K, Source, Sink> run{b, left, publish, source, sink, w, h, radii, wide};
   while (!run.done()) run.step();
   return run.best;
 }
@@ -297,13 +354,13 @@ template <int K, class Source, class Sink>
 template <int K, class Source, class Sink>
 QUIB_TARGET_AVX2 float band_wide(Band<K>& b, Band<K>* left, bool publish, const Source& source,
                                  const Sink& sink, int w, int h, const Radii<K>& radii) {
-  return band_body<K>(b, left, publish, source, sink, w, h, radii);
+  return band_body<K>(b, left, publish, source, sink, w, h, radii, true);
 }
 
 template <int K, class Source, class Sink>
 float band_narrow(Band<K>& b, Band<K>* left, bool publish, const Source& source, const Sink& sink, int w,
                   int h, const Radii<K>& radii) {
-  return band_body<K>(b, left, publish, source, sink, w, h, radii);
+  return band_body<K>(b, left, publish, source, sink, w, h, radii, false);
 }
 
 // Number of column bands for a w-wide sweep.
@@ -405,14 +462,15 @@ struct ChainSink {
 
 template <int K, class Source, class Sink>
 [[gnu::always_inline]] inline float chain_body(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2,
-                                               bool publish, MidRing mid, const Source& source, const Sink& sink,
-                                               int w, int h, const Radii<1>& r1, const Radii<K>& radii) {
+                                               bool publish, MidRing mid, const Source& source,
+                                               const Sink& sink, int w, int h, const Radii<1>& r1,
+                                               const Radii<K>& radii, bool wide) {
   using First = BandRun<1, Source, MidSink>;
   const MidSink to_mid{mid};
-  First first{b1, left1, publish, source, to_mid, w, h, r1};
+  First first{b1, left1, publish, source, to_mid, w, h, r1, wide};
   const PumpSource<First> pump{&first, mid};
   const ChainSink<Sink> out{sink, mid};
-  BandRun<K, PumpSource<First>, ChainSink<Sink>> second{b2, left2, publish, pump, out, w, h, radii};
+  BandRun<K, PumpSource<First>, ChainSink<Sink>> second{b2, left2, publish, pump, out, w, h, radii, wide};
   while (!second.done()) second.step();
   return second.best;
 }
@@ -421,13 +479,13 @@ template <int K, class Source, class Sink>
 QUIB_TARGET_AVX2 float chain_wide(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2, bool publish,
                                   MidRing mid, const Source& source, const Sink& sink, int w, int h,
                                   const Radii<1>& r1, const Radii<K>& radii) {
-  return chain_body<K>(b1, left1, b2, left2, publish, mid, source, sink, w, h, r1, radii);
+  return chain_body<K>(b1, left1, b2, left2, publish, mid, source, sink, w, h, r1, radii, true);
 }
 
 template <int K, class Source, class Sink>
 float chain_narrow(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2, bool publish, MidRing mid,
                    const Source& source, const Sink& sink, int w, int h, const Radii<1>& r1, const Radii<K>& radii) {
-  return chain_body<K>(b1, left1, b2, left2, publish, mid, source, sink, w, h, r1, radii);
+  return chain_body<K>(b1, left1, b2, left2, publish, mid, source, sink, w, h, r1, radii, false);
 }
 
 }  // namespace chain

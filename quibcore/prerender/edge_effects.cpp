@@ -6,6 +6,10 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "quibcore/color/color_space.h"
@@ -387,12 +391,16 @@ bool outline_active(EdgeMode mode, float strength) {
   return mode != EdgeMode::None && clampf(strength, 0.0f, 2.0f) > 0.0f;
 }
 
-// Steps 3 to 7 of the outline pass from the raw edge map into `in_place`, or, with `fresh` set, into
-// a copy of `source` made there. While one thread adds the serial sums that set the threshold
-// (taking the block maxima from the same read of the map), the other makes that copy.
-void outline_from_map(const float* raw, float peak, std::span<const std::uint8_t> source,
-                      std::vector<std::uint8_t>* fresh, std::span<std::uint8_t> in_place, int w, int h,
-                      float strength) {
+// Maps smaller than this are summed on one thread: the split costs a sample of the map and a
+// pass over the guesses.
+constexpr std::size_t SPLIT_SUMS_PIXELS = std::size_t{1} << 18;
+
+// Steps 3 to 7 of the outline pass from the raw edge map into the pixels `target()` gives: the
+// image itself, or a fresh copy of the source that it makes. While one thread adds the serial sums
+// that set the threshold (taking the block maxima from the same read of the map), another runs
+// `target`.
+void outline_from_map(const float* raw, float peak, const std::function<std::span<std::uint8_t>()>& target,
+                      int w, int h, float strength) {
   const float s = clampf(strength, 0.0f, 2.0f);
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   // A map whose peak is too small to be scaled stays below 0.00001, far under the lowest
@@ -401,13 +409,28 @@ void outline_from_map(const float* raw, float peak, std::span<const std::uint8_t
   const std::size_t blocks = static_cast<std::size_t>((w + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK);
   const box_stream::Plane block_max = box_stream::make_plane(scaled ? blocks * static_cast<std::size_t>(h) : 0);
   EdgeSums sums;
-  run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
-    if (task == 0) {
-      if (scaled) sums = scan_edge_map(raw, w, h, peak, block_max.get());
-    } else if (fresh != nullptr) {
-      fresh->assign(source.begin(), source.end());
-    }
-  });
+  std::span<std::uint8_t> pixels;
+  if (scaled && count >= SPLIT_SUMS_PIXELS && prerender_worker_count() > 1) {
+    // The second thread sums the second half of the map as well, once `target` is done.
+    SplitEdgeScan scan(raw, w, h, peak, block_max.get());
+    run_parallel_tasks(2, 2, [&](int task) {
+      if (task == 0) {
+        scan.first_part();
+      } else {
+        pixels = target();
+        scan.second_part();
+      }
+    });
+    sums = scan.finish();
+  } else {
+    run_parallel_tasks(2, prerender_worker_count(), [&](int task) {
+      if (task == 0) {
+        if (scaled) sums = scan_edge_map(raw, w, h, peak, block_max.get());
+      } else {
+        pixels = target();
+      }
+    });
+  }
   if (!scaled) {
     return;
   }
@@ -415,14 +438,48 @@ void outline_from_map(const float* raw, float peak, std::span<const std::uint8_t
   const float mean = sums.sum / n;
   const float variance = std::max(sums.sum_sq / n - mean * mean, 0.0f);
   const float threshold = clampf(mean + 1.55f * std::sqrt(variance), 0.4f, 0.96f);
-  darken_outline({raw, peak, block_max.get(), w, h}, threshold, s,
-                 fresh != nullptr ? std::span<std::uint8_t>(*fresh) : in_place);
+  darken_outline({raw, peak, block_max.get(), w, h}, threshold, s, pixels);
 }
+
+// From this many pixels on, a fresh result is copied on a thread of its own from the start of the
+// pass: the copy is mostly the page faults of its new pages, which would otherwise hold up the
+// step after the edge map while the other core waits.
+constexpr std::size_t EARLY_COPY_PIXELS = std::size_t{4} << 20;
 
 void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
              std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
+  auto copy_source = [source, fresh] { fresh->assign(source.begin(), source.end()); };
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  std::exception_ptr copy_failed;
+  // Joined on the way out, also when the edge map fails.
+  std::jthread copier;
+  if (fresh != nullptr && count >= EARLY_COPY_PIXELS && prerender_worker_count() > 1) {
+    try {
+      copier = std::jthread([&] {
+        try {
+          copy_source();
+        } catch (...) {
+          copy_failed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the copy is made later, on the pool.
+    }
+  }
   const RawEdgeMap raw = edge_map_unscaled(w, h, source, mode);
-  outline_from_map(raw.map.get(), raw.peak, source, fresh, in_place, w, h, strength);
+  outline_from_map(
+      raw.map.get(), raw.peak,
+      [&] {
+        if (fresh == nullptr) return in_place;
+        if (copier.joinable()) {
+          copier.join();
+          if (copy_failed) std::rethrow_exception(copy_failed);
+        } else {
+          copy_source();
+        }
+        return std::span<std::uint8_t>(*fresh);
+      },
+      w, h, strength);
 }
 
 }  // namespace
@@ -437,7 +494,8 @@ void apply_edge_outline_from_map(std::span<std::uint8_t> rgba, int w, int h, std
                                  float strength) {
   assert(raw.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h) && "one raw value per pixel");
   if (clampf(strength, 0.0f, 2.0f) > 0.0f) {
-    outline_from_map(raw.data(), peak, rgba, nullptr, rgba, w, h, strength);
+    outline_from_map(
+        raw.data(), peak, [rgba] { return rgba; }, w, h, strength);
   }
 }
 

@@ -110,19 +110,19 @@ struct LumaSource {
   const float* operator()(int y, int lo, int hi, float* buffer) const {
     const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * w * 4;
     int x = lo;
-    // Four pixels at a time, each pixel's bytes as one 32-bit lane; the same float steps as luma().
-    const simd::Int4 low_byte = {0xFF, 0xFF, 0xFF, 0xFF};
-    const simd::Vec4 wr = {0.299f, 0.299f, 0.299f, 0.299f};
-    const simd::Vec4 wg = {0.587f, 0.587f, 0.587f, 0.587f};
-    const simd::Vec4 wb = {0.114f, 0.114f, 0.114f, 0.114f};
-    const simd::Vec4 full = {255.0f, 255.0f, 255.0f, 255.0f};
-    for (; std::endian::native == std::endian::little && x + 4 <= hi; x += 4) {
-      simd::Int4 px;
+    // Eight pixels at a time, each pixel's bytes as one 32-bit lane; the same float steps as luma().
+    using Vec8 = box_stream::lanes::Vec8;
+    using Int8 = int __attribute__((vector_size(32)));
+    const Int8 low_byte = Int8{} + 0xFF;
+    const Vec8 wr = Vec8{} + 0.299f, wg = Vec8{} + 0.587f, wb = Vec8{} + 0.114f, full = Vec8{} + 255.0f;
+    for (; std::endian::native == std::endian::little && x + 8 <= hi; x += 8) {
+      Int8 px;
       std::memcpy(&px, row + static_cast<std::size_t>(x) * 4, sizeof px);
-      const simd::Vec4 r = __builtin_convertvector(px & low_byte, simd::Vec4);
-      const simd::Vec4 g = __builtin_convertvector((px >> 8) & low_byte, simd::Vec4);
-      const simd::Vec4 b = __builtin_convertvector((px >> 16) & low_byte, simd::Vec4);
-      simd::store4(buffer + x, (wr * r + wg * g + wb * b) / full);
+      const Vec8 r = __builtin_convertvector(px & low_byte, Vec8);
+      const Vec8 g = __builtin_convertvector((px >> 8) & low_byte, Vec8);
+      const Vec8 b = __builtin_convertvector((px >> 16) & low_byte, Vec8);
+      const Vec8 l = (wr * r + wg * g + wb * b) / full;
+      box_stream::lanes::store(buffer + x, l);
     }
     for (; x < hi; ++x) {
       const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
@@ -159,19 +159,19 @@ struct StoreMaxSink {
   float* out;
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
-    float* o = out + static_cast<std::size_t>(y) * w + x0;
-    std::copy(v, v + n, o);
-    return box_stream::max_of_span(o, n, 0.0f);
+    return box_stream::lanes::copy_and_max(v, out + static_cast<std::size_t>(y) * w + x0, n);
   }
 };
 
 // out[f] = finish(a[f] - k * b[f]), eight lanes at a time; `finish` changes its argument in place,
-// for a vector or a float alike.
+// for a vector or a float alike. Returns the largest of the results and 0 (NaN results left out),
+// taken as they are stored.
 template <class Finish>
-[[gnu::always_inline]] inline void finish_difference(const float* a, const float* b, float k, float* out,
-                                                     std::size_t n, const Finish& finish) {
+[[gnu::always_inline]] inline float finish_difference(const float* a, const float* b, float k, float* out,
+                                                      std::size_t n, const Finish& finish) {
   using box_stream::lanes::Vec8;
   const Vec8 kv = {k, k, k, k, k, k, k, k};
+  Vec8 best = {};
   std::size_t f = 0;
   for (; f + 8 <= n; f += 8) {
     Vec8 av, bv;
@@ -180,12 +180,17 @@ template <class Finish>
     Vec8 v = av - kv * bv;
     finish(v);
     box_stream::lanes::store(out + f, v);
+    best = v > best ? v : best;
   }
+  float m = 0.0f;
   for (; f < n; ++f) {
     float v = a[f] - k * b[f];
     finish(v);
     out[f] = v;
+    m = v > m ? v : m;
   }
+  for (int l = 0; l < 8; ++l) m = best[l] > m ? best[l] : m;
+  return m;
 }
 
 // XDoG from the fine blur G2 and the coarse blur G7, which arrive together row by row.
@@ -193,15 +198,16 @@ struct XdogSink {
   float* e;
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* const* blurs, std::size_t n, const float*) const {
-    float* o = e + static_cast<std::size_t>(y) * w + x0;
-    // 4·|d|; a negative zero may stay negative here, which the clamp sends to +0 as it does +0.
-    finish_difference(blurs[0], blurs[1], 0.95f, o, n, [](auto& v) {
-      using V = std::remove_reference_t<decltype(v)>;
-      v = v < V{} ? -v : v;
-      v = v * 4.0f;
-    });
-    box_stream::lanes::clamp01_span(o, o, n);
-    return box_stream::max_of_span(o, n, 0.0f);
+    // clamp01(4·|d|); a negative zero may stay negative in |d|, which the clamp sends to +0 as it
+    // does +0. The clamp sends NaN to 0, as clamp01 does.
+    return finish_difference(blurs[0], blurs[1], 0.95f, e + static_cast<std::size_t>(y) * w + x0, n,
+                             [](auto& v) {
+                               using V = std::remove_reference_t<decltype(v)>;
+                               v = v < V{} ? -v : v;
+                               v = v * 4.0f;
+                               v = v > V{} ? v : V{};
+                               v = v < V{} + 1.0f ? v : V{} + 1.0f;
+                             });
   }
 };
 
@@ -211,13 +217,11 @@ struct DetailSink {
   float* d;
   std::size_t w;
   float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
-    float* o = d + static_cast<std::size_t>(y) * w + x0;
     // std::max(v, 0.0f): a NaN stays.
-    finish_difference(in, wide, 0.78f, o, n, [](auto& v) {
+    return finish_difference(in, wide, 0.78f, d + static_cast<std::size_t>(y) * w + x0, n, [](auto& v) {
       using V = std::remove_reference_t<decltype(v)>;
       v = v < V{} ? V{} : v;
     });
-    return box_stream::max_of_span(o, n, 0.0f);
   }
 };
 
@@ -285,11 +289,11 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
   if (mode == EdgeMode::XDoG) {
     // The blurred luma only feeds the two XDoG blurs, so it never becomes a whole map. The edges'
     // plane then takes the result, once the detail map has used them up.
-    raw.map = box_stream::make_plane(count);
+    raw.map = box_stream::ReusedPlane(count);
     float* e = raw.map.get();
     const float peak = box_stream::box_streamed_chain<2>(LumaSource{rgba.data(), uw}, 2, XdogSink{e, uw}, w, h,
                                                          {2, 7});
-    const box_stream::Plane work = box_stream::make_plane(count);
+    const box_stream::ReusedPlane work(count);
     raw.peak = emphasize_outline(e, peak, work.get(), e, w, h);
     return raw;
   }
@@ -303,7 +307,7 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
     b.reset();
     e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
   }
-  raw.map = box_stream::make_plane(count);
+  raw.map = box_stream::ReusedPlane(count);
   float* e = e_map.data();
   raw.peak = emphasize_outline(e, peak_of(e, count), raw.map.get(), e, w, h);
   std::copy(e, e + count, raw.map.get());

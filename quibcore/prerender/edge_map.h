@@ -17,9 +17,10 @@ FloatMap edge_map_rgba(int w, int h, std::span<const std::uint8_t> rgba, EdgeMod
 
 // The edge map before its last normalisation: the edge map is `map` normalised by `peak` (its
 // largest value, at least 0), so a caller can fold that step into its own pass. The map is not
-// value-initialised: it is written once, by the last blur.
+// value-initialised: it is written once, by the last blur. Its plane goes back to the store of
+// reused planes when the map is dropped.
 struct RawEdgeMap {
-  box_stream::Plane map;
+  box_stream::ReusedPlane map;
   float peak = 0.0f;
 };
 RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, EdgeMode mode);

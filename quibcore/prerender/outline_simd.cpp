@@ -76,12 +76,59 @@ template <class F, class I>
   acc += r;
 }
 
+// Step counts of a stretch on given grids: whole steps of the values and of their squares, and
+// whether a value met a grid half-way. They depend on the grids only, not on where the running
+// sums stand on them.
+struct Steps {
+  float s = 0.0f, q = 0.0f;
+  bool halfway = false;
+};
+
+template <int N>
+[[gnu::always_inline]] inline Steps steps_on_grid(const float* raw, std::size_t n, float peak, const Grid& gs,
+                                                  const Grid& gq) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  F acc_s = {}, acc_q = {};
+  I halfway = {};
+  for (std::size_t i = 0; i < n; i += N) {
+    F v;
+    load_normalized(raw + i, peak, v);
+    const F square = v * v;
+    add_steps(v, gs.inv_u, acc_s, halfway);
+    add_steps(square, gq.inv_u, acc_q, halfway);
+  }
+  // Lane sums of whole steps are exact below 2^24 and stay at or above 2^24 once they reach it,
+  // which is all the binade test in apply_steps needs.
+  Steps st;
+  int any_halfway = 0;
+  for (int l = 0; l < N; ++l) {
+    st.s += acc_s[l];
+    st.q += acc_q[l];
+    any_halfway |= halfway[l];
+  }
+  st.halfway = any_halfway != 0;
+  return st;
+}
+
+// Moves the sums, which stand on the grids gs and gq, by the steps; false, leaving them alone, when
+// the stretch met a half-way value or would leave a binade.
+bool apply_steps(const Steps& st, const Grid& gs, const Grid& gq, EdgeSums& sums) {
+  const float end_s = gs.steps + st.s;
+  const float end_q = gq.steps + st.q;
+  if (st.halfway || !(end_s < 0x1p24f) || !(end_q < 0x1p24f)) {
+    return false;
+  }
+  sums.sum = end_s * gs.u;
+  sums.sum_sq = end_q * gq.u;
+  return true;
+}
+
 // Adds n values (a multiple of N) on the grids of both sums; false, leaving `sums` alone, when
 // they have to be added one by one.
 template <int N>
 [[gnu::always_inline]] inline bool add_on_grid(const float* raw, std::size_t n, float peak, EdgeSums& sums) {
   using F = typename Lanes<N>::F;
-  using I = typename Lanes<N>::I;
   const std::optional<Grid> gs = grid_of(sums.sum);
   const std::optional<Grid> gq = grid_of(sums.sum_sq);
   if (!gs || !gq) {
@@ -97,73 +144,183 @@ template <int N>
     }
     return true;
   }
-  F acc_s = {}, acc_q = {};
-  I halfway = {};
-  for (std::size_t i = 0; i < n; i += N) {
-    F v;
-    load_normalized(raw + i, peak, v);
-    const F square = v * v;
-    add_steps(v, gs->inv_u, acc_s, halfway);
-    add_steps(square, gq->inv_u, acc_q, halfway);
-  }
-  // Lane sums of whole steps are exact below 2^24 and stay at or above 2^24 once they reach it,
-  // which is all the binade test below needs.
-  float steps_s = 0.0f, steps_q = 0.0f;
-  int any_halfway = 0;
-  for (int l = 0; l < N; ++l) {
-    steps_s += acc_s[l];
-    steps_q += acc_q[l];
-    any_halfway |= halfway[l];
-  }
-  const float end_s = gs->steps + steps_s;
-  const float end_q = gq->steps + steps_q;
-  if (any_halfway != 0 || !(end_s < 0x1p24f) || !(end_q < 0x1p24f)) {
-    return false;
-  }
-  sums.sum = end_s * gs->u;
-  sums.sum_sq = end_q * gq->u;
-  return true;
+  return apply_steps(steps_on_grid<N>(raw, n, peak, *gs, *gq), *gs, *gq, sums);
 }
 
+// The map is read in chunks of whole rows: each chunk's block maxima are taken first, so the sums
+// read the rows again from cache rather than from memory.
+int chunk_rows_for(int w) {
+  return std::max(1, 4096 / std::max(w, 1));
+}
+
+// One chunk of n values added to `sums`, exactly as one by one.
 template <int N>
-[[gnu::always_inline]] inline EdgeSums sums_over(const float* raw, int w, int h, float peak, float* block_max) {
-  // Chunks of whole rows: each chunk's block maxima are taken first, so the sums read the rows
-  // again from cache rather than from memory.
+[[gnu::always_inline]] inline void add_chunk(const float* chunk, std::size_t n, float peak, EdgeSums& sums) {
+  const std::size_t lanes_n = n - n % N;
+  if (!add_on_grid<N>(chunk, lanes_n, peak, sums)) {
+    add_one_by_one(chunk, lanes_n, peak, sums);
+  }
+  add_one_by_one(chunk + lanes_n, n - lanes_n, peak, sums);
+}
+
+// The sums continued from `sums` over rows [y0, y1), with the block maxima of those rows when
+// `block_max` is not null.
+template <int N>
+[[gnu::always_inline]] inline EdgeSums sums_over(const float* raw, int w, int y0, int y1, float peak,
+                                                 float* block_max, EdgeSums sums) {
   const std::size_t uw = static_cast<std::size_t>(w);
-  const int chunk_rows = std::max(1, 4096 / std::max(w, 1));
+  const int chunk_rows = chunk_rows_for(w);
   const std::size_t blocks = (uw + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
-  EdgeSums sums;
-  for (int y = 0; y < h; y += chunk_rows) {
-    const int rows = std::min(chunk_rows, h - y);
+  for (int y = y0; y < y1; y += chunk_rows) {
+    const int rows = std::min(chunk_rows, y1 - y);
+    const float* chunk = raw + static_cast<std::size_t>(y) * uw;
+    if (block_max != nullptr) {
+      block_maxima(chunk, w, rows, block_max + static_cast<std::size_t>(y) * blocks);
+    }
+    add_chunk<N>(chunk, static_cast<std::size_t>(rows) * uw, peak, sums);
+  }
+  return sums;
+}
+
+// Why the sums can be split between two threads and still be the sequential ones: add_on_grid
+// needs the running sums only for their grids (the binades they lie in) and for the final binade
+// test; the step counts of a chunk depend on the grids alone. The second thread therefore guesses
+// the grids each chunk of the second part will meet, from an estimate of the sums (a sample of the
+// first part, then its own chunks), and counts each chunk's steps on them. Once the first part is
+// summed exactly, the chunks are applied in order: a chunk whose guessed grids are those of the
+// actual running sums, which met no half-way value and stays in both binades, moves the sums by
+// its steps, exactly as add_on_grid would have; any other chunk is added again from its values.
+// A wrong guess costs time, never a different float.
+}  // namespace
+
+struct GuessedChunk {
+  Grid gs, gq;
+  Steps steps;
+  bool usable = false;
+};
+
+namespace {
+
+// Every SAMPLE_STRIDE-th value of the first part, times the stride, estimates its sums.
+constexpr std::size_t SAMPLE_STRIDE = 61;
+
+template <int N>
+[[gnu::always_inline]] inline void guess_over(const float* raw, int w, int y0, int y1, float peak,
+                                              float* block_max, GuessedChunk* out) {
+  const std::size_t uw = static_cast<std::size_t>(w);
+  const std::size_t first = static_cast<std::size_t>(y0) * uw;
+  double est_s = 0.0, est_q = 0.0;
+  for (std::size_t i = 0; i < first; i += SAMPLE_STRIDE) {
+    const double v = normalized_edge(raw[i], peak);
+    est_s += v;
+    est_q += v * v;
+  }
+  est_s *= static_cast<double>(SAMPLE_STRIDE);
+  est_q *= static_cast<double>(SAMPLE_STRIDE);
+  const int chunk_rows = chunk_rows_for(w);
+  const std::size_t blocks = (uw + OUTLINE_BLOCK - 1) / OUTLINE_BLOCK;
+  for (int y = y0; y < y1; y += chunk_rows, ++out) {
+    const int rows = std::min(chunk_rows, y1 - y);
     const float* chunk = raw + static_cast<std::size_t>(y) * uw;
     if (block_max != nullptr) {
       block_maxima(chunk, w, rows, block_max + static_cast<std::size_t>(y) * blocks);
     }
     const std::size_t n = static_cast<std::size_t>(rows) * uw;
     const std::size_t lanes_n = n - n % N;
-    if (!add_on_grid<N>(chunk, lanes_n, peak, sums)) {
-      add_one_by_one(chunk, lanes_n, peak, sums);
+    const std::optional<Grid> gs = grid_of(static_cast<float>(est_s));
+    const std::optional<Grid> gq = grid_of(static_cast<float>(est_q));
+    *out = GuessedChunk{};
+    if (gs && gq) {
+      *out = GuessedChunk{*gs, *gq, steps_on_grid<N>(chunk, lanes_n, peak, *gs, *gq), true};
+      est_s += static_cast<double>(out->steps.s) * gs->u;
+      est_q += static_cast<double>(out->steps.q) * gq->u;
+    } else {
+      for (std::size_t i = 0; i < lanes_n; ++i) {
+        const double v = normalized_edge(chunk[i], peak);
+        est_s += v;
+        est_q += v * v;
+      }
     }
-    add_one_by_one(chunk + lanes_n, n - lanes_n, peak, sums);
+  }
+}
+
+template <int N>
+[[gnu::always_inline]] inline EdgeSums stitch_over(const float* raw, int w, int y0, int y1, float peak,
+                                                   const GuessedChunk* guessed, EdgeSums sums) {
+  const std::size_t uw = static_cast<std::size_t>(w);
+  const int chunk_rows = chunk_rows_for(w);
+  for (int y = y0; y < y1; y += chunk_rows, ++guessed) {
+    const int rows = std::min(chunk_rows, y1 - y);
+    const float* chunk = raw + static_cast<std::size_t>(y) * uw;
+    const std::size_t n = static_cast<std::size_t>(rows) * uw;
+    const std::size_t lanes_n = n - n % N;
+    const std::optional<Grid> gs = grid_of(sums.sum);
+    const std::optional<Grid> gq = grid_of(sums.sum_sq);
+    const bool same_grids = guessed->usable && gs && gq && gs->u == guessed->gs.u && gq->u == guessed->gq.u;
+    if (same_grids && apply_steps(guessed->steps, *gs, *gq, sums)) {
+      add_one_by_one(chunk + lanes_n, n - lanes_n, peak, sums);
+    } else {
+      add_chunk<N>(chunk, n, peak, sums);
+    }
   }
   return sums;
 }
 
 #if QUIB_HAVE_AVX2_PATHS
-QUIB_TARGET_AVX2 EdgeSums sums_wide(const float* raw, int w, int h, float peak, float* block_max) {
-  return sums_over<8>(raw, w, h, peak, block_max);
+QUIB_TARGET_AVX2 EdgeSums sums_wide(const float* raw, int w, int y0, int y1, float peak, float* block_max,
+                                    EdgeSums start) {
+  return sums_over<8>(raw, w, y0, y1, peak, block_max, start);
+}
+QUIB_TARGET_AVX2 void guess_wide(const float* raw, int w, int y0, int y1, float peak, float* block_max,
+                                 GuessedChunk* out) {
+  guess_over<8>(raw, w, y0, y1, peak, block_max, out);
+}
+QUIB_TARGET_AVX2 EdgeSums stitch_wide(const float* raw, int w, int y0, int y1, float peak,
+                                      const GuessedChunk* guessed, EdgeSums start) {
+  return stitch_over<8>(raw, w, y0, y1, peak, guessed, start);
 }
 #endif
+
+EdgeSums sums_rows(const float* raw, int w, int y0, int y1, float peak, float* block_max, EdgeSums start) {
+#if QUIB_HAVE_AVX2_PATHS
+  if (wide_vectors_enabled()) return sums_wide(raw, w, y0, y1, peak, block_max, start);
+#endif
+  return sums_over<4>(raw, w, y0, y1, peak, block_max, start);
+}
 
 }  // namespace
 
 EdgeSums scan_edge_map(const float* raw, int w, int h, float peak, float* block_max) {
+  return sums_rows(raw, w, 0, h, peak, block_max, EdgeSums{});
+}
+
+SplitEdgeScan::SplitEdgeScan(const float* raw, int w, int h, float peak, float* block_max)
+    : raw_(raw), w_(w), h_(h), peak_(peak), block_max_(block_max) {
+  const int chunk_rows = chunk_rows_for(w);
+  const int chunks = (h + chunk_rows - 1) / chunk_rows;
+  split_ = std::min(h, chunks / 2 * chunk_rows);
+  guessed_.resize(static_cast<std::size_t>((h - split_ + chunk_rows - 1) / chunk_rows));
+  wide_ = wide_vectors_enabled();
+}
+
+SplitEdgeScan::~SplitEdgeScan() = default;
+
+void SplitEdgeScan::first_part() {
+  first_ = sums_rows(raw_, w_, 0, split_, peak_, block_max_, EdgeSums{});
+}
+
+void SplitEdgeScan::second_part() {
 #if QUIB_HAVE_AVX2_PATHS
-  if (wide_vectors_enabled()) {
-    return sums_wide(raw, w, h, peak, block_max);
-  }
+  if (wide_) return guess_wide(raw_, w_, split_, h_, peak_, block_max_, guessed_.data());
 #endif
-  return sums_over<4>(raw, w, h, peak, block_max);
+  guess_over<4>(raw_, w_, split_, h_, peak_, block_max_, guessed_.data());
+}
+
+EdgeSums SplitEdgeScan::finish() const {
+#if QUIB_HAVE_AVX2_PATHS
+  if (wide_) return stitch_wide(raw_, w_, split_, h_, peak_, guessed_.data(), first_);
+#endif
+  return stitch_over<4>(raw_, w_, split_, h_, peak_, guessed_.data(), first_);
 }
 
 void block_maxima(const float* map, int w, int h, float* out) {

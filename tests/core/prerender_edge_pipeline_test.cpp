@@ -142,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EdgePipelineOnRandomImages,
                          ::testing::Values(Case{1, 1, 1, true}, Case{1, 9, 2, true}, Case{9, 1, 2, true},
                                            Case{5, 3, 1, true}, Case{37, 23, 2, true}, Case{300, 19, 2, true},
                                            Case{300, 19, 2, false}, Case{517, 11, 3, true},
-                                           Case{517, 11, 1, false}));
+                                           Case{517, 11, 1, false},
+                                           // Large enough for the threshold sums to be split
+                                           // between two threads.
+                                           Case{600, 450, 2, true}));
 
 // Raw edge maps made to reach the corners of the pass after its edge map: exact zeros, thresholds
 // held at either clamp with values on and just above them, clusters that survive the isolation

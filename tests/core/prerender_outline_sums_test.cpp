@@ -47,6 +47,26 @@ struct SumsShape {
   int w, h;
 };
 
+// `count` values of a kind, from a generator seeded with `seed`.
+std::vector<float> map_of(float (*value)(std::mt19937&, std::size_t, std::size_t), std::size_t count,
+                          std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<float> raw(count);
+  for (std::size_t i = 0; i < count; ++i) raw[i] = value(rng, i, count);
+  return raw;
+}
+
+// The plain loop: one normalised value after the other.
+EdgeSums plain_sums(const std::vector<float>& raw, float peak) {
+  EdgeSums sums;
+  for (float r : raw) {
+    const float v = std::clamp(r / peak, 0.0f, 1.0f);
+    sums.sum += v;
+    sums.sum_sq += v * v;
+  }
+  return sums;
+}
+
 class OutlineSums : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { set_wide_vectors_allowed(GetParam()); }
@@ -60,16 +80,8 @@ TEST_P(OutlineSums, MatchThePlainLoopAndPlainMaxima) {
     const std::size_t count = static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h);
     for (const SumsKind& kind : SUMS_KINDS) {
       const std::string what = std::to_string(shape.w) + "x" + std::to_string(shape.h) + " " + kind.name;
-      std::mt19937 rng(static_cast<std::uint32_t>(count));
-      std::vector<float> raw(count);
-      for (std::size_t i = 0; i < count; ++i) raw[i] = kind.value(rng, i, count);
-
-      float sum = 0.0f, sum_sq = 0.0f;
-      for (float r : raw) {
-        const float v = std::clamp(r / peak, 0.0f, 1.0f);
-        sum += v;
-        sum_sq += v * v;
-      }
+      const std::vector<float> raw = map_of(kind.value, count, static_cast<std::uint32_t>(count));
+      const auto [sum, sum_sq] = plain_sums(raw, peak);
       const int blocks = (shape.w + 15) / 16;
       std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(shape.h), -1.0f);
       const EdgeSums sums = scan_edge_map(raw.data(), shape.w, shape.h, peak, maxima.data());
@@ -87,6 +99,62 @@ TEST_P(OutlineSums, MatchThePlainLoopAndPlainMaxima) {
         }
       }
     }
+  }
+}
+
+// The sums split between two threads: the second part guesses where the running sums will stand,
+// from a sample of the first part. Maps whose sums sit exactly on a power of two at the split, or
+// one step under it (where the sample guesses the binade above), must still give the sequential
+// floats, as must maps of half-way values and maps of zeros.
+struct SplitKind {
+  const char* name;
+  SumsShape shape;
+  float (*value)(std::mt19937& rng, std::size_t i, std::size_t count);
+};
+
+// Rows of 4096 values are chunks of one row: the split of 8 rows lies after 2^14 values.
+const SplitKind SPLIT_KINDS[] = {
+    {"ones, 2^14 at the split", {4096, 8}, [](std::mt19937&, std::size_t, std::size_t) { return 2.0f; }},
+    {"ones, one under 2^14 at the split",
+     {4096, 8},
+     [](std::mt19937&, std::size_t i, std::size_t) { return i == 5 ? 0.0f : 2.0f; }},
+    {"halves, one step over 2^13 at the split",
+     {4096, 8},
+     [](std::mt19937&, std::size_t i, std::size_t) { return i < 2 ? 2.0f : 1.0f; }},
+    // The values the sample reads (every 61st) are half the others: the guess lies a binade
+    // below the sums, where a chunk's steps would stay inside the binade test.
+    {"sample a binade low",
+     {4096, 10},
+     [](std::mt19937&, std::size_t i, std::size_t) { return i < 20480 && i % 61 == 0 ? 1.0f : 2.0f; }},
+    {"all zeros", {1000, 300}, [](std::mt19937&, std::size_t, std::size_t) { return 0.0f; }},
+    {"zeros, then values", {1000, 300}, SUMS_KINDS[2].value},
+    {"uniform", {1000, 300}, SUMS_KINDS[0].value},
+    {"uniform, rows over a chunk", {4099, 37}, SUMS_KINDS[0].value},
+    {"dyadic", {17, 9000}, SUMS_KINDS[1].value},
+    {"faint", {3, 20000}, SUMS_KINDS[3].value},
+    {"sparse with peaks", {1000, 300}, SUMS_KINDS[4].value},
+    {"tiny", {7, 3}, SUMS_KINDS[0].value},
+};
+
+TEST_P(OutlineSums, SplitBetweenTwoThreadsMatchesThePlainLoop) {
+  const float peak = 2.0f;
+  for (const SplitKind& kind : SPLIT_KINDS) {
+    const auto [w, h] = kind.shape;
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const std::vector<float> raw = map_of(kind.value, count, static_cast<std::uint32_t>(count + 5));
+    const auto [sum, sum_sq] = plain_sums(raw, peak);
+    const int blocks = (w + 15) / 16;
+    std::vector<float> maxima(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(h), -1.0f);
+    std::vector<float> want_maxima(maxima.size());
+    scan_edge_map(raw.data(), w, h, peak, want_maxima.data());
+    SplitEdgeScan scan(raw.data(), w, h, peak, maxima.data());
+    // Second part first: it must not rely on the first part's result.
+    scan.second_part();
+    scan.first_part();
+    const EdgeSums sums = scan.finish();
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(sums.sum), std::bit_cast<std::uint32_t>(sum)) << kind.name;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(sums.sum_sq), std::bit_cast<std::uint32_t>(sum_sq)) << kind.name;
+    EXPECT_EQ(maxima, want_maxima) << kind.name;
   }
 }
 
