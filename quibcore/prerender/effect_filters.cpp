@@ -12,11 +12,17 @@
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/noise.h"
+#include "quibcore/prerender/pixel_lanes.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/window_filters.h"
 
+// The vector helpers are inlined into the functions compiled for their width (see pixel_lanes.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace quib {
 namespace {
+
+using lanes::Width;
 
 // pixel_luma written out here so per-pixel loops can inline and vectorise it: the same products,
 // sums and clamp.
@@ -104,6 +110,109 @@ CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int
   return {{sr / n, sg / n, sb / n}, sl / n};
 }
 
+// The recovery step over whole vectors of pixels from `start`: recovery_luma_groups writes each
+// pixel's luma l and 1 − l, recovery_shift_groups lifts every channel by shadow·s·0.55 (s > 0) and
+// then lowers it by light·hl·0.45 (hl > 0), clamping after each. Both return where they stopped.
+template <class V>
+[[gnu::always_inline]] inline std::size_t recovery_luma_groups(const Rgbf* p, float* light, float* shadow,
+                                                               std::size_t start, std::size_t n) {
+  constexpr std::size_t L = lanes::lane_count<V>;
+  std::size_t i = start;
+  for (; i + L <= n; i += L) {
+    lanes::Planes<V> c;
+    lanes::load_planes(c, p + i);
+    const V l = lanes::clamp01_of(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
+    const V dark = 1.0f - l;
+    std::memcpy(light + i, &l, sizeof l);
+    std::memcpy(shadow + i, &dark, sizeof dark);
+  }
+  return i;
+}
+
+template <class V>
+[[gnu::always_inline]] inline std::size_t recovery_shift_groups(Rgbf* p, const float* shadow, const float* light,
+                                                                std::size_t start, std::size_t n, float s,
+                                                                float hl) {
+  constexpr std::size_t L = lanes::lane_count<V>;
+  std::size_t i = start;
+  for (; i + L <= n; i += L) {
+    lanes::Planes<V> c;
+    lanes::load_planes(c, p + i);
+    if (s > 0.0f) {
+      V lift;
+      std::memcpy(&lift, shadow + i, sizeof lift);
+      lift = lift * s * 0.55f;
+      c.r = lanes::clamp01_of(c.r + lift);
+      c.g = lanes::clamp01_of(c.g + lift);
+      c.b = lanes::clamp01_of(c.b + lift);
+    }
+    if (hl > 0.0f) {
+      V cut;
+      std::memcpy(&cut, light + i, sizeof cut);
+      cut = cut * hl * 0.45f;
+      c.r = lanes::clamp01_of(c.r - cut);
+      c.g = lanes::clamp01_of(c.g - cut);
+      c.b = lanes::clamp01_of(c.b - cut);
+    }
+    lanes::store_planes(p + i, c);
+  }
+  return i;
+}
+
+#if QUIB_HAVE_AVX2_PATHS
+QUIB_TARGET_AVX2 std::size_t recovery_lumas_wide(const Rgbf* p, float* light, float* shadow, std::size_t n) {
+  return recovery_luma_groups<lanes::Vec8>(p, light, shadow, 0, n);
+}
+__attribute__((target("avx512f"))) std::size_t recovery_lumas_widest(const Rgbf* p, float* light, float* shadow,
+                                                                     std::size_t n) {
+  return recovery_luma_groups<lanes::Vec16>(p, light, shadow, 0, n);
+}
+QUIB_TARGET_AVX2 std::size_t recovery_shifts_wide(Rgbf* p, const float* shadow, const float* light, std::size_t n,
+                                                  float s, float hl) {
+  return recovery_shift_groups<lanes::Vec8>(p, shadow, light, 0, n, s, hl);
+}
+__attribute__((target("avx512f"))) std::size_t recovery_shifts_widest(Rgbf* p, const float* shadow,
+                                                                      const float* light, std::size_t n, float s,
+                                                                      float hl) {
+  return recovery_shift_groups<lanes::Vec16>(p, shadow, light, 0, n, s, hl);
+}
+#endif
+
+void recovery_lumas(Width width, const Rgbf* p, float* light, float* shadow, std::size_t n) {
+  std::size_t i = 0;
+#if QUIB_HAVE_AVX2_PATHS
+  if (width == Width::Sixteen) i = recovery_lumas_widest(p, light, shadow, n);
+  if (width == Width::Eight) i = recovery_lumas_wide(p, light, shadow, n);
+#endif
+  i = recovery_luma_groups<lanes::Vec4>(p, light, shadow, i, n);
+  for (; i < n; ++i) {
+    light[i] = luma(p[i]);
+    shadow[i] = 1.0f - light[i];
+  }
+}
+
+void recovery_shifts(Width width, Rgbf* p, const float* shadow, const float* light, std::size_t n, float s,
+                     float hl) {
+  std::size_t i = 0;
+#if QUIB_HAVE_AVX2_PATHS
+  if (width == Width::Sixteen) i = recovery_shifts_widest(p, shadow, light, n, s, hl);
+  if (width == Width::Eight) i = recovery_shifts_wide(p, shadow, light, n, s, hl);
+#endif
+  i = recovery_shift_groups<lanes::Vec4>(p, shadow, light, i, n, s, hl);
+  for (; i < n; ++i) {
+    Rgbf c = p[i];
+    if (s > 0.0f) {
+      const float lift = shadow[i] * s * 0.55f;
+      c = clamp_rgb({c.r + lift, c.g + lift, c.b + lift});
+    }
+    if (hl > 0.0f) {
+      const float cut = light[i] * hl * 0.45f;
+      c = clamp_rgb({c.r - cut, c.g - cut, c.b - cut});
+    }
+    p[i] = c;
+  }
+}
+
 }  // namespace
 
 void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
@@ -138,30 +247,18 @@ void apply_pixelate(PixelBuffer& pixels, int w, int h, int size) {
 void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_recovery) {
   const float s = clamp01(shadow_recovery);
   const float hl = clamp01(highlight_recovery);
+  const Width width = lanes::usable_width();
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    // The powers of a block of pixels are taken together, so they can go four at a time.
+    // The powers of a block of pixels are taken together, so they can go many at a time.
     constexpr std::size_t BLOCK = 256;
     float shadow[BLOCK], light[BLOCK];
     for (std::size_t b0 = begin; b0 < end; b0 += BLOCK) {
       const std::size_t n = std::min(BLOCK, end - b0);
-      for (std::size_t j = 0; j < n; ++j) {
-        light[j] = luma(pixels[b0 + j]);
-        shadow[j] = 1.0f - light[j];
-      }
+      Rgbf* p = &pixels[b0];
+      recovery_lumas(width, p, light, shadow, n);
       if (s > 0.0f) pow_floats(shadow, shadow, n, 1.35f);
       if (hl > 0.0f) pow_floats(light, light, n, 1.45f);
-      for (std::size_t j = 0; j < n; ++j) {
-        Rgbf c = pixels[b0 + j];
-        if (s > 0.0f) {
-          const float lift = shadow[j] * s * 0.55f;
-          c = clamp_rgb({c.r + lift, c.g + lift, c.b + lift});
-        }
-        if (hl > 0.0f) {
-          const float cut = light[j] * hl * 0.45f;
-          c = clamp_rgb({c.r - cut, c.g - cut, c.b - cut});
-        }
-        pixels[b0 + j] = c;
-      }
+      recovery_shifts(width, p, shadow, light, n, s, hl);
     }
   });
 }

@@ -6,18 +6,19 @@
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/float_math.h"
-#include "quibcore/prerender/hsv_lanes.h"
+#include "quibcore/prerender/pixel_lanes.h"
 #include "quibcore/prerender/pixel_buffer.h"
 
-// The vector helpers are inlined into the functions compiled for their width (see hsv_lanes.h).
+// The vector helpers are inlined into the functions compiled for their width (see pixel_lanes.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quib {
 namespace {
 
-using Vec4 = float __attribute__((vector_size(16)));
-using Vec8 = float __attribute__((vector_size(32)));
-using Vec16 = float __attribute__((vector_size(64)));
+using lanes::Vec16;
+using lanes::Vec4;
+using lanes::Vec8;
+using lanes::Width;
 
 Rgbf toon_pixel(Rgbf c, float k) {
   const Hsv hsv = rgb_to_hsv(c);
@@ -87,11 +88,9 @@ __attribute__((target("avx512f"))) std::size_t ink_widest(Rgbf* p, const float* 
 void toon_posterize(Rgbf* pixels, std::size_t n, float k) {
   std::size_t i = 0;
 #if QUIB_HAVE_AVX2_PATHS
-  if (widest_vectors_enabled()) {
-    i = posterize_widest(pixels, n, k);
-  } else if (wide_vectors_enabled()) {
-    i = posterize_wide(pixels, n, k);
-  }
+  const Width width = lanes::usable_width();
+  if (width == Width::Sixteen) i = posterize_widest(pixels, n, k);
+  if (width == Width::Eight) i = posterize_wide(pixels, n, k);
 #endif
   i = posterize_groups<Vec4>(pixels, i, n, k);
   for (; i < n; ++i) pixels[i] = toon_pixel(pixels[i], k);
@@ -104,11 +103,9 @@ void toon_ink(Rgbf* pixels, float* edges, std::size_t n, float t) {
   pow_where_positive(edges, n, 0.72f);
   std::size_t i = 0;
 #if QUIB_HAVE_AVX2_PATHS
-  if (widest_vectors_enabled()) {
-    i = ink_widest(pixels, edges, n, t);
-  } else if (wide_vectors_enabled()) {
-    i = ink_wide(pixels, edges, n, t);
-  }
+  const Width width = lanes::usable_width();
+  if (width == Width::Sixteen) i = ink_widest(pixels, edges, n, t);
+  if (width == Width::Eight) i = ink_wide(pixels, edges, n, t);
 #endif
   i = ink_groups<Vec4>(pixels, edges, i, n, t);
   for (; i < n; ++i) pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, edges[i] * t);

@@ -1,14 +1,17 @@
 #pragma once
-// rgb_to_hsv and hsv_to_rgb on whole vectors of pixels (the compiler's vector extension, any width),
-// with selects in place of the scalar branches. Every lane takes the same IEEE steps as the scalar
-// functions, so the floats are the same; the callers hand only finite, non-negative channels to
-// these forms (see moderate_non_negative), where fmax/fmin, fmod and floor have plain equivalents.
+// Whole vectors of pixels (the compiler's vector extension, any width): three planes from packed
+// pixels and back, and rgb_to_hsv, hsv_to_rgb, clamps and rounding with selects in place of the
+// scalar branches. Every lane takes the same IEEE steps as the scalar functions, so the floats are
+// the same; the HSV forms take only the channels moderate_non_negative accepts, where fmax/fmin,
+// fmod and floor have plain equivalents.
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "quibcore/color/rgb.h"
+#include "quibcore/prerender/cpu_dispatch.h"
+#include "quibcore/prerender/float_math.h"
 
 // Everything here is inlined into functions compiled for the vector's width; no vector crosses a
 // call, so the calling-convention notes about wide vectors do not apply.
@@ -16,6 +19,19 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quib::lanes {
+
+using Vec4 = float __attribute__((vector_size(16)));
+using Vec8 = float __attribute__((vector_size(32)));
+using Vec16 = float __attribute__((vector_size(64)));
+
+// Vector width of a call's loops: the widest the processor has and the switches allow.
+enum class Width { Four, Eight, Sixteen };
+
+inline Width usable_width() {
+  if (widest_vectors_enabled()) return Width::Sixteen;
+  if (wide_vectors_enabled()) return Width::Eight;
+  return Width::Four;
+}
 
 template <class V>
 constexpr std::size_t lane_count = sizeof(V) / sizeof(float);

@@ -1,5 +1,6 @@
-// The toon effect's per-pixel steps at every vector width against their plain definitions, on
-// runs that end inside a vector and on values that take the pixel-by-pixel path.
+// Per-pixel steps of the effects (toon, shadow and highlight recovery) at every vector width against
+// their plain definitions, on runs that end inside a vector and on values that take the
+// pixel-by-pixel path.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/cpu_dispatch.h"
+#include "quibcore/prerender/effect_filters.h"
 #include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/toon_pixels.h"
 
@@ -21,7 +23,7 @@ namespace {
 
 enum class Lanes { Sixteen, Eight, Four };
 
-class ToonAtEachWidth : public ::testing::TestWithParam<Lanes> {
+class PixelStepsAtEachWidth : public ::testing::TestWithParam<Lanes> {
  protected:
   void SetUp() override {
     set_wide_vectors_allowed(GetParam() != Lanes::Four);
@@ -54,7 +56,7 @@ PixelBuffer toon_inputs(std::size_t n) {
   return px;
 }
 
-TEST_P(ToonAtEachWidth, PosterizeMatchesPlainDefinition) {
+TEST_P(PixelStepsAtEachWidth, ToonPosterizeMatchesPlainDefinition) {
   for (const std::size_t n : {1u, 7u, 16u, 31u, 64u, 103u}) {
     for (const int levels : {2, 5, 16, 255}) {
       const float k = static_cast<float>(levels - 1);
@@ -72,7 +74,7 @@ TEST_P(ToonAtEachWidth, PosterizeMatchesPlainDefinition) {
   }
 }
 
-TEST_P(ToonAtEachWidth, InkMatchesPlainDefinition) {
+TEST_P(PixelStepsAtEachWidth, ToonInkMatchesPlainDefinition) {
   for (const std::size_t n : {1u, 9u, 16u, 33u, 80u}) {
     const PixelBuffer before = toon_inputs(n);
     // Edge values across the threshold, at its ends and outside 0..1.
@@ -92,7 +94,31 @@ TEST_P(ToonAtEachWidth, InkMatchesPlainDefinition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, ToonAtEachWidth, ::testing::Values(Lanes::Sixteen, Lanes::Eight, Lanes::Four));
+TEST_P(PixelStepsAtEachWidth, RecoveryMatchesPlainDefinition) {
+  // Lengths beyond one block of powers, and the two halves alone and together.
+  for (const std::size_t n : {1u, 15u, 48u, 300u}) {
+    const PixelBuffer before = toon_inputs(n);
+    for (const auto& [s, hl] : {std::pair{0.08f, 0.1f}, std::pair{1.0f, 0.0f}, std::pair{0.0f, 0.7f}}) {
+      PixelBuffer px = before;
+      apply_recovery(px, s, hl);
+      for (std::size_t i = 0; i < n; ++i) {
+        const float l = pixel_luma(before[i]);
+        Rgbf want = before[i];
+        if (s > 0.0f) {
+          const float lift = std::pow(1.0f - l, 1.35f) * s * 0.55f;
+          want = {clamp01(want.r + lift), clamp01(want.g + lift), clamp01(want.b + lift)};
+        }
+        if (hl > 0.0f) {
+          const float cut = std::pow(l, 1.45f) * hl * 0.45f;
+          want = {clamp01(want.r - cut), clamp01(want.g - cut), clamp01(want.b - cut)};
+        }
+        ASSERT_TRUE(same_bits(px[i], want)) << n << " pixels, s " << s << " hl " << hl << ", at " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PixelStepsAtEachWidth, ::testing::Values(Lanes::Sixteen, Lanes::Eight, Lanes::Four));
 
 }  // namespace
 }  // namespace quib
