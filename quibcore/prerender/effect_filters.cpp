@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -53,9 +54,29 @@ struct ChannelUpdateSink {
   std::size_t w;
   int channel;
   Fn fn;
-  float operator()(int y, std::size_t x0, const float* blurred, std::size_t n) const {
+  // Inlined into the blur's row loop, so it is compiled for that loop's instruction set.
+  [[gnu::always_inline]] float operator()(int y, std::size_t x0, const float* blurred, std::size_t n) const {
     float* row = &pixels[static_cast<std::size_t>(y) * w + x0].r + channel;
-    for (std::size_t f = 0; f < n; ++f) row[f * 3] = fn(row[f * 3], clamp01(blurred[f]));
+    // The channel's values are copied out of the pixels a stretch at a time, so the update itself
+    // runs over plain arrays, eight values per step (fn takes floats and vectors of eight alike).
+    constexpr std::size_t STRETCH = 64;
+    float values[STRETCH];
+    for (std::size_t f0 = 0; f0 < n; f0 += STRETCH) {
+      const std::size_t m = std::min(STRETCH, n - f0);
+      float* at = row + f0 * 3;
+      for (std::size_t f = 0; f < m; ++f) values[f] = at[f * 3];
+      const float* b = blurred + f0;
+      std::size_t f = 0;
+      for (; f + 8 <= m; f += 8) {
+        lanes::Vec8 v, bv;
+        std::memcpy(&v, values + f, sizeof v);
+        std::memcpy(&bv, b + f, sizeof bv);
+        v = fn(v, lanes::clamp01_of(bv));
+        std::memcpy(values + f, &v, sizeof v);
+      }
+      for (; f < m; ++f) values[f] = fn(values[f], clamp01(b[f]));
+      for (f = 0; f < m; ++f) at[f * 3] = values[f];
+    }
     return 0.0f;
   }
 };
@@ -72,7 +93,7 @@ struct ChannelUpdates {
 // blur's last pass delivers each row, so the blurred image is never stored whole.
 void add_detail(PixelBuffer& pixels, int w, int h, std::span<const int> radii, float s, float gain) {
   if (pixels.empty() || w <= 0 || h <= 0) return;
-  auto detail = [s, gain](float v, float b) { return clamp01(v + (v - b) * s * gain); };
+  auto detail = [s, gain](auto v, auto b) __attribute__((always_inline)) { return lanes::clamp01_of(v + (v - b) * s * gain); };
   box_channels(w, h, radii, true, ChannelSources{pixels.data()}, ChannelUpdates<decltype(detail)>{pixels.data(), detail});
 }
 
@@ -226,8 +247,9 @@ void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
   const float keep = 1.0f - t;
   // The painted value is the stepped Gaussian of the bilateral result, blended in as the blur's
   // rows arrive.
-  auto paint = [k, t, keep](float v, float blurred) {
-    const float painted = clamp01(round_half_away(blurred * k) / k);
+  auto paint = [k, t, keep](auto v, auto blurred) __attribute__((always_inline)) {
+    // blurred·k lies in [+0, 15], where this rounding is round_half_away's.
+    const auto painted = lanes::clamp01_of(lanes::round_non_negative_of(blurred * k) / k);
     return v * keep + painted * t;
   };
   box_channels(w, h, gaussian_radii(2), false, ChannelSources{b.data()},
@@ -287,7 +309,7 @@ void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
     for (std::size_t i = begin; i < end; ++i) factor[i] = clamp01((luma(pixels[i]) - 0.62f) / 0.38f);
   });
   const float amount = std::min(strength, 1.0f);
-  auto add = [amount](float v, float bright) { return clamp01(v + bright * amount * 0.55f); };
+  auto add = [amount](auto v, auto bright) __attribute__((always_inline)) { return lanes::clamp01_of(v + bright * amount * 0.55f); };
   const Rgbf* source = pixels.data();
   box_channels(
       w, h, gaussian_radii(3), true,

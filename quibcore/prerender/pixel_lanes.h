@@ -147,10 +147,14 @@ template <class V>
   return b < a ? b : a;
 }
 
-// Truncation toward zero for |v| < 2^31 (the hues and sectors here are small).
+// Truncation toward zero for |v| < 2^31 (the hues and sectors here are small); also for one float,
+// so updates can be written once for vectors and their scalar tails.
 template <class V>
 [[gnu::always_inline]] inline V trunc_small(V v) {
   return __builtin_convertvector(__builtin_convertvector(v, IntOf<V>), V);
+}
+[[gnu::always_inline]] inline float trunc_small(float v) {
+  return static_cast<float>(static_cast<int>(v));
 }
 
 // wrap_unit for finite x: x − trunc(x) is exactly fmod(x, 1) (a zero may change sign, which no
