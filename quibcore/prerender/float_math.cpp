@@ -70,6 +70,22 @@ constexpr double LOG2_TABLE[16][2] = {
     {0x1.886e6037841edp-1, 0x1.88e9c2c1b9ff8p-2},  {0x1.767dcf5534862p-1, 0x1.ce0a44eb17bccp-2},
 };
 
+// The two columns of LOG2_TABLE as separate arrays, for lookups by register permutes.
+struct Log2Columns {
+  double invc[16], logc[16];
+};
+constexpr Log2Columns log2_columns() {
+  Log2Columns c{};
+  for (int i = 0; i < 16; ++i) {
+    c.invc[i] = LOG2_TABLE[i][0];
+    c.logc[i] = LOG2_TABLE[i][1];
+  }
+  return c;
+}
+constexpr Log2Columns LOG2_COLUMNS = log2_columns();
+constexpr const double* LOG2_INVC = LOG2_COLUMNS.invc;
+constexpr const double* LOG2_LOGC = LOG2_COLUMNS.logc;
+
 // pow(x, y) = 2^(y·log2 x) for positive normal x; `fits` gets the lanes whose y·log2 x stays in the
 // range the plain steps cover (the library takes its overflow and underflow paths elsewhere).
 __attribute__((target("avx2,fma"))) inline __m128 pow4(__m128 x, __m256d y, int& fits) {
@@ -108,6 +124,18 @@ __attribute__((target("avx2,fma"))) inline __m128 pow4(__m128 x, __m256d y, int&
 
 QUIB_AVX512_INTRINSICS_BEGIN
 
+// EXP2_TABLE[k & 31] for eight 64-bit lanes, by register permutes (the table is four registers)
+// rather than a gather from memory, which costs several times as much.
+__attribute__((target("avx512f"))) inline __m512i exp2_table_entries(__m512i k) {
+  const __m512i t0 = _mm512_loadu_si512(EXP2_TABLE);
+  const __m512i t1 = _mm512_loadu_si512(EXP2_TABLE + 8);
+  const __m512i t2 = _mm512_loadu_si512(EXP2_TABLE + 16);
+  const __m512i t3 = _mm512_loadu_si512(EXP2_TABLE + 24);
+  const __m512i low = _mm512_permutex2var_epi64(t0, k, t1);   // index bits 0..3
+  const __m512i high = _mm512_permutex2var_epi64(t2, k, t3);
+  return _mm512_mask_blend_epi64(_mm512_test_epi64_mask(k, _mm512_set1_epi64(16)), low, high);
+}
+
 // The same steps as exp4 on sixteen lanes, as two halves of eight doubles.
 __attribute__((target("avx512f,avx512dq"))) inline __m512d exp8_before_rounding(__m256 x) {
   const __m512d xd = _mm512_cvtps_pd(x);
@@ -117,8 +145,7 @@ __attribute__((target("avx512f,avx512dq"))) inline __m512d exp8_before_rounding(
   const __m512i ki = _mm512_castpd_si512(kd);
   kd = _mm512_sub_pd(kd, shift);
   const __m512d r = _mm512_fmsub_pd(inv, xd, kd);
-  const __m512i index = _mm512_and_si512(ki, _mm512_set1_epi64(31));
-  const __m512i t = _mm512_add_epi64(_mm512_i64gather_epi64(index, EXP2_TABLE, 8), _mm512_slli_epi64(ki, 47));
+  const __m512i t = _mm512_add_epi64(exp2_table_entries(ki), _mm512_slli_epi64(ki, 47));
   const __m512d z = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.c6af84b912394p-20), _mm512_set1_pd(0x1.ebfce50fac4f3p-13));
   const __m512d r2 = _mm512_mul_pd(r, r);
   __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.62e42ff0c52d6p-6), _mm512_set1_pd(1.0));
@@ -154,10 +181,9 @@ __attribute__((target("avx512f,avx512dq"))) inline __m256 pow8(__m256 x, __m512d
   const __m256i top = _mm256_and_si256(tmp, _mm256_set1_epi32(static_cast<int>(0xff800000u)));
   const __m256 z_single = _mm256_castsi256_ps(_mm256_sub_epi32(ix, top));
   const __m512d k = _mm512_cvtepi32_pd(_mm256_srai_epi32(top, 23));
-  const double* table = &LOG2_TABLE[0][0];
-  const __m256i at = _mm256_slli_epi32(i, 1);
-  const __m512d invc = _mm512_i32gather_pd(at, table, 8);
-  const __m512d logc = _mm512_i32gather_pd(at, table + 1, 8);
+  const __m512i i64 = _mm512_cvtepu32_epi64(i);
+  const __m512d invc = _mm512_permutex2var_pd(_mm512_loadu_pd(LOG2_INVC), i64, _mm512_loadu_pd(LOG2_INVC + 8));
+  const __m512d logc = _mm512_permutex2var_pd(_mm512_loadu_pd(LOG2_LOGC), i64, _mm512_loadu_pd(LOG2_LOGC + 8));
   const __m512d r = _mm512_fmadd_pd(_mm512_cvtps_pd(z_single), invc, _mm512_set1_pd(-1.0));
   const __m512d y0 = _mm512_add_pd(k, logc);
   const __m512d p = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.27616c9496e0bp-2), _mm512_set1_pd(-0x1.71969a075c67ap-2));
@@ -175,8 +201,7 @@ __attribute__((target("avx512f,avx512dq"))) inline __m256 pow8(__m256 x, __m512d
   const __m512i ki = _mm512_castpd_si512(kd);
   kd = _mm512_sub_pd(kd, shift);
   const __m512d rr = _mm512_sub_pd(ylogx, kd);
-  const __m512i index = _mm512_and_si512(ki, _mm512_set1_epi64(31));
-  const __m512i t = _mm512_add_epi64(_mm512_i64gather_epi64(index, EXP2_TABLE, 8), _mm512_slli_epi64(ki, 47));
+  const __m512i t = _mm512_add_epi64(exp2_table_entries(ki), _mm512_slli_epi64(ki, 47));
   const __m512d zz = _mm512_fmadd_pd(rr, _mm512_set1_pd(0x1.c6af84b912394p-5), _mm512_set1_pd(0x1.ebfce50fac4f3p-3));
   const __m512d rr2 = _mm512_mul_pd(rr, rr);
   __m512d e = _mm512_fmadd_pd(rr, _mm512_set1_pd(0x1.62e42ff0c52d6p-1), _mm512_set1_pd(1.0));
