@@ -93,7 +93,9 @@ struct ChannelUpdates {
 // blur's last pass delivers each row, so the blurred image is never stored whole.
 void add_detail(PixelBuffer& pixels, int w, int h, std::span<const int> radii, float s, float gain) {
   if (pixels.empty() || w <= 0 || h <= 0) return;
-  auto detail = [s, gain](auto v, auto b) __attribute__((always_inline)) { return lanes::clamp01_of(v + (v - b) * s * gain); };
+  auto detail = [s, gain](auto v, auto b) __attribute__((always_inline)) {
+    return lanes::clamp01_of(v + (v - b) * s * gain);
+  };
   box_channels(w, h, radii, true, ChannelSources{pixels.data()}, ChannelUpdates<decltype(detail)>{pixels.data(), detail});
 }
 
@@ -309,7 +311,9 @@ void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
     for (std::size_t i = begin; i < end; ++i) factor[i] = clamp01((luma(pixels[i]) - 0.62f) / 0.38f);
   });
   const float amount = std::min(strength, 1.0f);
-  auto add = [amount](auto v, auto bright) __attribute__((always_inline)) { return lanes::clamp01_of(v + bright * amount * 0.55f); };
+  auto add = [amount](auto v, auto bright) __attribute__((always_inline)) {
+    return lanes::clamp01_of(v + bright * amount * 0.55f);
+  };
   const Rgbf* source = pixels.data();
   box_channels(
       w, h, gaussian_radii(3), true,

@@ -181,7 +181,8 @@ template <class V>
   const V s = v <= V{} ? V{} : d / v;
   constexpr float EPSILON = 1.1920929e-7f;
   // v − channel is never negative here, so it is its own magnitude.
-  V h = (v - c.r) < EPSILON ? (c.g - c.b) / d : ((v - c.g) < EPSILON ? (c.b - c.r) / d + 2.0f : (c.r - c.g) / d + 4.0f);
+  V h = (v - c.r) < EPSILON ? (c.g - c.b) / d
+                            : ((v - c.g) < EPSILON ? (c.b - c.r) / d + 2.0f : (c.r - c.g) / d + 4.0f);
   h = h / 6.0f;
   h = h < V{} ? h + 1.0f : h;
   h = d <= 0.00001f ? V{} : h;

@@ -6,8 +6,8 @@
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/float_math.h"
-#include "quibcore/prerender/pixel_lanes.h"
 #include "quibcore/prerender/pixel_buffer.h"
+#include "quibcore/prerender/pixel_lanes.h"
 
 // The vector helpers are inlined into the functions compiled for their width (see pixel_lanes.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -28,7 +28,8 @@ Rgbf toon_pixel(Rgbf c, float k) {
 // toon_posterize over whole vectors from `start`; groups with unusual values go pixel by pixel.
 // Returns where it stopped.
 template <class V>
-[[gnu::always_inline]] inline std::size_t posterize_groups(Rgbf* p, std::size_t start, std::size_t n, float k) {
+[[gnu::always_inline]] inline std::size_t posterize_groups(Rgbf* p, std::size_t start, std::size_t n,
+                                                           float k) {
   constexpr std::size_t L = lanes::lane_count<V>;
   std::size_t i = start;
   for (; i + L <= n; i += L) {
@@ -48,8 +49,8 @@ template <class V>
 
 // blend_rgb(pixel, black, q[i]·t) over whole vectors from `start`.
 template <class V>
-[[gnu::always_inline]] inline std::size_t ink_groups(Rgbf* p, const float* q, std::size_t start, std::size_t n,
-                                                     float t) {
+[[gnu::always_inline]] inline std::size_t ink_groups(Rgbf* p, const float* q, std::size_t start,
+                                                     std::size_t n, float t) {
   constexpr std::size_t L = lanes::lane_count<V>;
   std::size_t i = start;
   for (; i + L <= n; i += L) {

@@ -45,12 +45,12 @@ bool same_bits(const Rgbf& a, const Rgbf& b) {
 PixelBuffer toon_inputs(std::size_t n) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  const Rgbf specials[] = {{0.5f, 0.5f, 0.5f},       {0.0f, 0.0f, 0.0f},        {1.0f, 1.0f, 1.0f},
-                           {1.0f, 0.0f, 0.0f},       {0.2f, 0.9f, 0.1f},        {0.3f, 0.1f, 0.8f},
-                           {1.0f, 0.0f, 1e-6f},      {0.9f, 0.1f, 0.100001f},   {0.625f, 0.3f, 0.2f},
-                           {0.375f, 0.375f, 0.37f},  {0.5f, 0.499995f, 0.5f},   {-0.25f, 0.5f, 0.75f},
-                           {-0.0f, 0.25f, 0.5f},     {1.5f, 0.25f, 0.5f},       {3e30f, 1.0f, 0.0f},
-                           {inf, 0.2f, 0.1f},        {0.4f, nan, 0.1f},         {70000.0f, 2.0f, 1.0f}};
+  const Rgbf specials[] = {{0.5f, 0.5f, 0.5f},      {0.0f, 0.0f, 0.0f},      {1.0f, 1.0f, 1.0f},
+                           {1.0f, 0.0f, 0.0f},      {0.2f, 0.9f, 0.1f},      {0.3f, 0.1f, 0.8f},
+                           {1.0f, 0.0f, 1e-6f},     {0.9f, 0.1f, 0.100001f}, {0.625f, 0.3f, 0.2f},
+                           {0.375f, 0.375f, 0.37f}, {0.5f, 0.499995f, 0.5f}, {-0.25f, 0.5f, 0.75f},
+                           {-0.0f, 0.25f, 0.5f},    {1.5f, 0.25f, 0.5f},     {3e30f, 1.0f, 0.0f},
+                           {inf, 0.2f, 0.1f},       {0.4f, nan, 0.1f},       {70000.0f, 2.0f, 1.0f}};
   PixelBuffer px = test::noisy_pixels(static_cast<int>(n), 1, static_cast<std::uint32_t>(n) * 31u);
   for (std::size_t i = 0; i < n; i += 3) px[i] = specials[(i / 3) % std::size(specials)];
   return px;
@@ -67,8 +67,9 @@ TEST_P(PixelStepsAtEachWidth, ToonPosterizeMatchesPlainDefinition) {
         const Hsv hsv = rgb_to_hsv(before[i]);
         const Rgbf want =
             hsv_to_rgb(hsv.h, clamp01(hsv.s * 1.1f + 0.03f), clamp01(std::round(hsv.v * k) / k));
-        ASSERT_TRUE(same_bits(px[i], want)) << n << " pixels, levels " << levels << ", at " << i << ": ("
-                                            << before[i].r << ", " << before[i].g << ", " << before[i].b << ")";
+        ASSERT_TRUE(same_bits(px[i], want))
+            << n << " pixels, levels " << levels << ", at " << i << ": (" << before[i].r << ", "
+            << before[i].g << ", " << before[i].b << ")";
       }
     }
   }
@@ -118,7 +119,8 @@ TEST_P(PixelStepsAtEachWidth, RecoveryMatchesPlainDefinition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, PixelStepsAtEachWidth, ::testing::Values(Lanes::Sixteen, Lanes::Eight, Lanes::Four));
+INSTANTIATE_TEST_SUITE_P(Widths, PixelStepsAtEachWidth,
+                         ::testing::Values(Lanes::Sixteen, Lanes::Eight, Lanes::Four));
 
 }  // namespace
 }  // namespace quib
