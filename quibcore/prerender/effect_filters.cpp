@@ -137,56 +137,51 @@ CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int
 // pixel's luma l and 1 − l, recovery_shift_groups lifts every channel by shadow·s·0.55 (s > 0) and
 // then lowers it by light·hl·0.45 (hl > 0), clamping after each. Both return where they stopped.
 template <class V>
-[[gnu::always_inline]] inline std::size_t recovery_luma_groups(const Rgbf* p, float* light, float* shadow,
+[[gnu::always_inline]] inline std::size_t recovery_luma_groups(Rgbf* p, float* light, float* shadow,
                                                                std::size_t start, std::size_t n) {
-  constexpr std::size_t L = lanes::lane_count<V>;
-  std::size_t i = start;
-  for (; i + L <= n; i += L) {
-    lanes::Planes<V> c;
-    lanes::load_planes(c, p + i);
-    const V l = lanes::clamp01_of(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
-    const V dark = 1.0f - l;
-    std::memcpy(light + i, &l, sizeof l);
-    std::memcpy(shadow + i, &dark, sizeof dark);
-  }
-  return i;
+  // Reads only: the planes are not stored back.
+  return lanes::update_pixel_groups<V>(
+      p, start, n,
+      [light, shadow](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
+        const V l = lanes::clamp01_of(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
+        const V dark = 1.0f - l;
+        std::memcpy(light + i, &l, sizeof l);
+        std::memcpy(shadow + i, &dark, sizeof dark);
+        return false;
+      });
 }
 
 template <class V>
 [[gnu::always_inline]] inline std::size_t recovery_shift_groups(Rgbf* p, const float* shadow, const float* light,
                                                                 std::size_t start, std::size_t n, float s,
                                                                 float hl) {
-  constexpr std::size_t L = lanes::lane_count<V>;
-  std::size_t i = start;
-  for (; i + L <= n; i += L) {
-    lanes::Planes<V> c;
-    lanes::load_planes(c, p + i);
-    if (s > 0.0f) {
-      V lift;
-      std::memcpy(&lift, shadow + i, sizeof lift);
-      lift = lift * s * 0.55f;
-      c.r = lanes::clamp01_of(c.r + lift);
-      c.g = lanes::clamp01_of(c.g + lift);
-      c.b = lanes::clamp01_of(c.b + lift);
-    }
-    if (hl > 0.0f) {
-      V cut;
-      std::memcpy(&cut, light + i, sizeof cut);
-      cut = cut * hl * 0.45f;
-      c.r = lanes::clamp01_of(c.r - cut);
-      c.g = lanes::clamp01_of(c.g - cut);
-      c.b = lanes::clamp01_of(c.b - cut);
-    }
-    lanes::store_planes(p + i, c);
-  }
-  return i;
+  return lanes::update_pixel_groups<V>(
+      p, start, n, [shadow, light, s, hl](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
+        if (s > 0.0f) {
+          V lift;
+          std::memcpy(&lift, shadow + i, sizeof lift);
+          lift = lift * s * 0.55f;
+          c.r = lanes::clamp01_of(c.r + lift);
+          c.g = lanes::clamp01_of(c.g + lift);
+          c.b = lanes::clamp01_of(c.b + lift);
+        }
+        if (hl > 0.0f) {
+          V cut;
+          std::memcpy(&cut, light + i, sizeof cut);
+          cut = cut * hl * 0.45f;
+          c.r = lanes::clamp01_of(c.r - cut);
+          c.g = lanes::clamp01_of(c.g - cut);
+          c.b = lanes::clamp01_of(c.b - cut);
+        }
+        return true;
+      });
 }
 
 #if QUIB_HAVE_AVX2_PATHS
-QUIB_TARGET_AVX2 std::size_t recovery_lumas_wide(const Rgbf* p, float* light, float* shadow, std::size_t n) {
+QUIB_TARGET_AVX2 std::size_t recovery_lumas_wide(Rgbf* p, float* light, float* shadow, std::size_t n) {
   return recovery_luma_groups<lanes::Vec8>(p, light, shadow, 0, n);
 }
-__attribute__((target("avx512f"))) std::size_t recovery_lumas_widest(const Rgbf* p, float* light, float* shadow,
+__attribute__((target("avx512f"))) std::size_t recovery_lumas_widest(Rgbf* p, float* light, float* shadow,
                                                                      std::size_t n) {
   return recovery_luma_groups<lanes::Vec16>(p, light, shadow, 0, n);
 }
@@ -201,7 +196,7 @@ __attribute__((target("avx512f"))) std::size_t recovery_shifts_widest(Rgbf* p, c
 }
 #endif
 
-void recovery_lumas(Width width, const Rgbf* p, float* light, float* shadow, std::size_t n) {
+void recovery_lumas(Width width, Rgbf* p, float* light, float* shadow, std::size_t n) {
   std::size_t i = 0;
 #if QUIB_HAVE_AVX2_PATHS
   if (width == Width::Sixteen) i = recovery_lumas_widest(p, light, shadow, n);

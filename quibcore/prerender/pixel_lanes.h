@@ -118,6 +118,22 @@ template <class V>
   std::memcpy(p, f, sizeof f);
 }
 
+// Calls step(c, i) with the planes c of the pixels p[i .. i + L) for every whole vector from
+// `start` on, and stores c back where it returns true; returns where it stopped. The step should be
+// inlined (an always_inline lambda), so it is compiled for the caller's vector width.
+template <class V, class Step>
+[[gnu::always_inline]] inline std::size_t update_pixel_groups(Rgbf* p, std::size_t start, std::size_t n,
+                                                              const Step& step) {
+  constexpr std::size_t L = lane_count<V>;
+  std::size_t i = start;
+  for (; i + L <= n; i += L) {
+    Planes<V> c;
+    load_planes(c, p + i);
+    if (step(c, i)) store_planes(p + i, c);
+  }
+  return i;
+}
+
 // True when every lane of the three planes lies in [+0, 65536): the range where the forms below
 // take the scalar steps (hues stay far from the limits of trunc_small, no channel is NaN, infinite,
 // negative or a negative zero).

@@ -30,43 +30,36 @@ Rgbf toon_pixel(Rgbf c, float k) {
 template <class V>
 [[gnu::always_inline]] inline std::size_t posterize_groups(Rgbf* p, std::size_t start, std::size_t n,
                                                            float k) {
-  constexpr std::size_t L = lanes::lane_count<V>;
-  std::size_t i = start;
-  for (; i + L <= n; i += L) {
-    lanes::Planes<V> c;
-    lanes::load_planes(c, p + i);
-    if (!lanes::moderate_non_negative(c)) {
-      for (std::size_t j = i; j < i + L; ++j) p[j] = toon_pixel(p[j], k);
-      continue;
-    }
-    const lanes::HsvPlanes<V> hsv = lanes::rgb_to_hsv_of(c);
-    const V s = lanes::clamp01_of(hsv.s * 1.1f + 0.03f);
-    const V v = lanes::clamp01_of(lanes::round_non_negative_of(hsv.v * k) / k);
-    lanes::store_planes(p + i, lanes::hsv_to_rgb_of(hsv.h, s, v));
-  }
-  return i;
+  return lanes::update_pixel_groups<V>(
+      p, start, n, [p, k](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
+        if (!lanes::moderate_non_negative(c)) {
+          for (std::size_t j = i; j < i + lanes::lane_count<V>; ++j) p[j] = toon_pixel(p[j], k);
+          return false;
+        }
+        const lanes::HsvPlanes<V> hsv = lanes::rgb_to_hsv_of(c);
+        const V s = lanes::clamp01_of(hsv.s * 1.1f + 0.03f);
+        const V v = lanes::clamp01_of(lanes::round_non_negative_of(hsv.v * k) / k);
+        c = lanes::hsv_to_rgb_of(hsv.h, s, v);
+        return true;
+      });
 }
 
 // blend_rgb(pixel, black, q[i]·t) over whole vectors from `start`.
 template <class V>
-[[gnu::always_inline]] inline std::size_t ink_groups(Rgbf* p, const float* q, std::size_t start,
-                                                     std::size_t n, float t) {
-  constexpr std::size_t L = lanes::lane_count<V>;
-  std::size_t i = start;
-  for (; i + L <= n; i += L) {
-    lanes::Planes<V> c;
-    lanes::load_planes(c, p + i);
-    V e;
-    std::memcpy(&e, q + i, sizeof e);
-    const V k = lanes::clamp01_of(e * t);
-    const V keep = 1.0f - k;
-    const V black = 0.0f * k;
-    c.r = c.r * keep + black;
-    c.g = c.g * keep + black;
-    c.b = c.b * keep + black;
-    lanes::store_planes(p + i, c);
-  }
-  return i;
+[[gnu::always_inline]] inline std::size_t ink_groups(Rgbf* p, const float* q, std::size_t start, std::size_t n,
+                                                     float t) {
+  return lanes::update_pixel_groups<V>(
+      p, start, n, [q, t](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
+        V e;
+        std::memcpy(&e, q + i, sizeof e);
+        const V k = lanes::clamp01_of(e * t);
+        const V keep = 1.0f - k;
+        const V black = 0.0f * k;
+        c.r = c.r * keep + black;
+        c.g = c.g * keep + black;
+        c.b = c.b * keep + black;
+        return true;
+      });
 }
 
 #if QUIB_HAVE_AVX2_PATHS
