@@ -133,20 +133,17 @@ CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int
   return {{sr / n, sg / n, sb / n}, sl / n};
 }
 
-// The recovery step over whole vectors of pixels from `start`: recovery_luma_groups writes each
-// pixel's luma l and 1 − l, recovery_shift_groups lifts every channel by shadow·s·0.55 (s > 0) and
-// then lowers it by light·hl·0.45 (hl > 0), clamping after each. Both return where they stopped.
+// Steps over whole vectors of pixels from `start`: luma_groups writes each pixel's luma,
+// recovery_shift_groups lifts every channel by shadow·s·0.55 (s > 0) and then lowers it by
+// light·hl·0.45 (hl > 0), clamping after each. Both return where they stopped.
 template <class V>
-[[gnu::always_inline]] inline std::size_t recovery_luma_groups(Rgbf* p, float* light, float* shadow,
-                                                               std::size_t start, std::size_t n) {
+[[gnu::always_inline]] inline std::size_t luma_groups(Rgbf* p, float* lumas, std::size_t start,
+                                                      std::size_t n) {
   // Reads only: the planes are not stored back.
   return lanes::update_pixel_groups<V>(
-      p, start, n,
-      [light, shadow](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
+      p, start, n, [lumas](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
         const V l = lanes::clamp01_of(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
-        const V dark = 1.0f - l;
-        std::memcpy(light + i, &l, sizeof l);
-        std::memcpy(shadow + i, &dark, sizeof dark);
+        std::memcpy(lumas + i, &l, sizeof l);
         return false;
       });
 }
@@ -178,12 +175,11 @@ template <class V>
 }
 
 #if QUIB_HAVE_AVX2_PATHS
-QUIB_TARGET_AVX2 std::size_t recovery_lumas_wide(Rgbf* p, float* light, float* shadow, std::size_t n) {
-  return recovery_luma_groups<lanes::Vec8>(p, light, shadow, 0, n);
+QUIB_TARGET_AVX2 std::size_t lumas_wide(Rgbf* p, float* lumas, std::size_t n) {
+  return luma_groups<lanes::Vec8>(p, lumas, 0, n);
 }
-__attribute__((target("avx512f"))) std::size_t recovery_lumas_widest(Rgbf* p, float* light, float* shadow,
-                                                                     std::size_t n) {
-  return recovery_luma_groups<lanes::Vec16>(p, light, shadow, 0, n);
+__attribute__((target("avx512f"))) std::size_t lumas_widest(Rgbf* p, float* lumas, std::size_t n) {
+  return luma_groups<lanes::Vec16>(p, lumas, 0, n);
 }
 QUIB_TARGET_AVX2 std::size_t recovery_shifts_wide(Rgbf* p, const float* shadow, const float* light, std::size_t n,
                                                   float s, float hl) {
@@ -196,17 +192,15 @@ __attribute__((target("avx512f"))) std::size_t recovery_shifts_widest(Rgbf* p, c
 }
 #endif
 
-void recovery_lumas(Width width, Rgbf* p, float* light, float* shadow, std::size_t n) {
+// lumas[i] = the clamped luma of p[i] (pixel_luma) for i in [0, n).
+void lumas_of(Width width, Rgbf* p, float* lumas, std::size_t n) {
   std::size_t i = 0;
 #if QUIB_HAVE_AVX2_PATHS
-  if (width == Width::Sixteen) i = recovery_lumas_widest(p, light, shadow, n);
-  if (width == Width::Eight) i = recovery_lumas_wide(p, light, shadow, n);
+  if (width == Width::Sixteen) i = lumas_widest(p, lumas, n);
+  if (width == Width::Eight) i = lumas_wide(p, lumas, n);
 #endif
-  i = recovery_luma_groups<lanes::Vec4>(p, light, shadow, i, n);
-  for (; i < n; ++i) {
-    light[i] = luma(p[i]);
-    shadow[i] = 1.0f - light[i];
-  }
+  i = luma_groups<lanes::Vec4>(p, lumas, i, n);
+  for (; i < n; ++i) lumas[i] = luma(p[i]);
 }
 
 void recovery_shifts(Width width, Rgbf* p, const float* shadow, const float* light, std::size_t n, float s,
@@ -274,7 +268,8 @@ void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_
     for (std::size_t b0 = begin; b0 < end; b0 += BLOCK) {
       const std::size_t n = std::min(BLOCK, end - b0);
       Rgbf* p = &pixels[b0];
-      recovery_lumas(width, p, light, shadow, n);
+      lumas_of(width, p, light, n);
+      for (std::size_t j = 0; j < n; ++j) shadow[j] = 1.0f - light[j];
       if (s > 0.0f) pow_floats(shadow, shadow, n, 1.35f);
       if (hl > 0.0f) pow_floats(light, light, n, 1.45f);
       recovery_shifts(width, p, shadow, light, n, s, hl);
@@ -302,8 +297,10 @@ void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
   // The factors come from the whole pixel, so they are taken before any channel changes; each
   // channel's blur then reads only its own channel, which its last pass alone writes.
   FloatMap factor(pixels.size());
+  const Width width = lanes::usable_width();
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) factor[i] = clamp01((luma(pixels[i]) - 0.62f) / 0.38f);
+    lumas_of(width, &pixels[begin], &factor[begin], end - begin);
+    for (std::size_t i = begin; i < end; ++i) factor[i] = clamp01((factor[i] - 0.62f) / 0.38f);
   });
   const float amount = std::min(strength, 1.0f);
   auto add = [amount](auto v, auto bright) __attribute__((always_inline)) {
