@@ -10,6 +10,7 @@
 
 #include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/float_math.h"
+#include "quibcore/prerender/pixel_lanes.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
 #include "quibcore/prerender/window_filters.h"
@@ -21,8 +22,9 @@
 namespace quib {
 namespace {
 
-using Vec8 = float __attribute__((vector_size(32)));
-using Vec16 = float __attribute__((vector_size(64)));
+using lanes::Vec16;
+using lanes::Vec8;
+using lanes::Width;
 
 // Vector loads and stores through references: a vector wider than the baseline's may not cross a
 // function boundary by value.
@@ -178,15 +180,6 @@ __attribute__((target("avx512f"))) std::size_t weighted_sums_widest(const float*
 }
 #endif
 
-// Vector width of this call's loops: the widest the processor has and the switches allow.
-enum class Width { Four, Eight, Sixteen };
-
-Width usable_width() {
-  if (widest_vectors_enabled()) return Width::Sixteen;
-  if (wide_vectors_enabled()) return Width::Eight;
-  return Width::Four;
-}
-
 // −(d·d) / den with d = rgb_distance(a[i], b[i]) into arg[i] for i in [0, n).
 void range_arguments_row(Width width, const float* a, const float* b, std::size_t apart, float den, float* arg,
                          std::size_t n) {
@@ -252,7 +245,7 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
   const std::size_t factor_w = uw + 2 * ur;
   const std::size_t apart = uw + 4 * ur;
   const std::size_t per_row = forward.size() * factor_w;
-  const Width width = usable_width();
+  const Width width = lanes::usable_width();
   PixelBuffer out(pixels.size());
   for_each_band(h, 4, [&](int y0, int y1) {
     // The window's rows as separate r, g, b arrays with replicated pixels in the padding, so the

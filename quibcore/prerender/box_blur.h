@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "quibcore/prerender/box_stream.h"
+#include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/pixel_buffer.h"
 #include "quibcore/prerender/row_bands.h"
 
@@ -73,6 +74,17 @@ inline std::array<int, 3> gaussian_radii(int r) {
   return {r, r / 2 + 1, r};
 }
 
+// Rows [y0, y1) of a w-wide plane handed to a sink; the wide form compiles the sink, inlined, for
+// the wider instruction set, as the blur's own row loops are.
+template <class Sink>
+[[gnu::always_inline]] inline void sink_rows(const Sink& sink, const float* plane, std::size_t w, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) sink(y, 0, plane + static_cast<std::size_t>(y) * w, w);
+}
+template <class Sink>
+QUIB_TARGET_AVX2 void sink_rows_wide(const Sink& sink, const float* plane, std::size_t w, int y0, int y1) {
+  sink_rows(sink, plane, w, y0, y1);
+}
+
 // Box passes of the radii `radii` over each channel in turn, every pass clamped to 0..1 (the last
 // one by its sink): the first pass reads source_for(w, c), the last one's means go to
 // sink_for(w, c). Channels never mix, so the sums are those of the interleaved form. A pass may not
@@ -110,8 +122,13 @@ void box_channels(int w, int h, std::span<const int> radii, bool sink_writes_sou
     }
     if (current != nullptr) {
       // A single pass: its clamped means, which clamping again leaves as they are, to the sink.
+      const bool wide = wide_vectors_enabled();
       for_each_band(h, 8, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) sink(y, 0, current + static_cast<std::size_t>(y) * uw, uw);
+        if (wide) {
+          sink_rows_wide(sink, current, uw, y0, y1);
+        } else {
+          sink_rows(sink, current, uw, y0, y1);
+        }
       });
     }
   }

@@ -7,6 +7,7 @@
 
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/color_ops.h"
+#include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/pixel_buffer.h"
 #include "quibcore/prerender/row_bands.h"
 
@@ -87,7 +88,7 @@ ToneParams tone_params(const PreRenderColorSettings& s) {
   return t;
 }
 
-// Steps 2 to 5 on one pixel.
+// Steps 2 to 5 on one pixel, all but the gamma power, which apply_gamma takes for many pixels at once.
 Rgbf apply_tone(Rgbf src, const PreRenderColorSettings& s, const ToneParams& t) {
   Rgbf c{clamp01((s.zero_red ? 0.0f : channel(src, s.out_r_source)) * t.gain_r),
          clamp01((s.zero_green ? 0.0f : channel(src, s.out_g_source)) * t.gain_g),
@@ -97,11 +98,18 @@ Rgbf apply_tone(Rgbf src, const PreRenderColorSettings& s, const ToneParams& t) 
   }
   auto level = [&](float v) {
     v = clamp01((v - t.black) / t.level_span);
-    v = clamp01((v - 0.5f) * t.contrast + 0.5f + t.brightness);
-    // pow(v, 1) is v exactly, so the neutral gamma skips the call.
-    return t.inverse_gamma == 1.0f ? v : std::pow(v, t.inverse_gamma);
+    return clamp01((v - 0.5f) * t.contrast + 0.5f + t.brightness);
   };
   return {level(c.r), level(c.g), level(c.b)};
+}
+
+// The gamma power of step 5 on every channel of the pixels [begin, end).
+void apply_gamma(PixelBuffer& px, std::size_t begin, std::size_t end, const ToneParams& t) {
+  // pow(v, 1) is v exactly, so the neutral gamma skips the powers.
+  if (t.inverse_gamma == 1.0f || begin == end) return;
+  static_assert(sizeof(Rgbf) == 3 * sizeof(float), "pixels are three packed floats");
+  float* channels = &px[begin].r;
+  pow_floats(channels, channels, (end - begin) * 3, t.inverse_gamma);
 }
 
 int luma_bin(const Rgbf& c) {
@@ -374,6 +382,7 @@ void apply_color_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRend
     for (std::size_t i = begin; i < end; ++i) {
       px[i] = apply_tone(load_working_pixel(&rgba[i * 4], s), s, tone);
     }
+    apply_gamma(px, begin, end, tone);
   });
   if (s.histogram_equalization) {
     equalize_histogram(px);

@@ -19,6 +19,7 @@
 #include "quibcore/prerender/outline_simd.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/simd4.h"
+#include "quibcore/prerender/toon_pixels.h"
 #include "quibcore/util/worker_pool.h"
 
 namespace quib {
@@ -192,10 +193,7 @@ void apply_edge_detect(PixelBuffer& pixels, int w, int h, EdgeMode mode, float s
 void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_strength) {
   const float k = static_cast<float>(std::max(levels, 2) - 1);
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Hsv hsv = rgb_to_hsv(pixels[i]);
-      pixels[i] = hsv_to_rgb(hsv.h, clamp01(hsv.s * 1.1f + 0.03f), clamp01(round_half_away(hsv.v * k) / k));
-    }
+    toon_posterize(&pixels[begin], end - begin, k);
   });
   const float t = clamp01(edge_strength);
   if (!(t > 0.0f)) {
@@ -203,11 +201,7 @@ void apply_toon(PixelBuffer& pixels, int w, int h, int levels, float edge_streng
   }
   FloatMap e = edge_map_of_pixels(pixels, w, h, EdgeMode::XDoG);
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    // The ink bases replace the edges; most pixels lie below the ink threshold, and pow(0, 0.72)
-    // is 0, so only the others pay for the power.
-    for (std::size_t i = begin; i < end; ++i) e[i] = clamp01((clamp01(e[i]) - 0.24f) / 0.76f);
-    pow_where_positive(&e[begin], end - begin, 0.72f);
-    for (std::size_t i = begin; i < end; ++i) pixels[i] = blend_rgb(pixels[i], Rgbf{0.0f, 0.0f, 0.0f}, e[i] * t);
+    toon_ink(&pixels[begin], &e[begin], end - begin, t);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -12,11 +13,17 @@
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/float_math.h"
 #include "quibcore/prerender/noise.h"
+#include "quibcore/prerender/pixel_lanes.h"
 #include "quibcore/prerender/row_bands.h"
 #include "quibcore/prerender/window_filters.h"
 
+// The vector helpers are inlined into the functions compiled for their width (see pixel_lanes.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace quib {
 namespace {
+
+using lanes::Width;
 
 // pixel_luma written out here so per-pixel loops can inline and vectorise it: the same products,
 // sums and clamp.
@@ -47,9 +54,29 @@ struct ChannelUpdateSink {
   std::size_t w;
   int channel;
   Fn fn;
-  float operator()(int y, std::size_t x0, const float* blurred, std::size_t n) const {
+  // Inlined into the blur's row loop, so it is compiled for that loop's instruction set.
+  [[gnu::always_inline]] float operator()(int y, std::size_t x0, const float* blurred, std::size_t n) const {
     float* row = &pixels[static_cast<std::size_t>(y) * w + x0].r + channel;
-    for (std::size_t f = 0; f < n; ++f) row[f * 3] = fn(row[f * 3], clamp01(blurred[f]));
+    // The channel's values are copied out of the pixels a stretch at a time, so the update itself
+    // runs over plain arrays, eight values per step (fn takes floats and vectors of eight alike).
+    constexpr std::size_t STRETCH = 64;
+    float values[STRETCH];
+    for (std::size_t f0 = 0; f0 < n; f0 += STRETCH) {
+      const std::size_t m = std::min(STRETCH, n - f0);
+      float* at = row + f0 * 3;
+      for (std::size_t f = 0; f < m; ++f) values[f] = at[f * 3];
+      const float* b = blurred + f0;
+      std::size_t f = 0;
+      for (; f + 8 <= m; f += 8) {
+        lanes::Vec8 v, bv;
+        std::memcpy(&v, values + f, sizeof v);
+        std::memcpy(&bv, b + f, sizeof bv);
+        v = fn(v, lanes::clamp01_of(bv));
+        std::memcpy(values + f, &v, sizeof v);
+      }
+      for (; f < m; ++f) values[f] = fn(values[f], clamp01(b[f]));
+      for (f = 0; f < m; ++f) at[f * 3] = values[f];
+    }
     return 0.0f;
   }
 };
@@ -66,7 +93,9 @@ struct ChannelUpdates {
 // blur's last pass delivers each row, so the blurred image is never stored whole.
 void add_detail(PixelBuffer& pixels, int w, int h, std::span<const int> radii, float s, float gain) {
   if (pixels.empty() || w <= 0 || h <= 0) return;
-  auto detail = [s, gain](float v, float b) { return clamp01(v + (v - b) * s * gain); };
+  auto detail = [s, gain](auto v, auto b) __attribute__((always_inline)) {
+    return lanes::clamp01_of(v + (v - b) * s * gain);
+  };
   box_channels(w, h, radii, true, ChannelSources{pixels.data()}, ChannelUpdates<decltype(detail)>{pixels.data(), detail});
 }
 
@@ -104,6 +133,98 @@ CellMean cell_mean(const PixelBuffer& pixels, int w, int x0, int y0, int x1, int
   return {{sr / n, sg / n, sb / n}, sl / n};
 }
 
+// Steps over whole vectors of pixels from `start`: luma_groups writes each pixel's luma,
+// recovery_shift_groups lifts every channel by shadow·s·0.55 (s > 0) and then lowers it by
+// light·hl·0.45 (hl > 0), clamping after each. Both return where they stopped.
+template <class V>
+[[gnu::always_inline]] inline std::size_t luma_groups(Rgbf* p, float* lumas, std::size_t start,
+                                                      std::size_t n) {
+  // Reads only: the planes are not stored back.
+  return lanes::update_pixel_groups<V>(
+      p, start, n, [lumas](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
+        const V l = lanes::clamp01_of(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
+        std::memcpy(lumas + i, &l, sizeof l);
+        return false;
+      });
+}
+
+template <class V>
+[[gnu::always_inline]] inline std::size_t recovery_shift_groups(Rgbf* p, const float* shadow, const float* light,
+                                                                std::size_t start, std::size_t n, float s,
+                                                                float hl) {
+  return lanes::update_pixel_groups<V>(
+      p, start, n, [shadow, light, s, hl](lanes::Planes<V>& c, std::size_t i) __attribute__((always_inline)) {
+        if (s > 0.0f) {
+          V lift;
+          std::memcpy(&lift, shadow + i, sizeof lift);
+          lift = lift * s * 0.55f;
+          c.r = lanes::clamp01_of(c.r + lift);
+          c.g = lanes::clamp01_of(c.g + lift);
+          c.b = lanes::clamp01_of(c.b + lift);
+        }
+        if (hl > 0.0f) {
+          V cut;
+          std::memcpy(&cut, light + i, sizeof cut);
+          cut = cut * hl * 0.45f;
+          c.r = lanes::clamp01_of(c.r - cut);
+          c.g = lanes::clamp01_of(c.g - cut);
+          c.b = lanes::clamp01_of(c.b - cut);
+        }
+        return true;
+      });
+}
+
+#if QUIB_HAVE_AVX2_PATHS
+QUIB_TARGET_AVX2 std::size_t lumas_wide(Rgbf* p, float* lumas, std::size_t n) {
+  return luma_groups<lanes::Vec8>(p, lumas, 0, n);
+}
+__attribute__((target("avx512f"))) std::size_t lumas_widest(Rgbf* p, float* lumas, std::size_t n) {
+  return luma_groups<lanes::Vec16>(p, lumas, 0, n);
+}
+QUIB_TARGET_AVX2 std::size_t recovery_shifts_wide(Rgbf* p, const float* shadow, const float* light, std::size_t n,
+                                                  float s, float hl) {
+  return recovery_shift_groups<lanes::Vec8>(p, shadow, light, 0, n, s, hl);
+}
+__attribute__((target("avx512f"))) std::size_t recovery_shifts_widest(Rgbf* p, const float* shadow,
+                                                                      const float* light, std::size_t n, float s,
+                                                                      float hl) {
+  return recovery_shift_groups<lanes::Vec16>(p, shadow, light, 0, n, s, hl);
+}
+#endif
+
+// lumas[i] = the clamped luma of p[i] (pixel_luma) for i in [0, n).
+void lumas_of(Width width, Rgbf* p, float* lumas, std::size_t n) {
+  std::size_t i = 0;
+#if QUIB_HAVE_AVX2_PATHS
+  if (width == Width::Sixteen) i = lumas_widest(p, lumas, n);
+  if (width == Width::Eight) i = lumas_wide(p, lumas, n);
+#endif
+  i = luma_groups<lanes::Vec4>(p, lumas, i, n);
+  for (; i < n; ++i) lumas[i] = luma(p[i]);
+}
+
+void recovery_shifts(Width width, Rgbf* p, const float* shadow, const float* light, std::size_t n, float s,
+                     float hl) {
+  std::size_t i = 0;
+#if QUIB_HAVE_AVX2_PATHS
+  if (width == Width::Sixteen) i = recovery_shifts_widest(p, shadow, light, n, s, hl);
+  if (width == Width::Eight) i = recovery_shifts_wide(p, shadow, light, n, s, hl);
+#endif
+  i = recovery_shift_groups<lanes::Vec4>(p, shadow, light, i, n, s, hl);
+  for (; i < n; ++i) {
+    Rgbf c = p[i];
+    if (s > 0.0f) {
+      const float lift = shadow[i] * s * 0.55f;
+      c = clamp_rgb({c.r + lift, c.g + lift, c.b + lift});
+    }
+    if (hl > 0.0f) {
+      const float cut = light[i] * hl * 0.45f;
+      c = clamp_rgb({c.r - cut, c.g - cut, c.b - cut});
+    }
+    p[i] = c;
+  }
+}
+
 }  // namespace
 
 void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
@@ -117,8 +238,9 @@ void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
   const float keep = 1.0f - t;
   // The painted value is the stepped Gaussian of the bilateral result, blended in as the blur's
   // rows arrive.
-  auto paint = [k, t, keep](float v, float blurred) {
-    const float painted = clamp01(round_half_away(blurred * k) / k);
+  auto paint = [k, t, keep](auto v, auto blurred) __attribute__((always_inline)) {
+    // blurred·k lies in [+0, 15], where this rounding is round_half_away's.
+    const auto painted = lanes::clamp01_of(lanes::round_non_negative_of(blurred * k) / k);
     return v * keep + painted * t;
   };
   box_channels(w, h, gaussian_radii(2), false, ChannelSources{b.data()},
@@ -138,30 +260,19 @@ void apply_pixelate(PixelBuffer& pixels, int w, int h, int size) {
 void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_recovery) {
   const float s = clamp01(shadow_recovery);
   const float hl = clamp01(highlight_recovery);
+  const Width width = lanes::usable_width();
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    // The powers of a block of pixels are taken together, so they can go four at a time.
+    // The powers of a block of pixels are taken together, so they can go many at a time.
     constexpr std::size_t BLOCK = 256;
     float shadow[BLOCK], light[BLOCK];
     for (std::size_t b0 = begin; b0 < end; b0 += BLOCK) {
       const std::size_t n = std::min(BLOCK, end - b0);
-      for (std::size_t j = 0; j < n; ++j) {
-        light[j] = luma(pixels[b0 + j]);
-        shadow[j] = 1.0f - light[j];
-      }
+      Rgbf* p = &pixels[b0];
+      lumas_of(width, p, light, n);
+      for (std::size_t j = 0; j < n; ++j) shadow[j] = 1.0f - light[j];
       if (s > 0.0f) pow_floats(shadow, shadow, n, 1.35f);
       if (hl > 0.0f) pow_floats(light, light, n, 1.45f);
-      for (std::size_t j = 0; j < n; ++j) {
-        Rgbf c = pixels[b0 + j];
-        if (s > 0.0f) {
-          const float lift = shadow[j] * s * 0.55f;
-          c = clamp_rgb({c.r + lift, c.g + lift, c.b + lift});
-        }
-        if (hl > 0.0f) {
-          const float cut = light[j] * hl * 0.45f;
-          c = clamp_rgb({c.r - cut, c.g - cut, c.b - cut});
-        }
-        pixels[b0 + j] = c;
-      }
+      recovery_shifts(width, p, shadow, light, n, s, hl);
     }
   });
 }
@@ -186,11 +297,15 @@ void apply_bloom(PixelBuffer& pixels, int w, int h, float strength) {
   // The factors come from the whole pixel, so they are taken before any channel changes; each
   // channel's blur then reads only its own channel, which its last pass alone writes.
   FloatMap factor(pixels.size());
+  const Width width = lanes::usable_width();
   for_each_pixel_range(pixels.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) factor[i] = clamp01((luma(pixels[i]) - 0.62f) / 0.38f);
+    lumas_of(width, &pixels[begin], &factor[begin], end - begin);
+    for (std::size_t i = begin; i < end; ++i) factor[i] = clamp01((factor[i] - 0.62f) / 0.38f);
   });
   const float amount = std::min(strength, 1.0f);
-  auto add = [amount](float v, float bright) { return clamp01(v + bright * amount * 0.55f); };
+  auto add = [amount](auto v, auto bright) __attribute__((always_inline)) {
+    return lanes::clamp01_of(v + bright * amount * 0.55f);
+  };
   const Rgbf* source = pixels.data();
   box_channels(
       w, h, gaussian_radii(3), true,

@@ -70,6 +70,22 @@ constexpr double LOG2_TABLE[16][2] = {
     {0x1.886e6037841edp-1, 0x1.88e9c2c1b9ff8p-2},  {0x1.767dcf5534862p-1, 0x1.ce0a44eb17bccp-2},
 };
 
+// The two columns of LOG2_TABLE as separate arrays, for lookups by register permutes.
+struct Log2Columns {
+  double invc[16], logc[16];
+};
+constexpr Log2Columns log2_columns() {
+  Log2Columns c{};
+  for (int i = 0; i < 16; ++i) {
+    c.invc[i] = LOG2_TABLE[i][0];
+    c.logc[i] = LOG2_TABLE[i][1];
+  }
+  return c;
+}
+constexpr Log2Columns LOG2_COLUMNS = log2_columns();
+constexpr const double* LOG2_INVC = LOG2_COLUMNS.invc;
+constexpr const double* LOG2_LOGC = LOG2_COLUMNS.logc;
+
 // pow(x, y) = 2^(y·log2 x) for positive normal x; `fits` gets the lanes whose y·log2 x stays in the
 // range the plain steps cover (the library takes its overflow and underflow paths elsewhere).
 __attribute__((target("avx2,fma"))) inline __m128 pow4(__m128 x, __m256d y, int& fits) {
@@ -108,6 +124,18 @@ __attribute__((target("avx2,fma"))) inline __m128 pow4(__m128 x, __m256d y, int&
 
 QUIB_AVX512_INTRINSICS_BEGIN
 
+// EXP2_TABLE[k & 31] for eight 64-bit lanes, by register permutes (the table is four registers)
+// rather than a gather from memory, which costs several times as much.
+__attribute__((target("avx512f"))) inline __m512i exp2_table_entries(__m512i k) {
+  const __m512i t0 = _mm512_loadu_si512(EXP2_TABLE);
+  const __m512i t1 = _mm512_loadu_si512(EXP2_TABLE + 8);
+  const __m512i t2 = _mm512_loadu_si512(EXP2_TABLE + 16);
+  const __m512i t3 = _mm512_loadu_si512(EXP2_TABLE + 24);
+  const __m512i low = _mm512_permutex2var_epi64(t0, k, t1);   // index bits 0..3
+  const __m512i high = _mm512_permutex2var_epi64(t2, k, t3);
+  return _mm512_mask_blend_epi64(_mm512_test_epi64_mask(k, _mm512_set1_epi64(16)), low, high);
+}
+
 // The same steps as exp4 on sixteen lanes, as two halves of eight doubles.
 __attribute__((target("avx512f,avx512dq"))) inline __m512d exp8_before_rounding(__m256 x) {
   const __m512d xd = _mm512_cvtps_pd(x);
@@ -117,8 +145,7 @@ __attribute__((target("avx512f,avx512dq"))) inline __m512d exp8_before_rounding(
   const __m512i ki = _mm512_castpd_si512(kd);
   kd = _mm512_sub_pd(kd, shift);
   const __m512d r = _mm512_fmsub_pd(inv, xd, kd);
-  const __m512i index = _mm512_and_si512(ki, _mm512_set1_epi64(31));
-  const __m512i t = _mm512_add_epi64(_mm512_i64gather_epi64(index, EXP2_TABLE, 8), _mm512_slli_epi64(ki, 47));
+  const __m512i t = _mm512_add_epi64(exp2_table_entries(ki), _mm512_slli_epi64(ki, 47));
   const __m512d z = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.c6af84b912394p-20), _mm512_set1_pd(0x1.ebfce50fac4f3p-13));
   const __m512d r2 = _mm512_mul_pd(r, r);
   __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.62e42ff0c52d6p-6), _mm512_set1_pd(1.0));
@@ -144,6 +171,85 @@ __attribute__((target("avx512f,avx512dq"))) void exp_floats_widest(const float* 
     _mm512_storeu_ps(out + i, _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1));
   }
   exp_floats_wide(in + i, out + i, n - i);
+}
+
+// pow4's steps on eight lanes in one register of doubles; the eight floats are rounded at the end.
+__attribute__((target("avx512f,avx512dq"))) inline __m256 pow8(__m256 x, __m512d y, __mmask8& fits) {
+  const __m256i ix = _mm256_castps_si256(x);
+  const __m256i tmp = _mm256_sub_epi32(ix, _mm256_set1_epi32(0x3f330000));
+  const __m256i i = _mm256_and_si256(_mm256_srli_epi32(tmp, 19), _mm256_set1_epi32(15));
+  const __m256i top = _mm256_and_si256(tmp, _mm256_set1_epi32(static_cast<int>(0xff800000u)));
+  const __m256 z_single = _mm256_castsi256_ps(_mm256_sub_epi32(ix, top));
+  const __m512d k = _mm512_cvtepi32_pd(_mm256_srai_epi32(top, 23));
+  const __m512i i64 = _mm512_cvtepu32_epi64(i);
+  const __m512d invc = _mm512_permutex2var_pd(_mm512_loadu_pd(LOG2_INVC), i64, _mm512_loadu_pd(LOG2_INVC + 8));
+  const __m512d logc = _mm512_permutex2var_pd(_mm512_loadu_pd(LOG2_LOGC), i64, _mm512_loadu_pd(LOG2_LOGC + 8));
+  const __m512d r = _mm512_fmadd_pd(_mm512_cvtps_pd(z_single), invc, _mm512_set1_pd(-1.0));
+  const __m512d y0 = _mm512_add_pd(k, logc);
+  const __m512d p = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.27616c9496e0bp-2), _mm512_set1_pd(-0x1.71969a075c67ap-2));
+  const __m512d q2 = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.ec70a6ca7baddp-2), _mm512_set1_pd(-0x1.7154748bef6c8p-1));
+  const __m512d r2 = _mm512_mul_pd(r, r);
+  __m512d q = _mm512_fmadd_pd(r, _mm512_set1_pd(0x1.71547652ab82bp+0), y0);
+  const __m512d r4 = _mm512_mul_pd(r2, r2);
+  q = _mm512_fmadd_pd(r2, q2, q);
+  const __m512d logx = _mm512_fmadd_pd(p, r4, q);
+  const __m512d ylogx = _mm512_mul_pd(y, logx);
+  const __m512i high = _mm512_and_si512(_mm512_srli_epi64(_mm512_castpd_si512(ylogx), 47), _mm512_set1_epi64(0xffff));
+  fits = _mm512_cmpgt_epi64_mask(_mm512_set1_epi64(0x80bf), high);
+  const __m512d shift = _mm512_set1_pd(0x1.8p+47);
+  __m512d kd = _mm512_add_pd(ylogx, shift);
+  const __m512i ki = _mm512_castpd_si512(kd);
+  kd = _mm512_sub_pd(kd, shift);
+  const __m512d rr = _mm512_sub_pd(ylogx, kd);
+  const __m512i t = _mm512_add_epi64(exp2_table_entries(ki), _mm512_slli_epi64(ki, 47));
+  const __m512d zz = _mm512_fmadd_pd(rr, _mm512_set1_pd(0x1.c6af84b912394p-5), _mm512_set1_pd(0x1.ebfce50fac4f3p-3));
+  const __m512d rr2 = _mm512_mul_pd(rr, rr);
+  __m512d e = _mm512_fmadd_pd(rr, _mm512_set1_pd(0x1.62e42ff0c52d6p-1), _mm512_set1_pd(1.0));
+  e = _mm512_fmadd_pd(zz, rr2, e);
+  return _mm512_cvtpd_ps(_mm512_mul_pd(e, _mm512_castsi512_pd(t)));
+}
+
+__attribute__((target("avx2,fma"))) void pow_floats_wide(const float* in, float* out, std::size_t n, float y,
+                                                         bool only_positive);
+
+// pow_floats_wide sixteen lanes at a time; a group with a lane the plain steps do not cover (a base
+// that is not a positive normal number, or a result outside their range) goes to the narrower form.
+__attribute__((target("avx512f,avx512dq"))) void pow_floats_widest(const float* in, float* out, std::size_t n,
+                                                                   float y, bool only_positive) {
+  std::uint32_t iy;
+  std::memcpy(&iy, &y, sizeof iy);
+  if (2 * iy - 1 > 0xfefffffeu) {
+    pow_floats_wide(in, out, n, y, only_positive);
+    return;
+  }
+  const __m512d yd = _mm512_set1_pd(static_cast<double>(y));
+  const __m512 ones = _mm512_set1_ps(1.0f);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512 in16 = _mm512_loadu_ps(in + i);
+    const __mmask16 wanted = only_positive ? _mm512_cmp_ps_mask(in16, _mm512_setzero_ps(), _CMP_GT_OQ) : 0xFFFF;
+    if (wanted == 0) {
+      _mm512_storeu_ps(out + i, in16);
+      continue;
+    }
+    const __m512 x = _mm512_mask_blend_ps(wanted, ones, in16);
+    const __m512i offset = _mm512_sub_epi32(_mm512_castps_si512(x), _mm512_set1_epi32(0x00800000));
+    if (_mm512_cmplt_epu32_mask(offset, _mm512_set1_epi32(0x7f000000)) != 0xFFFF) {
+      pow_floats_wide(in + i, out + i, 16, y, only_positive);
+      continue;
+    }
+    __mmask8 fits_lo, fits_hi;
+    const __m256 lo = pow8(_mm512_castps512_ps256(x), yd, fits_lo);
+    const __m256 hi = pow8(_mm512_extractf32x8_ps(x, 1), yd, fits_hi);
+    const __mmask16 fits = static_cast<__mmask16>(fits_lo | (fits_hi << 8));
+    if ((fits & wanted) != wanted) {
+      pow_floats_wide(in + i, out + i, 16, y, only_positive);
+      continue;
+    }
+    const __m512 v = _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+    _mm512_storeu_ps(out + i, _mm512_mask_blend_ps(wanted, in16, v));
+  }
+  pow_floats_wide(in + i, out + i, n - i, y, only_positive);
 }
 
 QUIB_AVX512_INTRINSICS_END
@@ -241,14 +347,13 @@ bool exp_form_matches(void (*form)(const float*, float*, std::size_t)) {
   return true;
 }
 
-bool pow_form_matches() {
-  if (!fma_paths_available()) return false;
+bool pow_form_matches(void (*form)(const float*, float*, std::size_t, float, bool)) {
   constexpr std::size_t N = 4096;
   float in[N], got[N];
   sample_arguments(in, N);
   for (float& v : in) v = std::fabs(v);
   for (const float y : {1.22f, 0.95f, 0.72f, 1.35f, 2.5f, 0.2f, -1.7f}) {
-    pow_floats_wide(in, got, N, y, false);
+    form(in, got, N, y, false);
     for (std::size_t i = 0; i < N; ++i) {
       if (got[i] != std::pow(in[i], y)) return false;
     }
@@ -267,8 +372,13 @@ bool exp_widest_form_usable() {
 }
 
 bool pow_form_usable() {
-  static const bool matches = pow_form_matches();
+  static const bool matches = fma_paths_available() && pow_form_matches(pow_floats_wide);
   return matches && wide_vectors_enabled();
+}
+
+bool pow_widest_form_usable() {
+  static const bool matches = widest_paths_available() && pow_form_matches(pow_floats_widest);
+  return matches && pow_form_usable() && widest_vectors_enabled();
 }
 
 #endif
@@ -326,6 +436,17 @@ bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y)
   return false;
 }
 
+bool pow_floats_widest_form(const float* in, float* out, std::size_t n, float y) {
+#if QUIB_HAVE_AVX2_PATHS
+  if (widest_paths_available()) {
+    pow_floats_widest(in, out, n, y, false);
+    return true;
+  }
+#endif
+  (void)in, (void)out, (void)n, (void)y;
+  return false;
+}
+
 void exp_floats(const float* in, float* out, std::size_t n) {
 #if QUIB_HAVE_AVX2_PATHS
   if (exp_widest_form_usable()) {
@@ -342,6 +463,10 @@ void exp_floats(const float* in, float* out, std::size_t n) {
 
 void pow_floats(const float* in, float* out, std::size_t n, float y) {
 #if QUIB_HAVE_AVX2_PATHS
+  if (pow_widest_form_usable()) {
+    pow_floats_widest(in, out, n, y, false);
+    return;
+  }
   if (pow_form_usable()) {
     pow_floats_wide(in, out, n, y, false);
     return;
@@ -352,6 +477,10 @@ void pow_floats(const float* in, float* out, std::size_t n, float y) {
 
 void pow_where_positive(float* v, std::size_t n, float y) {
 #if QUIB_HAVE_AVX2_PATHS
+  if (pow_widest_form_usable()) {
+    pow_floats_widest(v, v, n, y, true);
+    return;
+  }
   if (pow_form_usable()) {
     pow_floats_wide(v, v, n, y, true);
     return;

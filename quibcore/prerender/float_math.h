@@ -21,6 +21,7 @@ void pow_where_positive(float* v, std::size_t n, float y);
 bool exp_floats_vector_form(const float* in, float* out, std::size_t n);
 bool exp_floats_widest_form(const float* in, float* out, std::size_t n);
 bool pow_floats_vector_form(const float* in, float* out, std::size_t n, float y);
+bool pow_floats_widest_form(const float* in, float* out, std::size_t n, float y);
 
 // AVX-512 paths (sixteen lanes): true where the processor has them, the wide paths are enabled and
 // tests have not switched them off. Like the wide paths, they give exactly the baseline floats.

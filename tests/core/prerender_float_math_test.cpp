@@ -36,8 +36,10 @@ class FloatMath : public ::testing::TestWithParam<Form> {
   void expect_library_results(const std::vector<float>& in, const float* power = nullptr) const {
     std::vector<float> out(in.size());
     if (power != nullptr) {
-      if (GetParam() != Form::AsUsed) {
+      if (GetParam() == Form::VectorOnly) {
         pow_floats_vector_form(in.data(), out.data(), in.size(), *power);
+      } else if (GetParam() == Form::WidestOnly) {
+        pow_floats_widest_form(in.data(), out.data(), in.size(), *power);
       } else {
         pow_floats(in.data(), out.data(), in.size(), *power);
       }
@@ -115,6 +117,23 @@ TEST_P(FloatMath, PowerMatchesLibraryForTheExponentsInUseAndOthers) {
   for (const float& y : exponents) expect_library_results(bases, &y);
 }
 
+TEST_P(FloatMath, PowerSpecialsInsideLongGroups) {
+  // A base the plain steps do not take, or a result out of their range, hands its group of sixteen
+  // to the narrower form: at the start, middle and end of a group and in the tail.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float y : {0.72f, 300.0f, -40.0f}) {
+    for (const float special : {0.0f, -0.5f, inf, std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::denorm_min(), 1.0e-30f, 70000.0f}) {
+      for (const std::size_t at : {0u, 7u, 15u, 16u, 31u, 40u}) {
+        std::vector<float> in(45);
+        for (std::size_t i = 0; i < in.size(); ++i) in[i] = 0.05f + 0.021f * static_cast<float>(i);
+        in[at] = special;
+        expect_library_results(in, &y);
+      }
+    }
+  }
+}
+
 TEST_P(FloatMath, PowerWherePositiveLeavesTheRest) {
   // Runs of zeros, lone positives, negatives and NaN in groups of four and in the tail.
   std::vector<float> v;
@@ -124,8 +143,12 @@ TEST_P(FloatMath, PowerWherePositiveLeavesTheRest) {
                                                   : static_cast<float>(i) / 203.0f);
   }
   std::vector<float> got = v;
-  if (GetParam() != Form::AsUsed) {
+  if (GetParam() == Form::WidestOnly) {
     pow_where_positive(got.data(), got.size(), 0.95f);
+  } else if (GetParam() == Form::VectorOnly) {
+    set_widest_vectors_allowed(false);
+    pow_where_positive(got.data(), got.size(), 0.95f);
+    set_widest_vectors_allowed(true);
   } else {
     set_wide_vectors_allowed(false);
     pow_where_positive(got.data(), got.size(), 0.95f);
