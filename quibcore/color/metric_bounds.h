@@ -148,53 +148,11 @@ inline float ciede2000_sq_lower_bound(const MetricColor& sample, const MetricCol
   return ciede2000_sq_lower_bound(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
 }
 
+// A lower and an upper bound on one distance.
 struct DistanceRange {
   float lower = 0.0f;
   float upper = 0.0f;
 };
-
-// Lower and upper bounds on ciede2000_sq(sample, entry), tight enough that the nearest entry can
-// often be told without the formula. The mean hue is estimated from the bisector of the two a'b'
-// directions with a cheap arc tangent, and T and sin(2 dtheta) are bounded over the hues it may
-// be; the sign of x y comes from the chroma difference and the turn from one hue to the other
-// when both are clear of rounding.
-DistanceRange ciede2000_sq_range(const MetricColor& sample, const MetricColor& entry);
-
-// The same bounds for a few entries at once, held as columns L*, a*, b*, chroma.
-inline constexpr std::size_t kCiede2000RangeLanes = 4;
-struct Ciede2000RangeBlock {
-  float l[kCiede2000RangeLanes] = {};
-  float a[kCiede2000RangeLanes] = {};
-  float b[kCiede2000RangeLanes] = {};
-  float c[kCiede2000RangeLanes] = {};
-  float lower[kCiede2000RangeLanes] = {};
-  float upper[kCiede2000RangeLanes] = {};
-
-  void set(std::size_t lane, const MetricColor& entry) {
-    l[lane] = entry.x;
-    a[lane] = entry.y;
-    b[lane] = entry.z;
-    c[lane] = entry.w;
-  }
-};
-// Fills block.lower and block.upper for the entries in the block.
-void ciede2000_sq_ranges(const MetricColor& sample, Ciede2000RangeBlock& block);
-
-// Hue angle of (a, b) in degrees in [0, 360] to within 0.25 degrees (0 for the origin; 360 may
-// stand for 0), from one division and a short polynomial.
-[[gnu::always_inline]] inline float approx_hue_degrees(float b, float a) {
-  // Written with selects only, so that it vectorises inside the loops that call it.
-  const float ax = std::fabs(a);
-  const float ay = std::fabs(b);
-  const float high = std::max(ax, ay);
-  const float z = std::min(ax, ay) / std::max(high, 1e-30f);  // 0 at the origin
-  // atan(z) on [0, 1] to within 0.0039 radians.
-  const float first = (0.7853982f + 0.273f * (1.0f - z)) * z;
-  const float octant = ay > ax ? 1.5707964f - first : first;
-  const float angle = a < 0.0f ? 3.1415927f - octant : octant;
-  const float degrees = angle * 57.29578f;
-  return b < 0.0f ? 360.0f - degrees : degrees;
-}
 
 // Every metric's distance is a sum of non-negative terms, and one of them depends on a single
 // coordinate (the "axis": x or y of MetricColor); a rounded sum of non-negative floats is never

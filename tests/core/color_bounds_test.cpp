@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "quibcore/color/ciede2000_estimate.h"
 #include "quibcore/color/metric_bounds.h"
 #include "quibcore/color/metric_distance.h"
 #include "quibcore/color/palette.h"
@@ -104,17 +105,17 @@ TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
       const float cheap = ciede2000_sq_lower_bound(sample, entry);
       const float coarse = ciede2000_sq_coarse_lower_bound(sample, entry);
       const float cheap_upper = ciede2000_sq_upper_bound(sample, entry);
-      const DistanceRange range = ciede2000_sq_range(sample, entry);
+      const DistanceRange range = ciede2000_estimate_range(sample, entry);
       if (!(cheap <= exact && coarse <= exact && exact <= cheap_upper && range.lower <= exact &&
             exact <= range.upper)) {
         if (++failures <= 5) {
           ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x << ","
                         << entry.y << "," << entry.z << ": exact " << exact << ", cheap bounds " << cheap
-                        << " to " << cheap_upper << ", coarse " << coarse << ", range " << range.lower
+                        << " to " << cheap_upper << ", coarse " << coarse << ", estimate " << range.lower
                         << " to " << range.upper;
         }
       }
-      // The bounds are only worth having when they are close: most ranges are within 10%.
+      // The estimate is only worth having when it is close: most ranges are within 10%.
       if (exact > 1.0f) {
         ++counted;
         tight += range.upper <= 1.1f * range.lower ? 1u : 0u;
@@ -177,40 +178,6 @@ TEST(Ciede2000Bounds, PairsCatchASlipInTheCoarseBound) {
     }
     EXPECT_GT(failures, 0u) << slip.name;
   }
-}
-
-// The bounds in blocks agree with the one-pair form lane by lane.
-TEST(Ciede2000Bounds, BlockFormMatchesOnePairForm) {
-  const MetricColor sample = lab_of(0x3060C0u);
-  Ciede2000RangeBlock block;
-  for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
-    block.set(j, lab_of(entry_rgb(ansi256_palette()[40 + 17 * j])));
-  }
-  ciede2000_sq_ranges(sample, block);
-  for (std::size_t j = 0; j < kCiede2000RangeLanes; ++j) {
-    const MetricColor entry{block.l[j], block.a[j], block.b[j], block.c[j]};
-    const DistanceRange one = ciede2000_sq_range(sample, entry);
-    EXPECT_EQ(block.lower[j], one.lower) << j;
-    EXPECT_EQ(block.upper[j], one.upper) << j;
-  }
-}
-
-TEST(Ciede2000Bounds, ApproximateHueIsWithinAQuarterDegree) {
-  float worst = 0.0f;
-  for (const float radius : {1e-3f, 1.0f, 120.0f}) {
-    for (int step = 0; step < 36000; ++step) {
-      const double angle = step * 0.01 * 3.14159265358979323846 / 180.0;
-      const float a = static_cast<float>(radius * std::cos(angle));
-      const float b = static_cast<float>(radius * std::sin(angle));
-      const double reference = std::atan2(static_cast<double>(b), static_cast<double>(a)) * 180.0 /
-                               3.14159265358979323846;
-      double error = std::fmod(std::fabs(approx_hue_degrees(b, a) - reference), 360.0);
-      error = std::min(error, 360.0 - error);
-      worst = std::max(worst, static_cast<float>(error));
-    }
-  }
-  EXPECT_LT(worst, 0.25f);
-  EXPECT_EQ(approx_hue_degrees(0.0f, 0.0f), 0.0f);
 }
 
 // Every entry at or under a distance d lies within axis_reach(d) of the sample along the metric's
