@@ -36,12 +36,12 @@ void convert_row(const std::uint8_t* pixels, std::size_t count, Float4* out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * k));
     const __m128i low = _mm_unpacklo_epi8(bytes, zero);
     const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-    const __m128i lanes[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
-                              _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-    for (int i = 0; i < 4; ++i) {
-      _mm_store_ps(reinterpret_cast<float*>(out + k + static_cast<std::size_t>(i)),
-                   _mm_div_ps(_mm_cvtepi32_ps(lanes[i]), scale));
-    }
+    // Spelled out pixel by pixel: a loop over the four keeps them on the stack.
+    float* const to = reinterpret_cast<float*>(out + k);
+    _mm_store_ps(to, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scale));
+    _mm_store_ps(to + 4, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scale));
+    _mm_store_ps(to + 8, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scale));
+    _mm_store_ps(to + 12, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scale));
   }
 #endif
   for (; k < count; ++k) {
@@ -208,10 +208,119 @@ inline void add_spans(RunningSum* sums, const AxisSpan* spans, std::size_t n, co
   }
 }
 
+// The first pixel and the pixel count of a span in one pixel row (every other pixel, from the first
+// with x + y even, when interlaced).
 template <SampleAveraging AVERAGING>
-void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
-                         std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys,
-                         std::span<Rgbf> cell_means, std::span<Rgbf> sub_means) {
+inline std::size_t span_start_and_count(AxisSpan span, std::size_t y, std::size_t& count) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
+  std::size_t x = span.start;
+  if constexpr (STEP == 2) {
+    x += (x + y) & 1u;
+  }
+  count = x < span.end ? (span.end - x + STEP - 1) / STEP : 0;
+  return x;
+}
+
+// LANES sums, each over its own run of pixels of one converted row, added side by side while every
+// lane has pixels left and then lane by lane: each sum still adds its pixels left to right.
+template <std::size_t LANES, std::size_t STEP>
+inline void add_lanes(Float4 (&acc)[LANES], const Float4* const (&first)[LANES],
+                      const std::size_t (&count)[LANES]) {
+  std::size_t common = count[0];
+#pragma GCC unroll 4
+  for (std::size_t l = 1; l < LANES; ++l) {
+    common = std::min(common, count[l]);
+  }
+  for (std::size_t k = 0; k < common; ++k) {
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < LANES; ++l) {
+      acc[l] += first[l][k * STEP];
+    }
+  }
+#pragma GCC unroll 4
+  for (std::size_t l = 0; l < LANES; ++l) {
+    for (std::size_t k = common; k < count[l]; ++k) {
+      acc[l] += first[l][k * STEP];
+    }
+  }
+}
+
+// LANES rectangles sharing the pixel rows [ys.start, ys.end) of a converted block (row y at
+// block + (y - block_y0) * stride, pixel x at offset x - block_x0): their sums stay in registers
+// for all the rows instead of going through memory row by row.
+template <std::size_t LANES, SampleAveraging AVERAGING>
+inline void sum_block_spans(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
+                            const AxisSpan* xs, AxisSpan ys, RunningSum* out) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
+  Float4 acc[LANES] = {};
+  std::size_t total[LANES] = {};
+  const Float4* row = block + (ys.start - block_y0) * stride;
+  if constexpr (STEP == 1) {
+    // Every row reads the same columns: where each lane starts and how far its lanes go together
+    // are worked out once.
+    std::size_t offset[LANES];
+    std::size_t count[LANES];
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < LANES; ++l) {
+      offset[l] = xs[l].start - block_x0;
+      count[l] = xs[l].end - xs[l].start;
+      total[l] = count[l] * (ys.end - ys.start);
+    }
+    for (std::size_t y = ys.start; y < ys.end; ++y, row += stride) {
+      const Float4* first[LANES];
+#pragma GCC unroll 4
+      for (std::size_t l = 0; l < LANES; ++l) {
+        first[l] = row + offset[l];
+      }
+      add_lanes<LANES, 1>(acc, first, count);
+    }
+  } else {
+    for (std::size_t y = ys.start; y < ys.end; ++y, row += stride) {
+      const Float4* first[LANES];
+      std::size_t count[LANES];
+#pragma GCC unroll 4
+      for (std::size_t l = 0; l < LANES; ++l) {
+        first[l] = row + (span_start_and_count<AVERAGING>(xs[l], y, count[l]) - block_x0);
+        total[l] += count[l];
+      }
+      add_lanes<LANES, STEP>(acc, first, count);
+    }
+  }
+#pragma GCC unroll 4
+  for (std::size_t l = 0; l < LANES; ++l) {
+    out[l].sum = acc[l];
+    out[l].count = total[l];
+  }
+}
+
+// sum_block_spans of n rectangles, four at a time while four are left.
+template <SampleAveraging AVERAGING>
+void sum_block_spans_n(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
+                       const AxisSpan* xs, std::size_t n, AxisSpan ys, RunningSum* out) {
+  std::size_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    sum_block_spans<4, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, out + c);
+  }
+  if (c + 2 <= n) {
+    sum_block_spans<2, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, out + c);
+    c += 2;
+  }
+  if (c < n) {
+    sum_block_spans<1, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, out + c);
+  }
+}
+
+// A converted block of pixels at most this large (64 KiB of unit floats) is summed rectangle by
+// rectangle; larger runs of cells go a pixel row at a time.
+constexpr std::size_t BLOCK_PIXELS_MAX = 4096;
+
+// The sums of a run of cells and of their sub-blocks (cells first, then each cell's sub-blocks
+// row-major), from one converted block of the run's pixels when it is small, else a pixel row at a
+// time.
+template <SampleAveraging AVERAGING>
+void sum_cell_row(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
+                  std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys, RunningSum* cells,
+                  RunningSum* blocks) {
   const std::size_t n = cell_xs.size();
   const std::size_t sw = sub_xs.size() / n;
   const std::size_t sh = sub_ys.size();
@@ -229,15 +338,36 @@ void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_x
     y0 = std::min(y0, s.start);
     y1 = std::max(y1, s.end);
   }
-  // Cell sums first, then each cell's sub-blocks row-major.
-  thread_local std::vector<RunningSum> sums;
-  sums.assign(n + n * sw * sh, RunningSum{});
-  RunningSum* const cells = sums.data();
-  RunningSum* const blocks = sums.data() + n;
-  Float4* row = row_scratch(x1 - x0).data();
+  const std::size_t stride = x1 - x0;
+  if (stride * (y1 - y0) > BLOCK_PIXELS_MAX && n >= 8) {
+    // Halves small enough for a block each keep their pixels in the first-level cache.
+    const std::size_t half = n / 2;
+    sum_cell_row<AVERAGING>(image, cell_xs.first(half), cell_ys, sub_xs.first(half * sw), sub_ys, cells, blocks);
+    sum_cell_row<AVERAGING>(image, cell_xs.subspan(half), cell_ys, sub_xs.subspan(half * sw), sub_ys, cells + half,
+                            blocks + half * sw * sh);
+    return;
+  }
+  if (stride * (y1 - y0) <= BLOCK_PIXELS_MAX) {
+    // Every pixel of the run converted once, then each rectangle summed in registers.
+    Float4* block = row_scratch(stride * (y1 - y0)).data();
+    for (std::size_t y = y0; y < y1; ++y) {
+      convert_row(image.pixels.data() + (y * image.width + x0) * 4, stride, block + (y - y0) * stride);
+    }
+    sum_block_spans_n<AVERAGING>(block, stride, x0, y0, cell_xs.data(), n, cell_ys, cells);
+    for (std::size_t c = 0; c < n; ++c) {
+      for (std::size_t j = 0; j < sh; ++j) {
+        sum_block_spans_n<AVERAGING>(block, stride, x0, y0, sub_xs.data() + c * sw, sw, sub_ys[j],
+                                     blocks + (c * sh + j) * sw);
+      }
+    }
+    return;
+  }
+  std::fill_n(cells, n, RunningSum{});
+  std::fill_n(blocks, n * sw * sh, RunningSum{});
+  Float4* row = row_scratch(stride).data();
   for (std::size_t y = y0; y < y1; ++y) {
     // Each pixel row is converted once, for every rectangle of the row that holds it.
-    convert_row(image.pixels.data() + (y * image.width + x0) * 4, x1 - x0, row);
+    convert_row(image.pixels.data() + (y * image.width + x0) * 4, stride, row);
     if (contains(cell_ys, y)) {
       for (std::size_t c = 0; c < n; c += CELL_ROW_SPLIT_MAX) {
         add_spans<AVERAGING>(cells + c, cell_xs.data() + c, std::min(CELL_ROW_SPLIT_MAX, n - c), row, x0, y);
@@ -252,6 +382,20 @@ void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_x
       }
     }
   }
+}
+
+template <SampleAveraging AVERAGING>
+void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
+                         std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys,
+                         std::span<Rgbf> cell_means, std::span<Rgbf> sub_means) {
+  const std::size_t n = cell_xs.size();
+  const std::size_t sw = sub_xs.size() / n;
+  const std::size_t sh = sub_ys.size();
+  thread_local std::vector<RunningSum> sums;
+  sums.resize(n + n * sw * sh);
+  RunningSum* const cells = sums.data();
+  RunningSum* const blocks = sums.data() + n;
+  sum_cell_row<AVERAGING>(image, cell_xs, cell_ys, sub_xs, sub_ys, cells, blocks);
 
   // A rectangle without a pixel of the checker takes its plain average.
   const auto finish = [&](const RunningSum& s, AxisSpan sx, AxisSpan sy) {

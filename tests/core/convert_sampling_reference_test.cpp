@@ -112,6 +112,49 @@ TEST(SamplingReference, CellPassesMatchTheWalk) {
   }
 }
 
+TEST(SamplingReference, RowsOfCellPassesMatchTheWalk) {
+  // Runs of small cells summed from one converted block, runs too large for one block split in
+  // halves, and wide cells summed a pixel row at a time; runs starting mid-row and cut by the row end.
+  const struct {
+    std::size_t cols, rows, width, height;
+  } grids[] = {{37, 5, 61, 37}, {45, 3, 11, 4}, {40, 2, 400, 40}, {3, 2, 300, 200}, {24, 2, 24, 2}};
+  const SampleGrid sampling_grids[] = {{1, 1}, {2, 2}, {4, 4}, {4, 8}};
+  for (const auto& g : grids) {
+    const TestImage image = random_image(g.width, g.height, static_cast<std::uint32_t>(g.cols * 7 + g.rows));
+    const CellLayout layout(g.cols, g.rows, g.width, g.height);
+    for (SampleAveraging averaging : {SampleAveraging::Plain, SampleAveraging::Interlaced}) {
+      const bool interlaced = averaging == SampleAveraging::Interlaced;
+      for (const SampleGrid grid : sampling_grids) {
+        for (std::size_t y = 0; y < g.rows; ++y) {
+          for (std::size_t first_x : {std::size_t{0}, std::size_t{5}}) {
+            std::array<CellPass, 32> passes;
+            cell_passes_of_row(image.view(), layout, y, first_x, averaging, grid, passes);
+            for (std::size_t x = first_x; x < std::min(g.cols, first_x + passes.size()); ++x) {
+              SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " cells over " << g.width << "x"
+                                              << g.height << ", cell " << x << ", " << y << " of a run from "
+                                              << first_x << ", grid " << grid.sw << "x" << grid.sh
+                                              << (interlaced ? ", interlaced" : ""));
+              const CellPosition cell{x, y, g.cols, g.rows};
+              const CellPass& pass = passes[x - first_x];
+              expect_bits_equal(pass.average,
+                                reference_average(image, region_bounds(cell, g.width, g.height), interlaced));
+              ASSERT_EQ(pass.blocks.size(), grid.sw * grid.sh);
+              for (std::size_t j = 0; j < grid.sh; ++j) {
+                for (std::size_t i = 0; i < grid.sw; ++i) {
+                  expect_bits_equal(pass.blocks[j * grid.sw + i],
+                                    reference_average(image,
+                                                      subregion_bounds(cell, i, j, grid.sw, grid.sh, g.width, g.height),
+                                                      interlaced));
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SamplingReference, SelectionCropsSampleTheirOwnPixels) {
   // A selection at an odd offset is cropped before conversion: its cells read the selected pixels,
   // and the interlaced checker starts at the crop's own corner.
