@@ -20,6 +20,7 @@ namespace {
 // so each channel's sums are those of plain float code.
 using Float4 = float __attribute__((vector_size(16)));
 using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 // Rectangles summed in one pass: a cell's finest sampling grid is 4 x 8.
 constexpr std::size_t MAX_RECTANGLES = 32;
@@ -221,21 +222,56 @@ inline std::size_t span_start_and_count(AxisSpan span, std::size_t y, std::size_
   return x;
 }
 
-// LANES sums, each over its own run of pixels of one converted row, added side by side while every
-// lane has pixels left and then lane by lane: each sum still adds its pixels left to right.
-template <std::size_t LANES, std::size_t STEP>
-inline void add_lanes(Float4 (&acc)[LANES], const Float4* const (&first)[LANES],
-                      const std::size_t (&count)[LANES]) {
+// How LANES runs of pixels of one row are added side by side: `common` pixels by every lane, then,
+// when the longest runs have just one more, that pixel by every lane, masked to +0.0f in the lanes
+// that have ended. Adding +0.0f leaves a sum of non-negative values exactly as it is, so the uneven
+// ends cost no branch per lane; lanes further apart finish one by one.
+template <std::size_t LANES>
+struct LaneShape {
+  std::size_t common = 0;
+  bool one_more_masked = false;
+  Int4 keep[LANES];
+};
+
+template <std::size_t LANES>
+inline LaneShape<LANES> lane_shape(const std::size_t (&count)[LANES]) {
+  LaneShape<LANES> shape;
   std::size_t common = count[0];
+  std::size_t most = count[0];
 #pragma GCC unroll 4
   for (std::size_t l = 1; l < LANES; ++l) {
     common = std::min(common, count[l]);
+    most = std::max(most, count[l]);
   }
+  shape.common = common;
+  shape.one_more_masked = most == common + 1;
+#pragma GCC unroll 4
+  for (std::size_t l = 0; l < LANES; ++l) {
+    const std::int32_t keep = count[l] > common ? -1 : 0;
+    shape.keep[l] = Int4{keep, keep, keep, keep};
+  }
+  return shape;
+}
+
+// LANES sums, each over its own run of pixels of one converted row, added side by side: each sum
+// still adds its pixels left to right. A masked step may read one pixel (two when interlaced)
+// past a lane's run: blocks are padded for it.
+template <std::size_t LANES, std::size_t STEP>
+inline void add_lanes(Float4 (&acc)[LANES], const Float4* const (&first)[LANES], const std::size_t (&count)[LANES],
+                      const LaneShape<LANES>& shape) {
+  const std::size_t common = shape.common;
   for (std::size_t k = 0; k < common; ++k) {
 #pragma GCC unroll 4
     for (std::size_t l = 0; l < LANES; ++l) {
       acc[l] += first[l][k * STEP];
     }
+  }
+  if (shape.one_more_masked) {
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < LANES; ++l) {
+      acc[l] += reinterpret_cast<Float4>(reinterpret_cast<Int4>(first[l][common * STEP]) & shape.keep[l]);
+    }
+    return;
   }
 #pragma GCC unroll 4
   for (std::size_t l = 0; l < LANES; ++l) {
@@ -245,68 +281,83 @@ inline void add_lanes(Float4 (&acc)[LANES], const Float4* const (&first)[LANES],
   }
 }
 
-// LANES rectangles sharing the pixel rows [ys.start, ys.end) of a converted block (row y at
-// block + (y - block_y0) * stride, pixel x at offset x - block_x0): their sums stay in registers
-// for all the rows instead of going through memory row by row.
+// Pixels past the end of a converted block that a masked step may read.
+constexpr std::size_t BLOCK_PADDING = 2;
+
+// The rectangles xs[l] x ys[r] of a converted block (row y at block + (y - block_y0) * stride,
+// pixel x at offset x - block_x0), LANES columns side by side, into out[r * out_stride + l]. The
+// sums of one row span stay in registers for all its rows instead of going through memory.
 template <std::size_t LANES, SampleAveraging AVERAGING>
-inline void sum_block_spans(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
-                            const AxisSpan* xs, AxisSpan ys, RunningSum* out) {
+void sum_lane_group(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
+                    const AxisSpan* xs, const AxisSpan* ys, std::size_t ys_count, RunningSum* out,
+                    std::size_t out_stride) {
   constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
-  Float4 acc[LANES] = {};
-  std::size_t total[LANES] = {};
-  const Float4* row = block + (ys.start - block_y0) * stride;
   if constexpr (STEP == 1) {
-    // Every row reads the same columns: where each lane starts and how far its lanes go together
-    // are worked out once.
+    // Every row reads the same columns: where each lane starts and how the lanes go together are
+    // worked out once for all the row spans.
     std::size_t offset[LANES];
     std::size_t count[LANES];
 #pragma GCC unroll 4
     for (std::size_t l = 0; l < LANES; ++l) {
       offset[l] = xs[l].start - block_x0;
       count[l] = xs[l].end - xs[l].start;
-      total[l] = count[l] * (ys.end - ys.start);
     }
-    for (std::size_t y = ys.start; y < ys.end; ++y, row += stride) {
-      const Float4* first[LANES];
+    const LaneShape<LANES> shape = lane_shape(count);
+    for (std::size_t r = 0; r < ys_count; ++r) {
+      Float4 acc[LANES] = {};
+      const Float4* row = block + (ys[r].start - block_y0) * stride;
+      for (std::size_t y = ys[r].start; y < ys[r].end; ++y, row += stride) {
+        const Float4* first[LANES];
+#pragma GCC unroll 4
+        for (std::size_t l = 0; l < LANES; ++l) {
+          first[l] = row + offset[l];
+        }
+        add_lanes<LANES, 1>(acc, first, count, shape);
+      }
 #pragma GCC unroll 4
       for (std::size_t l = 0; l < LANES; ++l) {
-        first[l] = row + offset[l];
+        out[r * out_stride + l] = {acc[l], count[l] * (ys[r].end - ys[r].start)};
       }
-      add_lanes<LANES, 1>(acc, first, count);
     }
   } else {
-    for (std::size_t y = ys.start; y < ys.end; ++y, row += stride) {
-      const Float4* first[LANES];
-      std::size_t count[LANES];
+    // The checker moves by one pixel from row to row: each row has its own starts and counts.
+    for (std::size_t r = 0; r < ys_count; ++r) {
+      Float4 acc[LANES] = {};
+      std::size_t total[LANES] = {};
+      const Float4* row = block + (ys[r].start - block_y0) * stride;
+      for (std::size_t y = ys[r].start; y < ys[r].end; ++y, row += stride) {
+        const Float4* first[LANES];
+        std::size_t count[LANES];
+#pragma GCC unroll 4
+        for (std::size_t l = 0; l < LANES; ++l) {
+          first[l] = row + (span_start_and_count<AVERAGING>(xs[l], y, count[l]) - block_x0);
+          total[l] += count[l];
+        }
+        add_lanes<LANES, STEP>(acc, first, count, lane_shape(count));
+      }
 #pragma GCC unroll 4
       for (std::size_t l = 0; l < LANES; ++l) {
-        first[l] = row + (span_start_and_count<AVERAGING>(xs[l], y, count[l]) - block_x0);
-        total[l] += count[l];
+        out[r * out_stride + l] = {acc[l], total[l]};
       }
-      add_lanes<LANES, STEP>(acc, first, count);
     }
-  }
-#pragma GCC unroll 4
-  for (std::size_t l = 0; l < LANES; ++l) {
-    out[l].sum = acc[l];
-    out[l].count = total[l];
   }
 }
 
-// sum_block_spans of n rectangles, four at a time while four are left.
+// sum_lane_group over n columns, four at a time while four are left.
 template <SampleAveraging AVERAGING>
-void sum_block_spans_n(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
-                       const AxisSpan* xs, std::size_t n, AxisSpan ys, RunningSum* out) {
+void sum_block_rectangles(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
+                          const AxisSpan* xs, std::size_t n, const AxisSpan* ys, std::size_t ys_count,
+                          RunningSum* out, std::size_t out_stride) {
   std::size_t c = 0;
   for (; c + 4 <= n; c += 4) {
-    sum_block_spans<4, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, out + c);
+    sum_lane_group<4, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, ys_count, out + c, out_stride);
   }
   if (c + 2 <= n) {
-    sum_block_spans<2, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, out + c);
+    sum_lane_group<2, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, ys_count, out + c, out_stride);
     c += 2;
   }
   if (c < n) {
-    sum_block_spans<1, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, out + c);
+    sum_lane_group<1, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, ys_count, out + c, out_stride);
   }
 }
 
@@ -349,16 +400,14 @@ void sum_cell_row(const RgbaView& image, std::span<const AxisSpan> cell_xs, Axis
   }
   if (stride * (y1 - y0) <= BLOCK_PIXELS_MAX) {
     // Every pixel of the run converted once, then each rectangle summed in registers.
-    Float4* block = row_scratch(stride * (y1 - y0)).data();
+    Float4* block = row_scratch(stride * (y1 - y0) + BLOCK_PADDING).data();
     for (std::size_t y = y0; y < y1; ++y) {
       convert_row(image.pixels.data() + (y * image.width + x0) * 4, stride, block + (y - y0) * stride);
     }
-    sum_block_spans_n<AVERAGING>(block, stride, x0, y0, cell_xs.data(), n, cell_ys, cells);
+    sum_block_rectangles<AVERAGING>(block, stride, x0, y0, cell_xs.data(), n, &cell_ys, 1, cells, 0);
     for (std::size_t c = 0; c < n; ++c) {
-      for (std::size_t j = 0; j < sh; ++j) {
-        sum_block_spans_n<AVERAGING>(block, stride, x0, y0, sub_xs.data() + c * sw, sw, sub_ys[j],
-                                     blocks + (c * sh + j) * sw);
-      }
+      sum_block_rectangles<AVERAGING>(block, stride, x0, y0, sub_xs.data() + c * sw, sw, sub_ys.data(), sh,
+                                      blocks + c * sh * sw, sw);
     }
     return;
   }
