@@ -95,8 +95,10 @@ inline void add_row(RunningSum& s, const Float4* row, std::size_t row_start, Axi
 }
 
 Rgbf mean_of(const RunningSum& s) {
+  // One division of all lanes at once: each lane is the scalar quotient.
   const auto n = static_cast<float>(s.count);
-  return {s.sum[0] / n, s.sum[1] / n, s.sum[2] / n};
+  const Float4 mean = s.sum / Float4{n, n, n, n};
+  return {mean[0], mean[1], mean[2]};
 }
 
 bool contains(AxisSpan span, std::size_t v) { return v >= span.start && v < span.end; }
