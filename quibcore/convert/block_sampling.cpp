@@ -398,8 +398,11 @@ SampleIndices pass_palette_indices(const CellPass& pass, const GeometricScanSett
   if (condition.monochrome()) {
     quantize_samples(condition_blocks(pass.blocks, pass.average, scan), quantized);
   } else {
-    alignas(16) float channels[CHANNELS] = {};
-    std::memcpy(channels, pass.blocks.data(), count * 3 * sizeof(float));
+    // The channels past the samples, up to the end of the last step of twelve, are zeros.
+    alignas(16) float channels[CHANNELS];
+    const std::size_t n = count * 3;
+    std::memcpy(channels, pass.blocks.data(), n * sizeof(float));
+    std::fill(channels + n, channels + std::min(CHANNELS, (n + 11) / 12 * 12), 0.0f);
     condition.condition_channels(channels, count);
     quantize_channels(channels, count, quantized.data());
   }
