@@ -262,6 +262,7 @@ template <std::size_t LANES, std::size_t STEP>
 inline void add_lanes(Float4 (&acc)[LANES], const Float4* const (&first)[LANES], const std::size_t (&count)[LANES],
                       const LaneShape<LANES>& shape) {
   const std::size_t common = shape.common;
+#pragma GCC unroll 2
   for (std::size_t k = 0; k < common; ++k) {
 #pragma GCC unroll 4
     for (std::size_t l = 0; l < LANES; ++l) {
