@@ -278,6 +278,9 @@ TEST(SamplingReference, ColourCountsMatchAPlainTally) {
       {"a dropped index past 255 beside its low byte", {44, 300, 44, 556, 3}, 256},
       {"indices past the slot table", {4000, 7, 4000, 256, 7, 4000, 1u << 20}, std::numeric_limits<std::size_t>::max()},
       {"nothing", {}, 16},
+      {"more samples than a cell holds", {5, 1, 5, 9, 1, 5, 2, 2, 9, 5, 1, 5, 3, 5, 9, 1, 5, 2, 5, 9, 1, 5, 2, 2,
+                                          9, 5, 1, 5, 3, 5, 9, 1, 5, 2, 5, 9, 0, 0, 8, 5},
+       16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
