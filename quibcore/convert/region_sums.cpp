@@ -393,15 +393,17 @@ void sum_cell_row(const RgbaView& image, std::span<const AxisSpan> cell_xs, Axis
     y1 = std::max(y1, s.end);
   }
   const std::size_t stride = x1 - x0;
-  if (stride * (y1 - y0) > BLOCK_PIXELS_MAX && n >= 8) {
-    // Halves small enough for a block each keep their pixels in the first-level cache.
+  const std::size_t block_pixels = stride * (y1 - y0);
+  if (block_pixels > BLOCK_PIXELS_MAX && n >= 8 && block_pixels / n * 4 <= BLOCK_PIXELS_MAX) {
+    // Halves small enough for a block each keep their pixels in the first-level cache; wide cells
+    // stay in one run, a pixel row at a time.
     const std::size_t half = n / 2;
     sum_cell_row<AVERAGING>(image, cell_xs.first(half), cell_ys, sub_xs.first(half * sw), sub_ys, cells, blocks);
     sum_cell_row<AVERAGING>(image, cell_xs.subspan(half), cell_ys, sub_xs.subspan(half * sw), sub_ys, cells + half,
                             blocks + half * sw * sh);
     return;
   }
-  if (stride * (y1 - y0) <= BLOCK_PIXELS_MAX) {
+  if (block_pixels <= BLOCK_PIXELS_MAX) {
     // Every pixel of the run converted once, then each rectangle summed in registers.
     Float4* block = row_scratch(stride * (y1 - y0) + BLOCK_PADDING).data();
     for (std::size_t y = y0; y < y1; ++y) {
