@@ -32,6 +32,42 @@ class Conditioning {
         gain_(std::max(scan.palette_boost, 0.1f)),
         offset_(scan.level_bias * 0.25f) {}
 
+  bool monochrome() const { return monochrome_; }
+
+  // Without monochrome every channel is conditioned on its own: the samples' flat channels
+  // (3 * count of them, in room for whole steps of twelve) go four at a time, with the cell
+  // average's share lined up with the channels of each step.
+  void condition_channels(float* channels, std::size_t count) const {
+    assert(!monochrome_ && "channels conditioned one by one only without the grey mix");
+    const std::size_t n = count * 3;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 keep = _mm_set1_ps(keep_);
+    const __m128 pulled[3] = {_mm_setr_ps(pulled_.r, pulled_.g, pulled_.b, pulled_.r),
+                              _mm_setr_ps(pulled_.g, pulled_.b, pulled_.r, pulled_.g),
+                              _mm_setr_ps(pulled_.b, pulled_.r, pulled_.g, pulled_.b)};
+    const __m128 mid = _mm_set1_ps(0.5f);
+    const __m128 gain = _mm_set1_ps(gain_);
+    const __m128 offset = _mm_set1_ps(offset_);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; k < n; k += 12) {
+      for (std::size_t v = 0; v < 3; ++v) {
+        float* at = channels + k + 4 * v;
+        const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_load_ps(at), keep), pulled[v]);
+        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(s, mid), gain), mid), offset);
+        // min (max (t, 0), 1) as clamp_branchless has it, NaN included: max_ps (0, t) is
+        // 0 > t ? 0 : t, min_ps (1, m) is 1 < m ? 1 : m.
+        _mm_store_ps(at, _mm_min_ps(one, _mm_max_ps(zero, t)));
+      }
+    }
+#endif
+    for (; k < n; ++k) {
+      const float pulled = k % 3 == 0 ? pulled_.r : k % 3 == 1 ? pulled_.g : pulled_.b;
+      channels[k] = level(channels[k] * keep_ + pulled);
+    }
+  }
+
   // Prefilter toward the cell average, optional monochrome, then contrast and level.
   Rgbf operator()(Rgbf s) const {
     s = {s.r * keep_ + pulled_.r, s.g * keep_ + pulled_.g, s.b * keep_ + pulled_.b};
@@ -156,16 +192,19 @@ inline std::uint32_t quantize_packed(Rgbf c) {
 
 std::uint32_t quantized_packed_rgb(Rgbf c) { return quantize_packed(c); }
 
-void quantize_samples(std::span<const Rgbf> colors, std::span<std::uint32_t> packed) {
-  assert(colors.size() <= MAX_CELL_SAMPLES && packed.size() >= colors.size() && "one cell's samples");
-  static_assert(sizeof(Rgbf) == 3 * sizeof(float), "a colour is three floats");
-  // The channels of all samples side by side, four at a time: the same comparisons, product,
-  // truncation and half-step test as quantize_unit, lane by lane.
-  constexpr std::size_t CHANNELS = MAX_CELL_SAMPLES * 3;
-  const std::size_t n = std::min(colors.size(), MAX_CELL_SAMPLES) * 3;
-  alignas(16) float channels[CHANNELS];
+namespace {
+
+// The channels of a cell's samples, flat (R, G, B of sample 0, then of sample 1, ...), with room
+// for whole steps of four and of twelve.
+constexpr std::size_t CHANNELS = MAX_CELL_SAMPLES * 3;
+static_assert(CHANNELS % 12 == 0, "whole steps of three vectors");
+
+// quantize_unit of the first 3 * count channels, packed per sample. The channels side by side,
+// four at a time: the same comparisons, product, truncation and half-step test as quantize_unit,
+// lane by lane.
+void quantize_channels(const float* channels, std::size_t count, std::uint32_t* packed) {
+  const std::size_t n = count * 3;
   alignas(16) std::int32_t bytes[CHANNELS];
-  std::memcpy(channels, colors.data(), n * sizeof(float));
   std::size_t k = 0;
 #if defined(__SSE2__)
   const __m128 zero = _mm_setzero_ps();
@@ -184,10 +223,21 @@ void quantize_samples(std::span<const Rgbf> colors, std::span<std::uint32_t> pac
   for (; k < n; ++k) {
     bytes[k] = static_cast<std::int32_t>(quantize_unit(channels[k]));
   }
-  for (std::size_t i = 0; i < n / 3; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     packed[i] = static_cast<std::uint32_t>(bytes[3 * i]) | (static_cast<std::uint32_t>(bytes[3 * i + 1]) << 8) |
                 (static_cast<std::uint32_t>(bytes[3 * i + 2]) << 16);
   }
+}
+
+}  // namespace
+
+void quantize_samples(std::span<const Rgbf> colors, std::span<std::uint32_t> packed) {
+  assert(colors.size() <= MAX_CELL_SAMPLES && packed.size() >= colors.size() && "one cell's samples");
+  static_assert(sizeof(Rgbf) == 3 * sizeof(float), "a colour is three floats");
+  const std::size_t count = std::min(colors.size(), MAX_CELL_SAMPLES);
+  alignas(16) float channels[CHANNELS];
+  std::memcpy(channels, colors.data(), count * 3 * sizeof(float));
+  quantize_channels(channels, count, packed.data());
 }
 
 namespace {
@@ -316,16 +366,17 @@ SampleColors sample_cell_rgbs(const RgbaView& image, CellPosition cell, const Ce
   return sample_cell_rgbs(image, cell, pass.average, scan, grid.sw, grid.sh, averaging);
 }
 
-SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup) {
+namespace {
+
+// The palette indices of a cell's quantised samples.
+SampleIndices indices_of_quantized(std::span<const std::uint32_t> quantized, const NearestPaletteLookup& lookup) {
   // Neighbouring samples often quantise to the same colour: a repeat of the last one is not asked
   // again. Searching for earlier repeats costs more than the lookup's memo it would save.
-  std::array<std::uint32_t, MAX_CELL_SAMPLES> quantized;
-  quantize_samples(colors, quantized);
   SampleIndices indices;
   std::uint32_t last_packed = 0;
   std::size_t last_index = 0;
   bool have_last = false;
-  for (std::size_t i = 0; i < colors.size(); ++i) {
+  for (std::size_t i = 0; i < quantized.size(); ++i) {
     const std::uint32_t packed = quantized[i];
     if (!have_last || packed != last_packed) {
       last_index = static_cast<std::size_t>(lookup.nearest_packed(packed));
@@ -335,6 +386,35 @@ SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPa
     indices.push_back(last_index);
   }
   return indices;
+}
+
+// The palette indices of the conditioned sub-block averages of a pass: without monochrome the
+// channels are conditioned and quantised side by side, never stored as colours.
+SampleIndices pass_palette_indices(const CellPass& pass, const GeometricScanSettings& scan,
+                                   const NearestPaletteLookup& lookup) {
+  const Conditioning condition(pass.average, scan);
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> quantized;
+  const std::size_t count = pass.blocks.size();
+  if (condition.monochrome()) {
+    quantize_samples(condition_blocks(pass.blocks, pass.average, scan), quantized);
+  } else {
+    // The channels past the samples, up to the end of the last step of twelve, are zeros.
+    alignas(16) float channels[CHANNELS];
+    const std::size_t n = count * 3;
+    std::memcpy(channels, pass.blocks.data(), n * sizeof(float));
+    std::fill(channels + n, channels + std::min(CHANNELS, (n + 11) / 12 * 12), 0.0f);
+    condition.condition_channels(channels, count);
+    quantize_channels(channels, count, quantized.data());
+  }
+  return indices_of_quantized(std::span(quantized).first(count), lookup);
+}
+
+}  // namespace
+
+SampleIndices sample_palette_indices(const SampleColors& colors, const NearestPaletteLookup& lookup) {
+  std::array<std::uint32_t, MAX_CELL_SAMPLES> quantized;
+  quantize_samples(colors, quantized);
+  return indices_of_quantized(std::span(quantized).first(colors.size()), lookup);
 }
 
 SampleIndices sample_cell_palette_indices(const RgbaView& image, CellPosition cell, Rgbf cell_average,
@@ -360,6 +440,9 @@ CellSamples sample_cell_indices_for_scan(const RgbaView& image, CellPosition cel
                                          SampleAveraging averaging) {
   const GeometricScanSettings& scan = settings.geometric_scan;
   const auto indices_of = [&](SampleGrid grid) {
+    if (pass.grid == grid) {
+      return CellSamples{grid.sw, grid.sh, pass_palette_indices(pass, scan, lookup)};
+    }
     return CellSamples{grid.sw, grid.sh,
                        sample_palette_indices(sample_cell_rgbs(image, cell, pass, scan, grid, averaging), lookup)};
   };

@@ -76,27 +76,17 @@ PreviewCell make_cell(const CellAssignment& assignment, std::span<const PaletteE
 // so the grid never depends on which thread did what.
 void convert_cells(const ConversionContext& context, const ModeBranch& branch, unsigned threads,
                    std::vector<PreviewCell>& cells) {
-  // Wide cells are averaged a run at a time, each pixel row read once for the whole run (their
-  // long sums then also proceed side by side); a run of this many keeps its sums and its converted
-  // pixels in the first-level cache. Narrow cells are cheaper one at a time.
+  // Cells are averaged a run at a time, each pixel of the run converted once (narrow cells from one
+  // converted block, wide ones a pixel row at a time); a run of this many keeps its sums and its
+  // converted pixels in the first-level cache.
   constexpr std::size_t CELLS_PER_RUN = 32;
-  constexpr std::size_t WIDE_CELL_PIXELS = 24;
-  const auto [first_column_start, first_column_end] = context.layout->column_span(0, 0, 1);
-  const bool wide_cells = first_column_end - first_column_start >= WIDE_CELL_PIXELS;
   const auto convert_row_of_cells = [&](int task) {
     const auto y = static_cast<std::size_t>(task);
     std::array<CellPass, CELLS_PER_RUN> passes;
     for (std::size_t first_x = 0; first_x < context.cols; first_x += CELLS_PER_RUN) {
       const std::size_t n = std::min(CELLS_PER_RUN, context.cols - first_x);
-      if (wide_cells) {
-        cell_passes_of_row(context.image, *context.layout, y, first_x, branch.averaging, branch.first_grid,
-                           std::span(passes).first(n));
-      } else {
-        for (std::size_t c = 0; c < n; ++c) {
-          passes[c] = average_cell_and_subblocks(context.image, context.cell(first_x + c, y), branch.averaging,
-                                                 branch.first_grid);
-        }
-      }
+      cell_passes_of_row(context.image, *context.layout, y, first_x, branch.averaging, branch.first_grid,
+                         std::span(passes).first(n));
       for (std::size_t c = 0; c < n; ++c) {
         const std::size_t x = first_x + c;
         cells[y * context.cols + x] = make_cell(branch.convert(context, context.cell(x, y), passes[c]), context.palette);

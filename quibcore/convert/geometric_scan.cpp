@@ -111,29 +111,29 @@ std::optional<DominantColor> dominant_of(const IndexPositions& p, std::uint32_t 
   return DominantColor{best_index, static_cast<float>(best_count) / static_cast<float>(size)};
 }
 
-// The positions dominant_rows and dominant_cols read.
+// Bits [from, to) of a mask of at most 32 positions.
+constexpr std::uint32_t bit_range(std::size_t from, std::size_t to) {
+  return static_cast<std::uint32_t>(((std::uint64_t{1} << to) - 1) ^ ((std::uint64_t{1} << from) - 1));
+}
+static_assert(bit_range(0, 32) == 0xFFFFFFFFu && bit_range(4, 8) == 0xF0u && bit_range(3, 3) == 0);
+
+// The positions dominant_rows and dominant_cols read (size at most 32).
 std::uint32_t row_positions(std::size_t size, std::size_t sw, std::size_t from, std::size_t to) {
   const std::size_t rows = size / sw;
   const std::size_t first = std::min(rows, from);
   const std::size_t last = std::max(first, std::min(rows, to));
-  std::uint32_t mask = 0;
-  for (std::size_t at = first * sw; at < last * sw; ++at) {
-    mask |= std::uint32_t{1} << at;
-  }
-  return mask;
+  return bit_range(first * sw, last * sw);
 }
 
 std::uint32_t column_positions(std::size_t size, std::size_t sw, std::size_t sh, std::size_t from, std::size_t to) {
-  std::uint32_t mask = 0;
-  for (std::size_t row = 0; row < sh; ++row) {
-    for (std::size_t col = std::min(sw, from); col < std::min(sw, to); ++col) {
-      const std::size_t at = row * sw + col;
-      if (at < size) {
-        mask |= std::uint32_t{1} << at;
-      }
-    }
+  // Columns past the 32nd lie past every position anyway.
+  const std::size_t first = std::min({sw, from, std::size_t{32}});
+  const std::size_t last = std::max(first, std::min({sw, to, std::size_t{32}}));
+  std::uint64_t mask = 0;
+  for (std::size_t row = 0; row < sh && row * sw < size; ++row) {
+    mask |= std::uint64_t{bit_range(first, last)} << (row * sw);
   }
-  return mask;
+  return static_cast<std::uint32_t>(mask) & bit_range(0, size);
 }
 
 }  // namespace
@@ -153,6 +153,10 @@ GeometricMatch detect_geometric_match(std::span<const std::size_t> samples, std:
   // A cell's grid (at most 32 samples) counts its halves with position masks; longer lists tally.
   const bool masked = samples.size() <= 32 && sw != 0;
   const IndexPositions positions = masked ? index_positions(samples) : IndexPositions{};
+  if (masked && positions.count < 2) {
+    // One colour (or none): every half has the same dominant colour, or none, so nothing splits.
+    return match;
+  }
   float strength = 0.0f;
   if (sh >= 2) {
     const auto top = masked ? dominant_of(positions, row_positions(samples.size(), sw, 0, sh / 2))

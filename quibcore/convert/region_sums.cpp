@@ -20,6 +20,7 @@ namespace {
 // so each channel's sums are those of plain float code.
 using Float4 = float __attribute__((vector_size(16)));
 using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 // Rectangles summed in one pass: a cell's finest sampling grid is 4 x 8.
 constexpr std::size_t MAX_RECTANGLES = 32;
@@ -36,12 +37,12 @@ void convert_row(const std::uint8_t* pixels, std::size_t count, Float4* out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * k));
     const __m128i low = _mm_unpacklo_epi8(bytes, zero);
     const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-    const __m128i lanes[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
-                              _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-    for (int i = 0; i < 4; ++i) {
-      _mm_store_ps(reinterpret_cast<float*>(out + k + static_cast<std::size_t>(i)),
-                   _mm_div_ps(_mm_cvtepi32_ps(lanes[i]), scale));
-    }
+    // Spelled out pixel by pixel: a loop over the four keeps them on the stack.
+    float* const to = reinterpret_cast<float*>(out + k);
+    _mm_store_ps(to, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scale));
+    _mm_store_ps(to + 4, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scale));
+    _mm_store_ps(to + 8, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scale));
+    _mm_store_ps(to + 12, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scale));
   }
 #endif
   for (; k < count; ++k) {
@@ -94,8 +95,10 @@ inline void add_row(RunningSum& s, const Float4* row, std::size_t row_start, Axi
 }
 
 Rgbf mean_of(const RunningSum& s) {
+  // One division of all lanes at once: each lane is the scalar quotient.
   const auto n = static_cast<float>(s.count);
-  return {s.sum[0] / n, s.sum[1] / n, s.sum[2] / n};
+  const Float4 mean = s.sum / Float4{n, n, n, n};
+  return {mean[0], mean[1], mean[2]};
 }
 
 bool contains(AxisSpan span, std::size_t v) { return v >= span.start && v < span.end; }
@@ -208,10 +211,170 @@ inline void add_spans(RunningSum* sums, const AxisSpan* spans, std::size_t n, co
   }
 }
 
+// The first pixel and the pixel count of a span in one pixel row (every other pixel, from the first
+// with x + y even, when interlaced).
 template <SampleAveraging AVERAGING>
-void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
-                         std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys,
-                         std::span<Rgbf> cell_means, std::span<Rgbf> sub_means) {
+inline std::size_t span_start_and_count(AxisSpan span, std::size_t y, std::size_t& count) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
+  std::size_t x = span.start;
+  if constexpr (STEP == 2) {
+    x += (x + y) & 1u;
+  }
+  count = x < span.end ? (span.end - x + STEP - 1) / STEP : 0;
+  return x;
+}
+
+// How LANES runs of pixels of one row are added side by side: `common` pixels by every lane, then,
+// when the longest runs have just one more, that pixel by every lane, masked to +0.0f in the lanes
+// that have ended. Adding +0.0f leaves a sum of non-negative values exactly as it is, so the uneven
+// ends cost no branch per lane; lanes further apart finish one by one.
+template <std::size_t LANES>
+struct LaneShape {
+  std::size_t common = 0;
+  bool one_more_masked = false;
+  Int4 keep[LANES];
+};
+
+template <std::size_t LANES>
+inline LaneShape<LANES> lane_shape(const std::size_t (&count)[LANES]) {
+  LaneShape<LANES> shape;
+  std::size_t common = count[0];
+  std::size_t most = count[0];
+#pragma GCC unroll 4
+  for (std::size_t l = 1; l < LANES; ++l) {
+    common = std::min(common, count[l]);
+    most = std::max(most, count[l]);
+  }
+  shape.common = common;
+  shape.one_more_masked = most == common + 1;
+#pragma GCC unroll 4
+  for (std::size_t l = 0; l < LANES; ++l) {
+    const std::int32_t keep = count[l] > common ? -1 : 0;
+    shape.keep[l] = Int4{keep, keep, keep, keep};
+  }
+  return shape;
+}
+
+// LANES sums, each over its own run of pixels of one converted row, added side by side: each sum
+// still adds its pixels left to right. A masked step may read one pixel (two when interlaced)
+// past a lane's run: blocks are padded for it.
+template <std::size_t LANES, std::size_t STEP>
+inline void add_lanes(Float4 (&acc)[LANES], const Float4* const (&first)[LANES], const std::size_t (&count)[LANES],
+                      const LaneShape<LANES>& shape) {
+  const std::size_t common = shape.common;
+#pragma GCC unroll 2
+  for (std::size_t k = 0; k < common; ++k) {
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < LANES; ++l) {
+      acc[l] += first[l][k * STEP];
+    }
+  }
+  if (shape.one_more_masked) {
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < LANES; ++l) {
+      acc[l] += reinterpret_cast<Float4>(reinterpret_cast<Int4>(first[l][common * STEP]) & shape.keep[l]);
+    }
+    return;
+  }
+#pragma GCC unroll 4
+  for (std::size_t l = 0; l < LANES; ++l) {
+    for (std::size_t k = common; k < count[l]; ++k) {
+      acc[l] += first[l][k * STEP];
+    }
+  }
+}
+
+// Pixels past the end of a converted block that a masked step may read.
+constexpr std::size_t BLOCK_PADDING = 2;
+
+// The rectangles xs[l] x ys[r] of a converted block (row y at block + (y - block_y0) * stride,
+// pixel x at offset x - block_x0), LANES columns side by side, into out[r * out_stride + l]. The
+// sums of one row span stay in registers for all its rows instead of going through memory.
+template <std::size_t LANES, SampleAveraging AVERAGING>
+void sum_lane_group(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
+                    const AxisSpan* xs, const AxisSpan* ys, std::size_t ys_count, RunningSum* out,
+                    std::size_t out_stride) {
+  constexpr std::size_t STEP = AVERAGING == SampleAveraging::Interlaced ? 2 : 1;
+  if constexpr (STEP == 1) {
+    // Every row reads the same columns: where each lane starts and how the lanes go together are
+    // worked out once for all the row spans.
+    std::size_t offset[LANES];
+    std::size_t count[LANES];
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < LANES; ++l) {
+      offset[l] = xs[l].start - block_x0;
+      count[l] = xs[l].end - xs[l].start;
+    }
+    const LaneShape<LANES> shape = lane_shape(count);
+    for (std::size_t r = 0; r < ys_count; ++r) {
+      Float4 acc[LANES] = {};
+      const Float4* row = block + (ys[r].start - block_y0) * stride;
+      for (std::size_t y = ys[r].start; y < ys[r].end; ++y, row += stride) {
+        const Float4* first[LANES];
+#pragma GCC unroll 4
+        for (std::size_t l = 0; l < LANES; ++l) {
+          first[l] = row + offset[l];
+        }
+        add_lanes<LANES, 1>(acc, first, count, shape);
+      }
+#pragma GCC unroll 4
+      for (std::size_t l = 0; l < LANES; ++l) {
+        out[r * out_stride + l] = {acc[l], count[l] * (ys[r].end - ys[r].start)};
+      }
+    }
+  } else {
+    // The checker moves by one pixel from row to row: each row has its own starts and counts.
+    for (std::size_t r = 0; r < ys_count; ++r) {
+      Float4 acc[LANES] = {};
+      std::size_t total[LANES] = {};
+      const Float4* row = block + (ys[r].start - block_y0) * stride;
+      for (std::size_t y = ys[r].start; y < ys[r].end; ++y, row += stride) {
+        const Float4* first[LANES];
+        std::size_t count[LANES];
+#pragma GCC unroll 4
+        for (std::size_t l = 0; l < LANES; ++l) {
+          first[l] = row + (span_start_and_count<AVERAGING>(xs[l], y, count[l]) - block_x0);
+          total[l] += count[l];
+        }
+        add_lanes<LANES, STEP>(acc, first, count, lane_shape(count));
+      }
+#pragma GCC unroll 4
+      for (std::size_t l = 0; l < LANES; ++l) {
+        out[r * out_stride + l] = {acc[l], total[l]};
+      }
+    }
+  }
+}
+
+// sum_lane_group over n columns, four at a time while four are left.
+template <SampleAveraging AVERAGING>
+void sum_block_rectangles(const Float4* block, std::size_t stride, std::size_t block_x0, std::size_t block_y0,
+                          const AxisSpan* xs, std::size_t n, const AxisSpan* ys, std::size_t ys_count,
+                          RunningSum* out, std::size_t out_stride) {
+  std::size_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    sum_lane_group<4, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, ys_count, out + c, out_stride);
+  }
+  if (c + 2 <= n) {
+    sum_lane_group<2, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, ys_count, out + c, out_stride);
+    c += 2;
+  }
+  if (c < n) {
+    sum_lane_group<1, AVERAGING>(block, stride, block_x0, block_y0, xs + c, ys, ys_count, out + c, out_stride);
+  }
+}
+
+// A converted block of pixels at most this large (64 KiB of unit floats) is summed rectangle by
+// rectangle; larger runs of cells go a pixel row at a time.
+constexpr std::size_t BLOCK_PIXELS_MAX = 4096;
+
+// The sums of a run of cells and of their sub-blocks (cells first, then each cell's sub-blocks
+// row-major), from one converted block of the run's pixels when it is small, else a pixel row at a
+// time.
+template <SampleAveraging AVERAGING>
+void sum_cell_row(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
+                  std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys, RunningSum* cells,
+                  RunningSum* blocks) {
   const std::size_t n = cell_xs.size();
   const std::size_t sw = sub_xs.size() / n;
   const std::size_t sh = sub_ys.size();
@@ -229,15 +392,36 @@ void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_x
     y0 = std::min(y0, s.start);
     y1 = std::max(y1, s.end);
   }
-  // Cell sums first, then each cell's sub-blocks row-major.
-  thread_local std::vector<RunningSum> sums;
-  sums.assign(n + n * sw * sh, RunningSum{});
-  RunningSum* const cells = sums.data();
-  RunningSum* const blocks = sums.data() + n;
-  Float4* row = row_scratch(x1 - x0).data();
+  const std::size_t stride = x1 - x0;
+  const std::size_t block_pixels = stride * (y1 - y0);
+  if (block_pixels > BLOCK_PIXELS_MAX && n >= 8 && block_pixels / n * 4 <= BLOCK_PIXELS_MAX) {
+    // Halves small enough for a block each keep their pixels in the first-level cache; wide cells
+    // stay in one run, a pixel row at a time.
+    const std::size_t half = n / 2;
+    sum_cell_row<AVERAGING>(image, cell_xs.first(half), cell_ys, sub_xs.first(half * sw), sub_ys, cells, blocks);
+    sum_cell_row<AVERAGING>(image, cell_xs.subspan(half), cell_ys, sub_xs.subspan(half * sw), sub_ys, cells + half,
+                            blocks + half * sw * sh);
+    return;
+  }
+  if (block_pixels <= BLOCK_PIXELS_MAX) {
+    // Every pixel of the run converted once, then each rectangle summed in registers.
+    Float4* block = row_scratch(stride * (y1 - y0) + BLOCK_PADDING).data();
+    for (std::size_t y = y0; y < y1; ++y) {
+      convert_row(image.pixels.data() + (y * image.width + x0) * 4, stride, block + (y - y0) * stride);
+    }
+    sum_block_rectangles<AVERAGING>(block, stride, x0, y0, cell_xs.data(), n, &cell_ys, 1, cells, 0);
+    for (std::size_t c = 0; c < n; ++c) {
+      sum_block_rectangles<AVERAGING>(block, stride, x0, y0, sub_xs.data() + c * sw, sw, sub_ys.data(), sh,
+                                      blocks + c * sh * sw, sw);
+    }
+    return;
+  }
+  std::fill_n(cells, n, RunningSum{});
+  std::fill_n(blocks, n * sw * sh, RunningSum{});
+  Float4* row = row_scratch(stride).data();
   for (std::size_t y = y0; y < y1; ++y) {
     // Each pixel row is converted once, for every rectangle of the row that holds it.
-    convert_row(image.pixels.data() + (y * image.width + x0) * 4, x1 - x0, row);
+    convert_row(image.pixels.data() + (y * image.width + x0) * 4, stride, row);
     if (contains(cell_ys, y)) {
       for (std::size_t c = 0; c < n; c += CELL_ROW_SPLIT_MAX) {
         add_spans<AVERAGING>(cells + c, cell_xs.data() + c, std::min(CELL_ROW_SPLIT_MAX, n - c), row, x0, y);
@@ -252,6 +436,20 @@ void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_x
       }
     }
   }
+}
+
+template <SampleAveraging AVERAGING>
+void average_cell_row_as(const RgbaView& image, std::span<const AxisSpan> cell_xs, AxisSpan cell_ys,
+                         std::span<const AxisSpan> sub_xs, std::span<const AxisSpan> sub_ys,
+                         std::span<Rgbf> cell_means, std::span<Rgbf> sub_means) {
+  const std::size_t n = cell_xs.size();
+  const std::size_t sw = sub_xs.size() / n;
+  const std::size_t sh = sub_ys.size();
+  thread_local std::vector<RunningSum> sums;
+  sums.resize(n + n * sw * sh);
+  RunningSum* const cells = sums.data();
+  RunningSum* const blocks = sums.data() + n;
+  sum_cell_row<AVERAGING>(image, cell_xs, cell_ys, sub_xs, sub_ys, cells, blocks);
 
   // A rectangle without a pixel of the checker takes its plain average.
   const auto finish = [&](const RunningSum& s, AxisSpan sx, AxisSpan sy) {

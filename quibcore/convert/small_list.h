@@ -2,8 +2,10 @@
 // A list with fixed inline capacity. A cell never has more than 32 samples, so the per-cell lists
 // of the converter live on the stack instead of allocating once per cell.
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -27,9 +29,9 @@ class SmallList {
     return *this;
   }
   explicit SmallList(std::span<const T> items) {
-    for (const T& item : items) {
-      push_back(item);
-    }
+    assert(items.size() <= N && "a cell holds at most the capacity's worth of samples");
+    size_ = std::min(items.size(), N);
+    std::memcpy(storage_, items.data(), size_ * sizeof(T));
   }
 
   // Items beyond the capacity are dropped (after the assert in debug builds), never written past it.
@@ -81,9 +83,7 @@ class SmallList {
 
  private:
   void copy_from(const SmallList& other) {
-    for (std::size_t i = 0; i < other.size_; ++i) {
-      std::construct_at(data() + i, other[i]);
-    }
+    std::memcpy(storage_, other.storage_, other.size_ * sizeof(T));
     size_ = other.size_;
   }
 

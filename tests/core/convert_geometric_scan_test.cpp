@@ -169,7 +169,8 @@ TEST(GeometricMatch, AgreesWithTheHalvesOnRandomGrids) {
   };
   const std::size_t palette_of[] = {3, 16, 300};
   for (int round = 0; round < 4000; ++round) {
-    const std::size_t sw = std::uniform_int_distribution<std::size_t>(0, 5)(rng);
+    // Now and then a row wider than a whole cell's samples.
+    const std::size_t sw = round % 11 == 0 ? 40 : std::uniform_int_distribution<std::size_t>(0, 5)(rng);
     const std::size_t sh = std::uniform_int_distribution<std::size_t>(0, 9)(rng);
     const std::size_t size = round % 3 == 0 ? std::uniform_int_distribution<std::size_t>(0, 40)(rng) : sw * sh;
     std::uniform_int_distribution<std::size_t> index(0, palette_of[round % 3] - 1);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "quibcore/color/nearest_palette.h"
@@ -70,46 +71,89 @@ TEST(SamplingReference, RegionAveragesMatchTheWalk) {
   }
 }
 
-TEST(SamplingReference, CellPassesMatchTheWalk) {
-  // Odd cell sizes, cells narrower and shorter than a pixel, and an exact split.
-  const struct {
-    std::size_t cols, rows, width, height;
-  } grids[] = {{7, 5, 61, 37}, {13, 11, 5, 3}, {3, 2, 64, 48}, {9, 4, 100, 17}, {2, 3, 1, 1}};
-  const SampleGrid sampling_grids[] = {{2, 2}, {4, 4}, {4, 8}};
-  GeometricScanSettings scan;
-  scan.prefilter_strength = 0.3f;
-  for (const auto& g : grids) {
+struct GridOverImage {
+  std::size_t cols, rows, width, height;
+};
+
+// check (g, image, layout, averaging, grid) for every grid over its own random image, plain and
+// interlaced, on every sampling grid.
+template <class Check>
+void for_each_sampling(std::span<const GridOverImage> grids, std::span<const SampleGrid> sampling_grids,
+                       Check check) {
+  for (const GridOverImage& g : grids) {
     const TestImage image = random_image(g.width, g.height, static_cast<std::uint32_t>(g.cols * 31 + g.rows));
     const CellLayout layout(g.cols, g.rows, g.width, g.height);
     for (SampleAveraging averaging : {SampleAveraging::Plain, SampleAveraging::Interlaced}) {
-      const bool interlaced = averaging == SampleAveraging::Interlaced;
       for (const SampleGrid grid : sampling_grids) {
-        for (std::size_t y = 0; y < g.rows; ++y) {
-          for (std::size_t x = 0; x < g.cols; ++x) {
-            SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " cells over " << g.width << "x" << g.height
-                                            << ", cell " << x << ", " << y << ", grid " << grid.sw << "x" << grid.sh
-                                            << (interlaced ? ", interlaced" : ""));
-            const CellPosition direct{x, y, g.cols, g.rows};
-            const Rgbf average = reference_average(image, region_bounds(direct, g.width, g.height), interlaced);
-            for (const CellPosition cell : {direct, CellPosition{x, y, g.cols, g.rows, &layout}}) {
-              const CellPass pass = average_cell_and_subblocks(image.view(), cell, averaging, grid);
-              expect_bits_equal(pass.average, average);
-              ASSERT_EQ(pass.blocks.size(), grid.sw * grid.sh);
-              const SampleColors samples = sample_cell_rgbs(image.view(), cell, pass, scan, grid, averaging);
-              for (std::size_t j = 0; j < grid.sh; ++j) {
-                for (std::size_t i = 0; i < grid.sw; ++i) {
-                  const Rgbf block = reference_average(
-                      image, subregion_bounds(direct, i, j, grid.sw, grid.sh, g.width, g.height), interlaced);
-                  expect_bits_equal(pass.blocks[j * grid.sw + i], block);
-                  expect_bits_equal(samples[j * grid.sw + i], condition_sample(block, average, scan));
-                }
-              }
-            }
+        check(g, image, layout, averaging, grid);
+      }
+    }
+  }
+}
+
+// A cell's pass against the walk: its average and each sub-block's.
+void expect_pass_matches_walk(const CellPass& pass, const TestImage& image, CellPosition cell, SampleGrid grid,
+                              bool interlaced) {
+  expect_bits_equal(pass.average, reference_average(image, region_bounds(cell, image.width, image.height), interlaced));
+  ASSERT_EQ(pass.blocks.size(), grid.sw * grid.sh);
+  for (std::size_t j = 0; j < grid.sh; ++j) {
+    for (std::size_t i = 0; i < grid.sw; ++i) {
+      const PixelBounds block = subregion_bounds(cell, i, j, grid.sw, grid.sh, image.width, image.height);
+      expect_bits_equal(pass.blocks[j * grid.sw + i], reference_average(image, block, interlaced));
+    }
+  }
+}
+
+TEST(SamplingReference, CellPassesMatchTheWalk) {
+  // Odd cell sizes, cells narrower and shorter than a pixel, and an exact split.
+  const GridOverImage grids[] = {{7, 5, 61, 37}, {13, 11, 5, 3}, {3, 2, 64, 48}, {9, 4, 100, 17}, {2, 3, 1, 1}};
+  const SampleGrid sampling_grids[] = {{2, 2}, {4, 4}, {4, 8}};
+  GeometricScanSettings scan;
+  scan.prefilter_strength = 0.3f;
+  for_each_sampling(grids, sampling_grids, [&](const GridOverImage& g, const TestImage& image, const CellLayout& layout,
+                                               SampleAveraging averaging, SampleGrid grid) {
+    const bool interlaced = averaging == SampleAveraging::Interlaced;
+    for (std::size_t y = 0; y < g.rows; ++y) {
+      for (std::size_t x = 0; x < g.cols; ++x) {
+        SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " cells over " << g.width << "x" << g.height
+                                        << ", cell " << x << ", " << y << ", grid " << grid.sw << "x" << grid.sh
+                                        << (interlaced ? ", interlaced" : ""));
+        const CellPosition direct{x, y, g.cols, g.rows};
+        for (const CellPosition cell : {direct, CellPosition{x, y, g.cols, g.rows, &layout}}) {
+          const CellPass pass = average_cell_and_subblocks(image.view(), cell, averaging, grid);
+          expect_pass_matches_walk(pass, image, direct, grid, interlaced);
+          const SampleColors samples = sample_cell_rgbs(image.view(), cell, pass, scan, grid, averaging);
+          ASSERT_EQ(samples.size(), pass.blocks.size());
+          for (std::size_t k = 0; k < samples.size(); ++k) {
+            expect_bits_equal(samples[k], condition_sample(pass.blocks[k], pass.average, scan));
           }
         }
       }
     }
-  }
+  });
+}
+
+TEST(SamplingReference, RowsOfCellPassesMatchTheWalk) {
+  // Runs of small cells summed from one converted block, runs too large for one block split in
+  // halves, and wide cells summed a pixel row at a time; runs starting mid-row and cut by the row end.
+  const GridOverImage grids[] = {{37, 5, 61, 37}, {45, 3, 11, 4}, {40, 2, 400, 40}, {3, 2, 300, 200}, {24, 2, 24, 2}};
+  const SampleGrid sampling_grids[] = {{1, 1}, {2, 2}, {4, 4}, {4, 8}};
+  for_each_sampling(grids, sampling_grids, [&](const GridOverImage& g, const TestImage& image, const CellLayout& layout,
+                                               SampleAveraging averaging, SampleGrid grid) {
+    const bool interlaced = averaging == SampleAveraging::Interlaced;
+    for (std::size_t y = 0; y < g.rows; ++y) {
+      for (std::size_t first_x : {std::size_t{0}, std::size_t{5}}) {
+        std::array<CellPass, 32> passes;
+        cell_passes_of_row(image.view(), layout, y, first_x, averaging, grid, passes);
+        for (std::size_t x = first_x; x < std::min(g.cols, first_x + passes.size()); ++x) {
+          SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " cells over " << g.width << "x" << g.height
+                                          << ", cell " << x << ", " << y << " of a run from " << first_x << ", grid "
+                                          << grid.sw << "x" << grid.sh << (interlaced ? ", interlaced" : ""));
+          expect_pass_matches_walk(passes[x - first_x], image, {x, y, g.cols, g.rows}, grid, interlaced);
+        }
+      }
+    }
+  });
 }
 
 TEST(SamplingReference, SelectionCropsSampleTheirOwnPixels) {
@@ -235,6 +279,9 @@ TEST(SamplingReference, ColourCountsMatchAPlainTally) {
       {"a dropped index past 255 beside its low byte", {44, 300, 44, 556, 3}, 256},
       {"indices past the slot table", {4000, 7, 4000, 256, 7, 4000, 1u << 20}, std::numeric_limits<std::size_t>::max()},
       {"nothing", {}, 16},
+      {"more samples than a cell holds", {5, 1, 5, 9, 1, 5, 2, 2, 9, 5, 1, 5, 3, 5, 9, 1, 5, 2, 5, 9, 1, 5, 2, 2,
+                                          9, 5, 1, 5, 3, 5, 9, 1, 5, 2, 5, 9, 0, 0, 8, 5},
+       16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
