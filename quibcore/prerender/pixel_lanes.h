@@ -82,18 +82,28 @@ constexpr std::size_t join_second(std::size_t L, std::size_t K, std::size_t j) {
   return (K * L + j) % 3 == 2 ? L + (K * L + j) / 3 : j;
 }
 
-// The constant-index permutes (one instruction each).
+// The constant-index permutes (one instruction each; GCC and clang spell the builtin differently).
 template <class V, std::size_t C, std::size_t... I>
 [[gnu::always_inline]] inline void split_channel(V& out, const V* f, std::index_sequence<I...>) {
   constexpr std::size_t L = sizeof...(I);
+#if defined(__clang__)
+  const V ab = __builtin_shufflevector(f[0], f[1], static_cast<int>(split_first(L, C, I))...);
+  out = __builtin_shufflevector(ab, f[2], static_cast<int>(split_second(L, C, I))...);
+#else
   const V ab = __builtin_shuffle(f[0], f[1], IntOf<V>{static_cast<int>(split_first(L, C, I))...});
   out = __builtin_shuffle(ab, f[2], IntOf<V>{static_cast<int>(split_second(L, C, I))...});
+#endif
 }
 template <class V, std::size_t K, std::size_t... I>
 [[gnu::always_inline]] inline void join_part(V& out, const Planes<V>& c, std::index_sequence<I...>) {
   constexpr std::size_t L = sizeof...(I);
+#if defined(__clang__)
+  const V rg = __builtin_shufflevector(c.r, c.g, static_cast<int>(join_first(L, K, I))...);
+  out = __builtin_shufflevector(rg, c.b, static_cast<int>(join_second(L, K, I))...);
+#else
   const V rg = __builtin_shuffle(c.r, c.g, IntOf<V>{static_cast<int>(join_first(L, K, I))...});
   out = __builtin_shuffle(rg, c.b, IntOf<V>{static_cast<int>(join_second(L, K, I))...});
+#endif
 }
 
 // Pixels p[0 .. L) as three planes: three loads and six permutes.
