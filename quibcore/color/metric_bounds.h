@@ -120,6 +120,41 @@ inline constexpr float kCiede2000MaxGTimesChroma = 6.5f;
 
 inline float ciede2000_inverse_sl(float l) { return 1.0f / ciede2000_sl(l); }
 
+// The chroma weights of the coarse bound taken at one colour's chroma c alone, as if it were the
+// mean: the coarse bound's mean C' grows with the mean chroma, which is at most the larger of the
+// two, and SC and RC grow with C'. So over a pair, the larger share and the smaller 1/SC^2 of the
+// two colours weaken the coarse bound, and need no square root or division per pair.
+struct Ciede2000ChromaCaps {
+  float rt_share = 0.0f;       // 0.4331 RC
+  float inverse_sc_sq = 0.0f;  // 1 / SC^2
+};
+
+inline Ciede2000ChromaCaps ciede2000_chroma_caps(float c) {
+  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
+  const float cp = std::min(1.5f * c, c + kCiede2000MaxGTimesChroma);
+  const float sc = 1.0f + 0.045f * cp;
+  const float cp2 = cp * cp;
+  const float cp7 = cp2 * cp2 * cp2 * cp;
+  const float rc = 2.0f * std::sqrt(cp7 / (cp7 + kTwentyFiveToSeventh));
+  return Ciede2000ChromaCaps{0.4331f * rc, 1.0f / (sc * sc)};
+}
+
+// A lower bound at or under ciede2000_sq_coarse_lower_bound (up to rounding, far inside the
+// bounds' margins) from each colour's 1/SL and chroma caps: multiplications only, to screen a
+// whole vector block before the coarse bound is worth computing.
+[[gnu::always_inline]] inline float ciede2000_sq_screen_lower_bound(float l1, float a1, float b1, float inv_sl1,
+                                                                    Ciede2000ChromaCaps caps1, float l2, float a2,
+                                                                    float b2, float inv_sl2,
+                                                                    Ciede2000ChromaCaps caps2) {
+  const float tl = (l2 - l1) * std::min(inv_sl1, inv_sl2);
+  const float da = a2 - a1;
+  const float db = b2 - b1;
+  const float rt_share = b1 >= 0.0f && b2 >= 0.0f ? 1e-5f : std::max(caps1.rt_share, caps2.rt_share);
+  const float chroma_hue =
+      (1.0f - rt_share) * (da * da + db * db) * std::min(caps1.inverse_sc_sq, caps2.inverse_sc_sq);
+  return (tl * tl + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
+}
+
 inline float ciede2000_sq_coarse_lower_bound(const MetricColor& sample, const MetricColor& entry) {
   return ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w,
                                          ciede2000_inverse_sl(sample.x), entry.x, entry.y, entry.z, entry.w,

@@ -75,6 +75,8 @@ struct Ciede2000Columns {
   const float* b;
   const float* c;
   const float* inverse_sl;
+  const float* rt_share;
+  const float* inverse_sc_sq;
   const std::uint32_t* positions;  // kPadding in padding lanes
 };
 constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
@@ -83,13 +85,25 @@ constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
 // for plain SSE a dirty upper register half (a slow transition on many processors).
 
 // Writes the entries of blocks [begin, end) whose coarse bound is at or under `limit` to `out`,
-// which has room for every entry, and returns how many there are. `inverse_sl` is the sample's
-// ciede2000_inverse_sl.
-QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float inverse_sl,
+// which has room for every entry, and returns how many there are. `inverse_sl` and `caps` are the
+// sample's ciede2000_inverse_sl and ciede2000_chroma_caps. Most blocks of a lightness window hold
+// no survivor, and a cheaper, weaker bound over the block mostly tells so.
+QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float inverse_sl, Ciede2000ChromaCaps caps,
                                               const Ciede2000Columns& at, std::size_t begin, std::size_t end,
                                               float limit, Candidate* out) {
   std::size_t count = 0;
   for (std::size_t base = begin; base < end; base += kLanes) {
+    int near = 0;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const std::size_t s = base + j;
+      const float screen = ciede2000_sq_screen_lower_bound(
+          sample.x, sample.y, sample.z, inverse_sl, caps, at.l[s], at.a[s], at.b[s], at.inverse_sl[s],
+          Ciede2000ChromaCaps{at.rt_share[s], at.inverse_sc_sq[s]});
+      near |= screen > limit ? 0 : 1;
+    }
+    if (near == 0) {
+      continue;
+    }
     float bound[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j) {
       const std::size_t s = base + j;
@@ -222,6 +236,11 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     for (const float l : xs_) {
       inverse_sls_.push_back(ciede2000_inverse_sl(l));
     }
+    for (const float c : ws_) {
+      const Ciede2000ChromaCaps caps = ciede2000_chroma_caps(c);
+      rt_shares_.push_back(caps.rt_share);
+      inverse_scs_sq_.push_back(caps.inverse_sc_sq);
+    }
     std::size_t place = 0;
     for (std::size_t k = 0; k < kLightnessSteps; ++k) {
       while (place < count && xs_[place] < static_cast<float>(k)) {
@@ -231,7 +250,7 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     }
   }
   // Padding lanes repeat the last entry with no position: they tie with it at best and lose the tie.
-  for (auto* column : {&xs_, &ys_, &zs_, &ws_, &inverse_sls_}) {
+  for (auto* column : {&xs_, &ys_, &zs_, &ws_, &inverse_sls_, &rt_shares_, &inverse_scs_sq_}) {
     column->resize(padded, column->empty() ? 0.0f : column->back());
   }
   positions_.resize(padded, kNoHint);
@@ -304,7 +323,9 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
   // bound lies above it cannot be the nearest. Whenever only one entry is left at or under the
   // limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  const Ciede2000Columns columns{xs_.data(), ys_.data(), zs_.data(), ws_.data(), inverse_sls_.data(),
+  const Ciede2000Columns columns{xs_.data(),          ys_.data(),          zs_.data(),
+                                 ws_.data(),          inverse_sls_.data(), rt_shares_.data(),
+                                 inverse_scs_sq_.data(),
                                  positions_.data()};
   // Room for every entry, kept per thread between searches.
   thread_local std::vector<Candidate> buffer;
@@ -368,7 +389,8 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     const auto [low, high] = lightness_window(sample.x - down, sample.x + up);
     const std::size_t first_block = low / kLanes * kLanes;
     const std::size_t last_block = std::max(high, first_block);
-    count = coarse_survivors(sample, 1.0f / sample_sl, columns, first_block, last_block, limit, candidates);
+    count = coarse_survivors(sample, 1.0f / sample_sl, ciede2000_chroma_caps(sample.w), columns, first_block,
+                             last_block, limit, candidates);
     // The survivors' estimates, gathered into columns, the last block padded with its first.
     for (std::size_t first = 0; count > 1 && first < count; first += kEstimateLanes) {
       const std::size_t lanes = std::min(kEstimateLanes, count - first);

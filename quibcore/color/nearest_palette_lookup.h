@@ -72,6 +72,8 @@ class NearestPaletteLookup {
   std::vector<float> zs_;
   std::vector<float> ws_;
   std::vector<float> inverse_sls_;  // CIEDE2000 only: 1/SL of each entry's L*
+  std::vector<float> rt_shares_;    // CIEDE2000 only: each entry's ciede2000_chroma_caps
+  std::vector<float> inverse_scs_sq_;
   // CIEDE2000 only: the first place in the sorted columns with L* >= k, for whole k.
   static constexpr std::size_t kLightnessSteps = 128;
   std::vector<std::uint32_t> lightness_starts_;

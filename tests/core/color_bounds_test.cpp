@@ -126,6 +126,27 @@ TEST(Ciede2000Bounds, EncloseTheFormulaOnEveryPair) {
   EXPECT_GT(tight, counted * 8 / 10) << tight << " of " << counted << " ranges within 10%";
 }
 
+// The block screen must never rule out what the coarse bound keeps: it lies at or under the
+// coarse bound (up to a few units of rounding) and so under the formula.
+TEST(Ciede2000Bounds, ScreenLiesUnderTheCoarseBound) {
+  std::size_t failures = 0;
+  for (const auto& [p, q] : shared_ciede2000_pairs()) {
+    for (const auto& [sample, entry] : {std::pair{p, q}, std::pair{q, p}}) {
+      const float screen = ciede2000_sq_screen_lower_bound(
+          sample.x, sample.y, sample.z, ciede2000_inverse_sl(sample.x), ciede2000_chroma_caps(sample.w), entry.x,
+          entry.y, entry.z, ciede2000_inverse_sl(entry.x), ciede2000_chroma_caps(entry.w));
+      const float coarse = ciede2000_sq_coarse_lower_bound(sample, entry);
+      const float exact = metric_distance<ColorMetric::Ciede2000>(sample, entry);
+      if (!(screen <= coarse + 1e-5f * std::fabs(coarse) && screen <= exact) && ++failures <= 5) {
+        ADD_FAILURE() << "sample " << sample.x << "," << sample.y << "," << sample.z << " entry " << entry.x << ","
+                      << entry.y << "," << entry.z << ": screen " << screen << ", coarse " << coarse << ", exact "
+                      << exact;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0u);
+}
+
 // The coarse bound written out again with one step of its argument switchable to a plausible
 // slip, to show that the pairs reach the corners each step guards.
 struct CoarseSlip {

@@ -189,9 +189,10 @@ TEST(NearestPaletteLookup, CustomPalettesOfEveryTableWidthMatchThePlainSearch) {
   };
   constexpr std::uint32_t kCoarse = 0xE0E0E0u;  // coarse levels make repeats likely
   constexpr std::uint32_t kFine = 0xFFFFFFu;
-  for (const Shape shape : {Shape{1u, kCoarse}, Shape{2u, kCoarse}, Shape{254u, kCoarse}, Shape{255u, kCoarse},
-                            Shape{256u, kCoarse}, Shape{300u, kCoarse}, Shape{255u, kFine}, Shape{256u, kFine},
-                            Shape{300u, kFine}}) {
+  // 33 and 47: the shortest palettes searched by window, whose last vector block is part padding.
+  for (const Shape shape : {Shape{1u, kCoarse}, Shape{2u, kCoarse}, Shape{33u, kFine}, Shape{47u, kFine},
+                            Shape{254u, kCoarse}, Shape{255u, kCoarse}, Shape{256u, kCoarse}, Shape{300u, kCoarse},
+                            Shape{255u, kFine}, Shape{256u, kFine}, Shape{300u, kFine}}) {
     const std::size_t length = shape.length;
     Palette palette;
     for (std::size_t i = 0; i < length; ++i) {
