@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -203,7 +204,9 @@ void weighted_sums_row(Width width, const float* const* tap_range, const float* 
 
 }  // namespace
 
-PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int radius, float strength) {
+void blur_pixels_bilateral_into(const PixelBuffer& pixels, PixelBuffer& out, int w, int h, int radius,
+                                 float strength) {
+  assert(&out != &pixels && "every output pixel reads a window of the input");
   const int r = std::clamp(radius, 1, 3);
   const float sigma_s = static_cast<float>(r);
   const float sigma_r = std::max(strength * 0.22f + 0.08f, 0.01f);
@@ -246,7 +249,7 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
   const std::size_t apart = uw + 4 * ur;
   const std::size_t per_row = forward.size() * factor_w;
   const Width width = lanes::usable_width();
-  PixelBuffer out(pixels.size());
+  out.resize(pixels.size());  // every pixel is written below, so leftover contents do not matter
   for_each_band(h, 4, [&](int y0, int y1) {
     // The window's rows as separate r, g, b arrays with replicated pixels in the padding, so the
     // loops read neighbours at plain offsets. Rows y − r .. y + r are consecutive, so each gets its
@@ -311,6 +314,11 @@ PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int r
                         &pixels[static_cast<std::size_t>(y) * uw], &out[static_cast<std::size_t>(y) * uw], uw);
     }
   });
+}
+
+PixelBuffer blur_pixels_bilateral(const PixelBuffer& pixels, int w, int h, int radius, float strength) {
+  PixelBuffer out;
+  blur_pixels_bilateral_into(pixels, out, w, h, radius, strength);
   return out;
 }
 

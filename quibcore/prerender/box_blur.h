@@ -102,8 +102,10 @@ void box_channels(int w, int h, std::span<const int> radii, bool sink_writes_sou
     for (int c = 0; c < 3; ++c) box_stream::box_streamed(source_for(w, c), sink_for(w, c), w, h, *radii.begin());
     return;
   }
-  box_stream::Plane first = box_stream::make_plane(n);
-  box_stream::Plane second = radii.size() > 1 ? box_stream::make_plane(n) : nullptr;
+  // Planes from the reuse store: the pipeline blurs several times per run and the GUI reruns it
+  // on every change, and fresh planes would cost a page fault per 4 KiB each time.
+  const box_stream::ReusedPlane first(n);
+  const box_stream::ReusedPlane second = radii.size() > 1 ? box_stream::ReusedPlane(n) : box_stream::ReusedPlane();
   for (int c = 0; c < 3; ++c) {
     const auto sink = sink_for(w, c);
     auto radius = radii.begin();

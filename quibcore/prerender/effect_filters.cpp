@@ -228,9 +228,15 @@ void recovery_shifts(Width width, Rgbf* p, const float* shadow, const float* lig
 }  // namespace
 
 void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength) {
+  PixelBuffer scratch;
+  apply_watercolor(pixels, w, h, strength, scratch);
+}
+
+void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength, PixelBuffer& scratch) {
   if (pixels.empty() || w <= 0 || h <= 0) return;
   const float s = std::min(strength, 1.0f);
-  const PixelBuffer b = blur_pixels_bilateral(pixels, w, h, 2, s);
+  blur_pixels_bilateral_into(pixels, scratch, w, h, 2, s);
+  const PixelBuffer& b = scratch;
   const float levels = std::round((1.0f - s) * 8.0f + 8.0f);
   const float k = std::max(levels - 1.0f, 1.0f);
   // blend_rgb's weights.

@@ -7,6 +7,8 @@
 namespace quib {
 
 void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength);
+// The same with `scratch` (not `pixels`) holding the smoothed image, so a kept buffer can serve.
+void apply_watercolor(PixelBuffer& pixels, int w, int h, float strength, PixelBuffer& scratch);
 void apply_pixelate(PixelBuffer& pixels, int w, int h, int size);
 void apply_recovery(PixelBuffer& pixels, float shadow_recovery, float highlight_recovery);
 void apply_bloom(PixelBuffer& pixels, int w, int h, float strength);

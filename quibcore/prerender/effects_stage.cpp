@@ -1,6 +1,8 @@
 #include "quibcore/prerender/effects_stage.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "quibcore/prerender/box_blur.h"
 #include "quibcore/prerender/edge_effects.h"
@@ -10,6 +12,40 @@
 #include "quibcore/prerender/window_filters.h"
 
 namespace quib {
+namespace {
+
+// One image-sized working buffer kept from run to run: the GUI reruns the stage on every change of
+// a setting, and a fresh buffer of that size costs a page fault per 4 KiB each time. Only a buffer
+// of the size asked for is handed out; a run on another size drops it. Concurrent runs simply get
+// an empty one.
+struct KeptBuffer {
+  std::mutex guard;
+  PixelBuffer pixels;
+};
+
+KeptBuffer& kept_buffer() {
+  static KeptBuffer kept;
+  return kept;
+}
+
+PixelBuffer take_kept_buffer(std::size_t count) {
+  KeptBuffer& k = kept_buffer();
+  PixelBuffer taken;
+  {
+    std::lock_guard lock(k.guard);
+    taken = std::exchange(k.pixels, PixelBuffer{});
+  }
+  if (taken.size() != count) taken = PixelBuffer{};
+  return taken;
+}
+
+void keep_buffer(PixelBuffer pixels) {
+  KeptBuffer& k = kept_buffer();
+  std::lock_guard lock(k.guard);
+  k.pixels = std::move(pixels);
+}
+
+}  // namespace
 
 bool effects_stage_enabled(const PreRenderEffectsSettings& s) {
   return s.box_blur > 0.0f || s.gaussian_blur > 0.0f || s.median_blur_radius != 0 ||
@@ -26,6 +62,10 @@ void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRe
     return;
   }
   PixelBuffer px = pixels_from_rgba(rgba, w, h);
+  // The bilateral blurs' outputs, reused for both.
+  PixelBuffer spare;
+  const bool smoothing = s.bilateral_strength > 0.0f || s.watercolor > 0.0f;
+  if (smoothing) spare = take_kept_buffer(px.size());
   if (s.box_blur > 0.0f) {
     blur_pixels_box_in_place(px, w, h, strength_to_radius(6, s.box_blur));
   }
@@ -36,15 +76,16 @@ void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRe
     px = median_filter(px, w, h, std::min<int>(s.median_blur_radius, 4));
   }
   if (s.bilateral_strength > 0.0f) {
-    px = blur_pixels_bilateral(px, w, h, strength_to_radius(3, s.bilateral_strength),
+    blur_pixels_bilateral_into(px, spare, w, h, strength_to_radius(3, s.bilateral_strength),
                                std::min(s.bilateral_strength, 1.0f));
+    px.swap(spare);
   }
   if (s.motion_blur > 0.0f) {
     px = motion_blur(px, w, h, std::clamp(strength_to_radius(10, s.motion_blur), 1, 16),
                      s.motion_blur_angle_deg);
   }
   if (s.watercolor > 0.0f) {
-    apply_watercolor(px, w, h, s.watercolor);
+    apply_watercolor(px, w, h, s.watercolor, spare);
   }
   if (s.pixelate_size >= 2) {
     apply_pixelate(px, w, h, s.pixelate_size);
@@ -103,6 +144,7 @@ void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRe
     }
   }
   write_pixels_to_rgba(rgba, px);
+  if (smoothing) keep_buffer(std::move(spare));
 }
 
 }  // namespace quib

@@ -8,6 +8,7 @@
 #include "prerender_images.h"
 #include "quibcore/color/color_space.h"
 #include "quibcore/prerender/box_blur.h"
+#include "quibcore/prerender/effect_filters.h"
 #include "quibcore/prerender/effects_stage.h"
 #include "quibcore/prerender/noise.h"
 #include "quibcore/prerender/window_filters.h"
@@ -51,6 +52,31 @@ TEST(PreRenderEffects, GateStaysClosedWithoutAnActiveFilter) {
     c.edit(s);
     EXPECT_FALSE(effects_stage_enabled(s)) << c.what;
     EXPECT_EQ(effected(image, 9, 6, s), image) << c.what;
+  }
+}
+
+// The smoothing filters reuse a buffer from run to run: runs on other images and sizes in between
+// must not show through. Each run is checked against the filters called one by one.
+TEST(PreRenderEffects, SmoothingRunsDoNotDependOnEarlierRuns) {
+  struct Image {
+    int w, h;
+    std::uint32_t seed;
+  };
+  const Image images[] = {{13, 9, 1}, {13, 9, 2}, {7, 5, 3}, {1, 4, 4}, {13, 9, 1}};
+  for (const float bilateral : {0.0f, 0.55f}) {
+    PreRenderEffectsSettings s;
+    s.bilateral_strength = bilateral;
+    s.watercolor = 0.78f;
+    for (const Image& image : images) {
+      const Bytes in = test::noisy_image(image.w, image.h, image.seed);
+      PixelBuffer px = pixels_from_rgba(in, image.w, image.h);
+      if (bilateral > 0.0f) px = blur_pixels_bilateral(px, image.w, image.h, strength_to_radius(3, bilateral), bilateral);
+      apply_watercolor(px, image.w, image.h, s.watercolor);
+      Bytes want = in;
+      write_pixels_to_rgba(want, px);
+      ASSERT_EQ(effected(in, image.w, image.h, s), want)
+          << image.w << "x" << image.h << " seed " << image.seed << " bilateral " << bilateral;
+    }
   }
 }
 

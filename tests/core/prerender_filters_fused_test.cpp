@@ -91,6 +91,17 @@ TEST_P(FusedFilters, MatchBlurThenPerPixelStep) {
         ASSERT_EQ(got[i], blend_rgb(px[i], painted, strength * 0.85f)) << "watercolor " << w << "x" << h << " at " << i;
       }
     }
+    {
+      // A scratch buffer left over from other work, of this size or another, changes nothing.
+      PixelBuffer plain = px;
+      apply_watercolor(plain, w, h, strength);
+      for (const std::size_t stale : {px.size(), px.size() + 5, std::size_t{1}}) {
+        PixelBuffer scratch(stale, Rgbf{0.5f, -1.0f, 2.0f});
+        PixelBuffer got = px;
+        apply_watercolor(got, w, h, strength, scratch);
+        ASSERT_EQ(got, plain) << "watercolor with a stale scratch of " << stale << ", " << w << "x" << h;
+      }
+    }
   }
 }
 
