@@ -6,6 +6,7 @@
 #include "bench/synthetic_image.h"
 #include "quibcore/convert/converter.h"
 #include "quibcore/model/conversion_settings.h"
+#include "quibcore/model/enums.h"
 #include "quibcore/model/output_profile.h"
 
 namespace quib {
@@ -59,6 +60,16 @@ void photo_cases(benchmark::internal::Benchmark* b) {
   }
   b->Args({ice, 80, none, 0, 1, 0});
   b->Args({ice, 500, none, 0, 1, 0});
+  // Every metric on the two outputs whose cells differ most (256 colours, and the restricted
+  // backgrounds of DOS ANSI), the first conversion of its palette and metric; None and CIEDE2000
+  // at 500 columns are already above.
+  for (int profile : {static_cast<int>(PROFILE_DOS_ANSI), static_cast<int>(PROFILE_ANSI_256)}) {
+    for (int metric = 0; metric < COLOR_METRIC_COUNT; ++metric) {
+      if (metric != none && metric != ciede) {
+        b->Args({profile, 500, metric, 0, 2, 0});
+      }
+    }
+  }
 }
 // CPU time counts every thread of the process: under load it is the steadier figure.
 BENCHMARK(BM_ConvertPhoto)->Apply(photo_cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

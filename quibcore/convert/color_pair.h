@@ -3,6 +3,7 @@
 // the background choice, the two-colour pattern of the samples, the distinct-background rule and
 // the normalisation that keeps bright colours out of restricted backgrounds.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -49,6 +50,16 @@ inline constexpr std::uint8_t CODE_UPPER_HALF = 0xDF;
 constexpr bool is_half_block(std::uint8_t code) { return code >= CODE_LOWER_HALF && code <= CODE_UPPER_HALF; }
 constexpr bool is_shade(std::uint8_t code) { return code >= CODE_LIGHT_SHADE && code <= CODE_DARK_SHADE; }
 
+// True when every index of the list is the same (or the list is empty): one OR over the list,
+// and a single branch, for the many cells of one flat colour.
+inline bool all_same_index(std::span<const std::size_t> indices) {
+  std::size_t differs = 0;
+  for (std::size_t s : indices) {
+    differs |= s ^ indices.front();
+  }
+  return differs == 0;
+}
+
 // Counts of the indices below `palette_length` in order of first appearance (a cell has at most
 // 32 samples).
 ColorRanking count_colors(std::span<const std::size_t> indices,
@@ -66,6 +77,37 @@ std::size_t top_ranked_index(const ColorRanking& ranking);
 std::size_t choose_background_index(const ColorRanking& ranking, std::span<const PaletteEntry> palette,
                                     std::uint8_t color_mode, std::uint8_t background_mode,
                                     const ConversionSettings& settings, std::size_t fg);
+
+// The adjustments of the pair score for the low three bits u of the foreground and k of the
+// candidate, as the additions the score makes in order; one that does not apply adds -0.0f.
+struct PairSteps {
+  std::array<float, 6> before{};  // before the grey test of the 16 colours
+  std::array<float, 2> after{};
+};
+PairSteps pair_steps(std::size_t u, std::size_t k, bool sixteen_colour_terms);
+
+// choose_background_index for every cell of one conversion: what the score reads of each palette
+// entry (its luma, its darkness term, whether it is bright) is looked up in tables built once.
+class BackgroundScoring {
+ public:
+  BackgroundScoring(std::span<const PaletteEntry> palette, std::uint8_t color_mode, std::uint8_t background_mode,
+                    const ConversionSettings& settings);
+
+  // The same index as choose_background_index with this palette, output and settings.
+  std::size_t choose(const ColorRanking& ranking, std::size_t fg) const;
+
+ private:
+  static constexpr std::size_t TABLE_SIZE = 256;
+
+  std::span<const PaletteEntry> palette_;
+  std::uint8_t color_mode_ = 0;
+  bool restricted_ = false;
+  RenderStyleSettings style_;
+  std::array<float, TABLE_SIZE> luma_unit_{};
+  std::array<float, TABLE_SIZE> restraint_{};
+  std::array<bool, TABLE_SIZE> bright_{};
+  std::array<PairSteps, 64> steps_{};
+};
 
 // 1 for samples that belong to `fg`, 0 for those that belong to `bg`.
 SamplePattern classify_samples_to_pair(std::span<const std::size_t> indices, std::size_t fg, std::size_t bg,

@@ -21,4 +21,11 @@ ConversionContext make_conversion_context(const OutputProfile& profile, const Co
   return context;
 }
 
+std::size_t ConversionContext::choose_background(const ColorRanking& ranking, std::size_t fg) const {
+  if (background != nullptr) {
+    return background->choose(ranking, fg);
+  }
+  return choose_background_index(ranking, palette, profile->color_mode, profile->background_mode, *settings, fg);
+}
+
 }  // namespace quib

@@ -8,6 +8,7 @@
 #include "quibcore/color/nearest_palette_lookup.h"
 #include "quibcore/color/palette.h"
 #include "quibcore/convert/cell_bounds.h"
+#include "quibcore/convert/color_pair.h"
 #include "quibcore/convert/coverage_ramp.h"
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/model/output_profile.h"
@@ -32,6 +33,9 @@ struct ConversionContext {
   float tolerance = 0.0f;
   // The ramp entries Modes 2 and 3 search.
   RampCandidates ramp;
+  // The background choice of the palette, output and render style, with its per-entry tables;
+  // absent, each cell works the entries out itself.
+  const BackgroundScoring* background = nullptr;
 
   // The cell and sub-block rectangles; absent, they are computed cell by cell.
   const CellLayout* layout = nullptr;
@@ -40,6 +44,9 @@ struct ConversionContext {
   const Mode4Tables* mode4 = nullptr;
 
   CellPosition cell(std::size_t x, std::size_t y) const { return {x, y, cols, rows, layout}; }
+
+  // choose_background_index of the output and settings, through the tables when they are set.
+  std::size_t choose_background(const ColorRanking& ranking, std::size_t fg) const;
 };
 
 // The per-conversion values of a conversion of `image` for `profile`; `lookup` must outlive it.

@@ -124,6 +124,8 @@ PreviewGrid render_preview_from_rgba(const OutputProfile& profile, const Convers
   context.rows = static_cast<std::size_t>(size.rows);
   const CellLayout layout(context.cols, context.rows, width, height);
   context.layout = &layout;
+  const BackgroundScoring background(palette, profile.color_mode, profile.background_mode, settings);
+  context.background = &background;
   std::optional<Mode4Tables> mode4_tables;
   if (font_matching) {
     mode4_tables.emplace(custom_font);

@@ -57,83 +57,81 @@ std::optional<DominantColor> dominant_cols(std::span<const std::size_t> samples,
 
 namespace {
 
-// The distinct indices of up to 32 samples in order of first appearance, each with the set of
-// sample positions that hold it: the four halves of a split test then count with masks instead
-// of tallying their samples one by one.
-struct IndexPositions {
-  std::array<std::size_t, 32> index;
-  std::array<std::uint32_t, 32> positions;
-  std::size_t count = 0;
-};
+// The four halves a split test looks at; a sample lies in at most one of top and bottom and at most
+// one of left and right.
+enum Half : unsigned { TOP = 0, BOTTOM = 1, LEFT = 2, RIGHT = 3 };
+constexpr Half HALVES[] = {TOP, BOTTOM, LEFT, RIGHT};
 
-IndexPositions index_positions(std::span<const std::size_t> samples) {
-  assert(samples.size() <= 32 && "one bit per sample");
-  IndexPositions p;
-  for (std::size_t at = 0; at < samples.size(); ++at) {
-    std::size_t k = 0;
-    while (k < p.count && p.index[k] != samples[at]) {
-      ++k;
+// A word of four 16-bit lanes, one per half.
+constexpr std::uint64_t LANE_ONES = 0x0001000100010001u;
+constexpr std::uint64_t LANE_TOPS = 0x8000800080008000u;
+constexpr std::uint64_t lane(Half h) { return std::uint64_t{1} << (16 * h); }
+constexpr std::uint64_t lane_value(std::uint64_t word, Half h) { return (word >> (16 * h)) & 0xFFFFu; }
+
+// The larger of a and b in each lane (lanes below 0x8000): a lane of (a | top bit) - b keeps its
+// top bit exactly where a >= b, and never borrows from the next lane.
+constexpr std::uint64_t lane_max(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t a_wins = (((a | LANE_TOPS) - b) & LANE_TOPS) >> 15;
+  const std::uint64_t mask = a_wins * 0xFFFFu;
+  return (a & mask) | (b & ~mask);
+}
+static_assert(lane_max(0x0005000000070001u, 0x0003000400070002u) == 0x0005000400070002u);
+
+// The dominant colour of each half of a list of at most 32 indices below 256 (the samplers' grids
+// on either palette): the halves of dominant_rows and dominant_cols, the top rows [0, sh/2) and
+// bottom rows [sh/2, sh) among the whole rows of the list, the left columns [0, sw/2) and right
+// columns [sw/2, sw) among the first sh rows. Every index's count in each half is counted in one
+// pass; then each sample bids (count << 8) | (255 - index) in each half, and the highest bid is the
+// most frequent index, the lower one on equal counts. No branch depends on the colours.
+// False, leaving `halves` alone, for lists of another kind.
+bool dominant_halves_of_grid(std::span<const std::size_t> samples, std::size_t sw, std::size_t sh,
+                             std::array<std::optional<DominantColor>, 4>& halves) {
+  constexpr std::size_t INDICES = 256;
+  if (samples.size() > 32 || sw == 0) {
+    return false;
+  }
+  // Written at each sample's index before it is read, so it needs no clearing.
+  std::array<std::uint64_t, INDICES> counts;
+  for (std::size_t s : samples) {
+    if (s >= INDICES) {
+      return false;
     }
-    if (k == p.count) {
-      p.index[k] = samples[at];
-      p.positions[k] = 0;
-      ++p.count;
-    }
-    p.positions[k] |= std::uint32_t{1} << at;
+    counts[s] = 0;
   }
-  return p;
-}
-
-// The bits set in a mask, inline: without a popcount instruction in the target, std::popcount is a
-// library call.
-constexpr int bit_count(std::uint32_t v) {
-  v = v - ((v >> 1) & 0x55555555u);
-  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-  return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
-}
-static_assert(bit_count(0) == 0 && bit_count(0xFFFFFFFFu) == 32 && bit_count(0x80000001u) == 2);
-
-// dominant_partition of the samples at the positions of `subset`.
-std::optional<DominantColor> dominant_of(const IndexPositions& p, std::uint32_t subset) {
-  const int size = bit_count(subset);
-  if (size == 0) {
-    return std::nullopt;
-  }
-  int best_count = 0;
-  std::size_t best_index = 0;
-  for (std::size_t k = 0; k < p.count; ++k) {
-    const int n = bit_count(p.positions[k] & subset);
-    if (n > best_count || (n == best_count && n > 0 && p.index[k] < best_index)) {
-      best_count = n;
-      best_index = p.index[k];
+  const std::size_t whole_rows = samples.size() / sw;
+  const std::size_t top_end = std::min(whole_rows, sh / 2);
+  const std::size_t bottom_end = std::min(whole_rows, sh);
+  std::uint64_t sizes = 0;
+  for (std::size_t row = 0, at = 0; at < samples.size(); ++row) {
+    const std::uint64_t row_lane = row < top_end ? lane(TOP) : row < bottom_end ? lane(BOTTOM) : 0;
+    const bool in_columns = row < sh;
+    for (std::size_t col = 0; col < sw && at < samples.size(); ++col, ++at) {
+      const std::uint64_t add = row_lane | (in_columns ? (col < sw / 2 ? lane(LEFT) : lane(RIGHT)) : 0);
+      counts[samples[at]] += add;
+      sizes += add;
     }
   }
-  return DominantColor{best_index, static_cast<float>(best_count) / static_cast<float>(size)};
-}
-
-// Bits [from, to) of a mask of at most 32 positions.
-constexpr std::uint32_t bit_range(std::size_t from, std::size_t to) {
-  return static_cast<std::uint32_t>(((std::uint64_t{1} << to) - 1) ^ ((std::uint64_t{1} << from) - 1));
-}
-static_assert(bit_range(0, 32) == 0xFFFFFFFFu && bit_range(4, 8) == 0xF0u && bit_range(3, 3) == 0);
-
-// The positions dominant_rows and dominant_cols read (size at most 32).
-std::uint32_t row_positions(std::size_t size, std::size_t sw, std::size_t from, std::size_t to) {
-  const std::size_t rows = size / sw;
-  const std::size_t first = std::min(rows, from);
-  const std::size_t last = std::max(first, std::min(rows, to));
-  return bit_range(first * sw, last * sw);
-}
-
-std::uint32_t column_positions(std::size_t size, std::size_t sw, std::size_t sh, std::size_t from, std::size_t to) {
-  // Columns past the 32nd lie past every position anyway.
-  const std::size_t first = std::min({sw, from, std::size_t{32}});
-  const std::size_t last = std::max(first, std::min({sw, to, std::size_t{32}}));
-  std::uint64_t mask = 0;
-  for (std::size_t row = 0; row < sh && row * sw < size; ++row) {
-    mask |= std::uint64_t{bit_range(first, last)} << (row * sw);
+  // Two running maxima, even and odd samples, halve the chain of dependent steps.
+  const auto bid = [&counts](std::size_t s) { return (counts[s] << 8) | ((INDICES - 1 - s) * LANE_ONES); };
+  std::uint64_t best_even = 0;
+  std::uint64_t best_odd = 0;
+  std::size_t at = 0;
+  for (; at + 1 < samples.size(); at += 2) {
+    best_even = lane_max(best_even, bid(samples[at]));
+    best_odd = lane_max(best_odd, bid(samples[at + 1]));
   }
-  return static_cast<std::uint32_t>(mask) & bit_range(0, size);
+  if (at < samples.size()) {
+    best_even = lane_max(best_even, bid(samples[at]));
+  }
+  const std::uint64_t best = lane_max(best_even, best_odd);
+  for (Half h : HALVES) {
+    const std::uint64_t size = lane_value(sizes, h);
+    if (size != 0) {
+      const std::uint64_t bid = lane_value(best, h);
+      halves[h] = DominantColor{INDICES - 1 - (bid & 0xFFu), static_cast<float>(bid >> 8) / static_cast<float>(size)};
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -150,31 +148,28 @@ GeometricMatch detect_geometric_match(std::span<const std::size_t> samples, std:
     strength = std::min(a->share, b->share);
     return strength >= need;
   };
-  // A cell's grid (at most 32 samples) counts its halves with position masks; longer lists tally.
-  const bool masked = samples.size() <= 32 && sw != 0;
-  const IndexPositions positions = masked ? index_positions(samples) : IndexPositions{};
-  if (masked && positions.count < 2) {
-    // One colour (or none): every half has the same dominant colour, or none, so nothing splits.
+  if (all_same_index(samples)) {
+    // Every half has the same dominant colour, or none: nothing splits.
     return match;
   }
-  float strength = 0.0f;
-  if (sh >= 2) {
-    const auto top = masked ? dominant_of(positions, row_positions(samples.size(), sw, 0, sh / 2))
-                            : dominant_rows(samples, sw, 0, sh / 2);
-    const auto bottom = masked ? dominant_of(positions, row_positions(samples.size(), sw, sh / 2, sh))
-                               : dominant_rows(samples, sw, sh / 2, sh);
-    if (split(top, bottom, strength)) {
-      match = {SplitKind::Horizontal, top->index, bottom->index, strength};
+  std::array<std::optional<DominantColor>, 4> halves;
+  if (!dominant_halves_of_grid(samples, sw, sh, halves)) {
+    if (sh >= 2) {
+      halves[TOP] = dominant_rows(samples, sw, 0, sh / 2);
+      halves[BOTTOM] = dominant_rows(samples, sw, sh / 2, sh);
+    }
+    if (sw >= 2) {
+      halves[LEFT] = dominant_cols(samples, sw, sh, 0, sw / 2);
+      halves[RIGHT] = dominant_cols(samples, sw, sh, sw / 2, sw);
     }
   }
-  if (sw >= 2) {
-    const auto left = masked ? dominant_of(positions, column_positions(samples.size(), sw, sh, 0, sw / 2))
-                             : dominant_cols(samples, sw, sh, 0, sw / 2);
-    const auto right = masked ? dominant_of(positions, column_positions(samples.size(), sw, sh, sw / 2, sw))
-                              : dominant_cols(samples, sw, sh, sw / 2, sw);
-    if (split(left, right, strength) && (match.kind == SplitKind::None || strength > match.strength)) {
-      match = {SplitKind::Vertical, left->index, right->index, strength};
-    }
+  float strength = 0.0f;
+  if (sh >= 2 && split(halves[TOP], halves[BOTTOM], strength)) {
+    match = {SplitKind::Horizontal, halves[TOP]->index, halves[BOTTOM]->index, strength};
+  }
+  if (sw >= 2 && split(halves[LEFT], halves[RIGHT], strength) &&
+      (match.kind == SplitKind::None || strength > match.strength)) {
+    match = {SplitKind::Vertical, halves[LEFT]->index, halves[RIGHT]->index, strength};
   }
   return match;
 }

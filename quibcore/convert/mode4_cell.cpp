@@ -48,8 +48,7 @@ CellAssignment mode4_assignment(const ConversionContext& context, const CellSamp
   assert(context.mode4 != nullptr && "Mode 4 tables are set up before the first cell");
   const ColorRanking ranking = ranked_color_counts(samples.indices, context.palette.size());
   const std::size_t fg = top_ranked_index(ranking);
-  const std::size_t bg = choose_background_index(ranking, context.palette, context.profile->color_mode,
-                                                 context.profile->background_mode, *context.settings, fg);
+  const std::size_t bg = context.choose_background(ranking, fg);
   Mode4Choice choice{0x20, fg, bg, 0.0f};
   if (!samples.indices.empty()) {
     const SamplePattern pattern = classify_samples_to_pair(samples.indices, fg, bg, context.palette);

@@ -21,8 +21,7 @@ RankedCell rank_cell(const ConversionContext& context, const CellSamples& sample
   RankedCell cell{samples, {}};
   cell.ranking = ranked_color_counts(samples.indices, context.palette.size());
   cell.fg = top_ranked_index(cell.ranking);
-  cell.bg = choose_background_index(cell.ranking, context.palette, context.profile->color_mode,
-                                    context.profile->background_mode, *context.settings, cell.fg);
+  cell.bg = context.choose_background(cell.ranking, cell.fg);
   return cell;
 }
 
