@@ -1,7 +1,8 @@
 // Whole grids of the converter against a plain cell-by-cell walk written from the building blocks:
 // each cell's rectangle, a pixel-by-pixel average, each sub-block averaged, conditioned and matched
-// with the plain palette search, then the mode's steps one call at a time. Whatever the driver
-// shares between cells, threads or conversions must leave every cell as this walk makes it.
+// with the plain palette search, then the mode's steps one call at a time (the ranking, the split
+// test and the background choice in their plain forms). Whatever the driver shares between cells,
+// threads or conversions must leave every cell as this walk makes it.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/synthetic_image.h"
 #include "quibcore/color/nearest_palette.h"
 #include "quibcore/color/nearest_palette_lookup.h"
 #include "quibcore/color/palette.h"
@@ -28,6 +30,7 @@
 #include "quibcore/convert/mode4_tables.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
+#include "tests/core/convert_plain_blocks.h"
 #include "tests/core/convert_walk_reference.h"
 
 namespace quib {
@@ -148,12 +151,12 @@ PreviewGrid walk_grid(const OutputProfile& profile, const ConversionSettings& se
         cell = mode4_assignment(context, walk.samples(x, y, average, {4, 4}, {4, 8}));
       } else {
         const CellSamples samples = walk.samples(x, y, average, {2, 2}, {4, 4});
-        const ColorRanking ranking = ranked_color_counts(samples.indices, palette.size());
+        const ColorRanking ranking = plain::ranking(samples.indices, palette.size());
         const std::size_t fg = top_ranked_index(ranking);
-        const std::size_t bg = choose_background_index(ranking, palette, profile.color_mode,
-                                                       profile.background_mode, settings, fg);
+        const std::size_t bg =
+            plain::background(ranking, palette, profile.color_mode, profile.background_mode, settings, fg);
         if (settings.mode == ConversionMode::GeometricScan) {
-          const GeometricMatch match = detect_geometric_match(samples.indices, samples.sw, samples.sh, tolerance);
+          const GeometricMatch match = plain::geometric_match(samples.indices, samples.sw, samples.sh, tolerance);
           if (const auto half = half_block_for_match(match, fg, bg)) {
             cell = {*half, fg, ensure_distinct_background_index(*half, fg, bg, ranking, palette, unrestricted)};
           } else {
@@ -252,6 +255,50 @@ TEST_P(ReferenceGrid, EveryModeProfileAndResolutionMatchesTheWalk) {
             for (bool reuse : {false, true}) {
               expect_same_cells(render_preview_from_rgba(profile, settings, image.width, image.height, image.bytes,
                                                          nullptr, {threads, reuse}),
+                                expected);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The benchmark's photo, small, on every output: smooth gradients give cells of one or two
+// colours, its noise cells of many. Each output with the default metric, Luma (many distinct
+// indices per cell) and one more metric.
+TEST(ReferenceGrid, BenchPhotoOnEveryOutputMatchesTheWalk) {
+  const ColorMetric third_metric[OUTPUT_PROFILE_COUNT] = {ColorMetric::Cie94,   ColorMetric::Oklab,
+                                                         ColorMetric::Redmean, ColorMetric::YCbCr,
+                                                         ColorMetric::Cie76,   ColorMetric::Manhattan};
+  const struct {
+    std::size_t width;
+    std::size_t height;
+    std::uint64_t columns;
+  } sizes[] = {{320, 180, 80}, {203, 117, 47}};
+  for (const auto& size : sizes) {
+    const std::vector<std::uint8_t> pixels = synthetic::make_photo_like_image(size.width, size.height);
+    const TestImage image{size.width, size.height, pixels};
+    for (std::size_t p = 0; p < OUTPUT_PROFILE_COUNT; ++p) {
+      const OutputProfile& profile = OUTPUT_PROFILES[p];
+      for (ColorMetric metric : {ColorMetric::None, ColorMetric::Luma, third_metric[p]}) {
+        for (ConversionMode mode : {ConversionMode::GeometricScan, ConversionMode::CoverageRamp}) {
+          for (ScanResolution resolution : {ScanResolution::Block8x16Sample4x4, ScanResolution::AdaptiveMixed}) {
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " " << profile.label
+                                            << " metric " << static_cast<int>(metric) << " mode "
+                                            << static_cast<int>(mode) << " resolution "
+                                            << static_cast<int>(resolution));
+            ConversionSettings settings = settings_for_profile();
+            settings.use_ice = profile.color_mode == COLOR_MODE_ICE;
+            settings.use_ansi_256 = profile.color_mode == COLOR_MODE_ANSI_256;
+            settings.mode = mode;
+            settings.columns = size.columns;
+            settings.geometric_scan.scan_resolution = resolution;
+            settings.geometric_scan.color_metric = metric;
+            const PreviewGrid expected = walk_grid(profile, settings, image);
+            for (unsigned threads : {1u, 2u}) {
+              expect_same_cells(render_preview_from_rgba(profile, settings, image.width, image.height, image.bytes,
+                                                         nullptr, {threads, false}),
                                 expected);
             }
           }
