@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <limits>
 
 #include "quibcore/convert/color_pair.h"
 
@@ -172,6 +173,22 @@ GeometricMatch detect_geometric_match(std::span<const std::size_t> samples, std:
     match = {SplitKind::Vertical, halves[LEFT]->index, halves[RIGHT]->index, strength};
   }
   return match;
+}
+
+bool split_ruled_out(const ColorRanking& ranking, std::size_t sw, std::size_t sh) {
+  // The smallest half of the grid among the tests that run; a colour that dominates a half with a
+  // share of at least one half (the least a split asks) has at least half its size in samples.
+  std::size_t smallest = std::numeric_limits<std::size_t>::max();
+  if (sh >= 2) {
+    smallest = std::min(smallest, sh / 2 * sw);
+  }
+  if (sw >= 2) {
+    smallest = std::min(smallest, sw / 2 * sh);
+  }
+  if (smallest == std::numeric_limits<std::size_t>::max()) {
+    return true;
+  }
+  return ranking.size() < 2 || 2 * ranking[1].count < smallest;
 }
 
 std::optional<std::uint8_t> half_block_for_match(const GeometricMatch& match, std::size_t fg, std::size_t bg) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "quibcore/convert/color_pair.h"
+
 namespace quib {
 
 // The most frequent index of a set of samples (the lower index on equal counts) and its share.
@@ -44,6 +46,12 @@ std::optional<DominantColor> dominant_cols(std::span<const std::size_t> samples,
 // than half); on equal strength the horizontal split is kept.
 GeometricMatch detect_geometric_match(std::span<const std::size_t> samples, std::size_t sw, std::size_t sh,
                                       float tolerance);
+
+// True when no split can be found in a full sw x sh grid whose colours are ranked in `ranking`: a
+// split needs two colours that each fill at least half of a half, and no second colour is that
+// frequent. (A colour left out of the ranking can be in a split, but never in one of the ranked
+// pair that half_block_for_match looks for.)
+bool split_ruled_out(const ColorRanking& ranking, std::size_t sw, std::size_t sh);
 
 // The half block that draws `match` with `fg` as foreground and `bg` behind it, or nothing when the
 // split is not exactly that pair.

@@ -51,7 +51,11 @@ CellAssignment ramp_cell(const ConversionContext& context, CellPosition cell, co
 CellAssignment geometric_scan_assignment(const ConversionContext& context, const CellSamples& sampled) {
   const RankedCell cell = rank_cell(context, sampled);
   const CellSamples& samples = cell.samples;
-  const GeometricMatch match = detect_geometric_match(samples.indices, samples.sw, samples.sh, context.tolerance);
+  // Cells of many colours, each in a few samples, cannot split: the test is skipped for them.
+  const bool full_grid = samples.indices.size() == samples.sw * samples.sh;
+  const GeometricMatch match = full_grid && split_ruled_out(cell.ranking, samples.sw, samples.sh)
+                                   ? GeometricMatch{}
+                                   : detect_geometric_match(samples.indices, samples.sw, samples.sh, context.tolerance);
   if (const auto half = half_block_for_match(match, cell.fg, cell.bg)) {
     // A clean split already has the colours it shows: no fix-up, no normalisation.
     const std::size_t bg =

@@ -99,6 +99,43 @@ TEST(DetectGeometricMatch, MatchesThePlainHalvesOnRandomGrids) {
   }
 }
 
+TEST(SplitRuledOut, OnlyWhereNoSplitOfRankedColoursExists) {
+  std::mt19937 rng(9);
+  const struct {
+    std::size_t sw;
+    std::size_t sh;
+  } grids[] = {{2, 2}, {4, 4}, {4, 8}, {2, 4}, {4, 2}, {1, 4}, {4, 1}, {3, 3}, {1, 1}};
+  std::size_t ruled_out = 0;
+  std::size_t cases = 0;
+  for (std::size_t limit : {std::size_t{16}, std::size_t{256}}) {
+    for (const auto& g : grids) {
+      for (Draw draw : DRAWS) {
+        for (int round = 0; round < 60; ++round) {
+          const std::vector<std::size_t> list = random_list(rng, g.sw * g.sh, g.sw, limit, draw);
+          // Ranked with a shorter palette now and then: the colours left out may split, but never
+          // as a pair of ranked colours.
+          const std::size_t palette_length = round % 5 == 4 ? limit / 2 : limit;
+          const ColorRanking ranking = plain::ranking(list, palette_length);
+          if (!split_ruled_out(ranking, g.sw, g.sh)) {
+            continue;
+          }
+          ++ruled_out;
+          for (float tolerance : {0.0f, 0.3f, 0.95f}) {
+            const GeometricMatch match = plain::geometric_match(list, g.sw, g.sh, tolerance);
+            const bool ranked_pair = match.kind != SplitKind::None && match.first < palette_length &&
+                                     match.second < palette_length;
+            ASSERT_FALSE(ranked_pair) << g.sw << " x " << g.sh << " draw " << static_cast<int>(draw)
+                                      << " round " << round << " tolerance " << tolerance;
+          }
+        }
+        cases += 60;
+      }
+    }
+  }
+  // Many-colour cells are the ones it is for: a good part of the random lists are ruled out.
+  EXPECT_GT(ruled_out * 4, cases);
+}
+
 TEST(PairSteps, AddingEveryStepGivesTheBranchingSumBitForBit) {
   // Values of v around the ones the score meets, zeros of both signs and values the steps cancel.
   const float values[] = {0.0f, -0.0f, 0.28f, -0.12f, 0.12f, 0.08f, -0.24f, 1e-38f, -1e-38f, 0.7277f, 3.5f};
