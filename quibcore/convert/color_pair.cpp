@@ -27,7 +27,8 @@ bool is_pair(std::size_t u, std::size_t k, std::size_t a, std::size_t b) {
 }  // namespace
 
 PairSteps pair_steps(std::size_t u, std::size_t k, bool sixteen_colour_terms) {
-  // Adding -0.0f leaves every float as it is (-0 included), so a step that does not apply is one.
+  // A step that does not apply adds -0.0f: x + -0.0f is x for every float, -0 included, so the
+  // score takes the same values as when it branches around the step.
   constexpr float NONE = -0.0f;
   const bool any0 = u == 0 || k == 0;
   const bool any6 = u == 6 || k == 6;
