@@ -18,8 +18,8 @@ struct RankedCell {
 };
 
 RankedCell rank_cell(const ConversionContext& context, const CellSamples& samples) {
-  RankedCell cell{samples, {}};
-  cell.ranking = ranked_color_counts(samples.indices, context.palette.size());
+  // The ranking is built in place, not copied in.
+  RankedCell cell{samples, ranked_color_counts(samples.indices, context.palette.size())};
   cell.fg = top_ranked_index(cell.ranking);
   cell.bg = context.choose_background(cell.ranking, cell.fg);
   return cell;
