@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "quibcore/color/ciede2000_box_bounds.h"
 #include "quibcore/color/ciede2000_estimate.h"
 #include "quibcore/color/metric_bounds.h"
 
@@ -34,6 +35,25 @@ constexpr std::size_t kLanes = 8;
 constexpr std::size_t kEstimateLanes = 16;
 // A palette this small is estimated whole for every miss, with no window and no first guess.
 constexpr std::size_t kWholePaletteEntries = 2 * kEstimateLanes;
+
+// CIEDE2000 cells: aligned 4 x 4 x 4 boxes of the RGB cube.
+constexpr std::uint32_t kCellShift = 2;
+constexpr std::uint32_t kCellSide = 1u << kCellShift;
+constexpr std::size_t kCellCount = std::size_t{1} << (3 * (8 - kCellShift));
+// A cell list holds up to this many places (one estimate pass); longer ones are marked long.
+constexpr std::size_t kCellPlaces = 15;
+static_assert(kCellPlaces <= kEstimateLanes, "a cell's candidates are estimated in one pass");
+constexpr std::uint64_t kLongCell = 0xFF;
+// A cell's first guess is sought among the entries within this much lightness of its centre.
+constexpr float kGuessLightness = 12.0f;
+
+constexpr std::uint32_t cell_of(std::uint32_t packed) {
+  constexpr std::uint32_t kBits = 8 - kCellShift;
+  const std::uint32_t r = (packed & 0xFFu) >> kCellShift;
+  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> kCellShift;
+  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> kCellShift;
+  return (b << (2 * kBits)) | (g << kBits) | r;
+}
 
 // Table slot of a packed colour: 16 x 16 x 16 tiles of 8 KiB, so that the similar colours of
 // neighbouring cells share memory pages.
@@ -68,6 +88,8 @@ struct Best {
 // A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
 using Candidate = std::pair<float, std::uint32_t>;
 
+}  // namespace
+
 // The CIEDE2000 columns of a lookup, sorted by L*, padded to whole vector blocks.
 struct Ciede2000Columns {
   const float* l;
@@ -79,6 +101,9 @@ struct Ciede2000Columns {
   const float* inverse_sc_sq;
   const std::uint32_t* positions;  // kPadding in padding lanes
 };
+
+namespace {
+
 constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
 
 // The vector passes below call nothing, so that code built for AVX2 never hands a function built
@@ -119,13 +144,14 @@ QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float i
   return count;
 }
 
-// The place of the entry nearest to the sample in plain L*a*b* distance among the first `count`:
+// The place of the entry nearest to the sample in plain L*a*b* distance among the places
+// [begin, end), begin a multiple of kLanes:
 // a first guess at the CIEDE2000 answer when no neighbouring colour's answer is known.
 QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Ciede2000Columns& at,
-                                            std::size_t count) {
+                                            std::size_t begin, std::size_t end) {
   float best = std::numeric_limits<float>::infinity();
-  std::size_t place = 0;
-  for (std::size_t base = 0; base < count; base += kLanes) {
+  std::size_t place = begin;
+  for (std::size_t base = begin; base < end; base += kLanes) {
     float d[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j) {
       const float dl = at.l[base + j] - sample.x;
@@ -174,6 +200,44 @@ QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float
     lower[j] = r.lower;
     upper[j] = r.upper;
   }
+}
+
+// Lower and upper bounds on the distances from every colour of `box` to the entries [begin, end)
+// of the columns (box bounds, see ciede2000_box_bounds.h).
+QUIB_AVX2_CLONES void box_ranges(const LabBox& box, const Ciede2000Columns& at, std::size_t begin, std::size_t end,
+                                 float* lower, float* upper) {
+  // Copied first: the stores below might otherwise alias the box, holding the loop scalar.
+  const LabBox b = box;
+  for (std::size_t s = begin; s < end; ++s) {
+    const DistanceRange r = ciede2000_sq_box_range(b, at.l[s], at.a[s], at.b[s], at.c[s]);
+    lower[s] = r.lower;
+    upper[s] = r.upper;
+  }
+}
+
+// The position of the nearest of `count` candidates, whose bounds are their lower bounds and of
+// which the nearest is at or under `limit`. Whenever only one entry is left at or under the limit
+// it is the nearest, with no tie; otherwise the exact distances settle it, in rising order of
+// bound.
+std::size_t nearest_candidate(const MetricColor& sample, const Ciede2000Columns& at, Candidate* candidates,
+                              std::size_t count, float limit) {
+  count = static_cast<std::size_t>(
+      std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
+      candidates);
+  if (count == 1) {
+    return at.positions[candidates[0].second];
+  }
+  std::sort(candidates, candidates + count);
+  Best best;
+  for (const Candidate& c : std::span(candidates, count)) {
+    if (c.first > best.distance) {
+      break;
+    }
+    const std::size_t s = c.second;
+    best.consider(metric_distance<ColorMetric::Ciede2000>(sample, at.l[s], at.a[s], at.b[s], at.c[s]),
+                  at.positions[s]);
+  }
+  return best.position;
 }
 
 }  // namespace
@@ -261,6 +325,10 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
     table_.reset(std::calloc(kColorCount, wide_table_ ? sizeof(std::uint16_t) : sizeof(std::uint8_t)));
   }
+  // Cell lists hold one byte per place, which the one-byte table's palettes always fit.
+  if (metric == ColorMetric::Ciede2000 && wants_hint_ && table_ && !wide_table_) {
+    cells_.reset(std::calloc(kCellCount, sizeof(CellList)));
+  }
 }
 
 NearestPaletteLookup::~NearestPaletteLookup() = default;
@@ -317,16 +385,19 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
   return best.position;
 }
 
+Ciede2000Columns NearestPaletteLookup::ciede2000_columns() const {
+  return Ciede2000Columns{xs_.data(),          ys_.data(),       zs_.data(),
+                          ws_.data(),          inverse_sls_.data(), rt_shares_.data(),
+                          inverse_scs_sq_.data(), positions_.data()};
+}
+
 std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, std::uint32_t hint) const {
   // The formula costs far more than its estimates, so it is left for last: `limit` is the least
   // upper bound seen, which the nearest entry's distance cannot exceed, and an entry whose lower
   // bound lies above it cannot be the nearest. Whenever only one entry is left at or under the
   // limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  const Ciede2000Columns columns{xs_.data(),          ys_.data(),          zs_.data(),
-                                 ws_.data(),          inverse_sls_.data(), rt_shares_.data(),
-                                 inverse_scs_sq_.data(),
-                                 positions_.data()};
+  const Ciede2000Columns columns = ciede2000_columns();
   // Room for every entry, kept per thread between searches.
   thread_local std::vector<Candidate> buffer;
   if (buffer.size() < xs_.size()) {
@@ -366,7 +437,7 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     // Without a neighbour's answer, the nearest entry in plain L*a*b* is a good first guess: an
     // unbounded start would leave every entry to the estimates.
     const std::size_t guess =
-        hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, indices_.size());
+        hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, 0, indices_.size());
     limit = ciede2000_estimate_range(sample, entry(guess)).upper;
     if (!(limit < std::numeric_limits<float>::infinity())) {
       limit = ciede2000_sq_upper_bound(sample, entry(guess));
@@ -415,22 +486,7 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
       }
     }
   }
-  count = static_cast<std::size_t>(
-      std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
-      candidates);
-  if (count == 1) {
-    return positions_[candidates[0].second];
-  }
-  // Several entries are too close to call: exact distances in rising order of bound.
-  std::sort(candidates, candidates + count);
-  Best best;
-  for (const Candidate& c : std::span(candidates, count)) {
-    if (c.first > best.distance) {
-      break;
-    }
-    best.consider(metric_distance<ColorMetric::Ciede2000>(sample, entry(c.second)), positions_[c.second]);
-  }
-  return best.position;
+  return nearest_candidate(sample, columns, candidates, count, limit);
 }
 
 std::size_t NearestPaletteLookup::search(std::uint32_t packed, std::uint32_t hint) const {
@@ -465,6 +521,146 @@ std::uint32_t NearestPaletteLookup::neighbour_hint(std::uint32_t packed) const {
   return kNoHint;
 }
 
+NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint32_t packed) const {
+  constexpr std::uint32_t kCellMask = 0xFFu & ~(kCellSide - 1);
+  const LabBox box = lab_box_of_rgb_box(packed & (kCellMask * 0x010101u), kCellSide);
+  const Ciede2000Columns columns = ciede2000_columns();
+  const auto bounds = [&](std::size_t s, Ciede2000HueWeights hue) {
+    return ciede2000_sq_box_range(box, xs_[s], ys_[s], zs_[s], ws_[s], hue);
+  };
+  const Ciede2000HueFrame frame = ciede2000_hue_frame(box);
+  const auto hue_of = [&](std::size_t s) { return ciede2000_box_hue_weights(box, frame, ys_[s], zs_[s], ws_[s]); };
+  // A first limit from the entry nearest the box's centre in plain L*a*b* among those of
+  // similar lightness (or all), which bounds how far in lightness an entry can lie and still be
+  // left (as in the per-colour search).
+  const MetricColor centre{(box.l_lo + box.l_hi) / 2.0f, (box.a_lo + box.a_hi) / 2.0f,
+                           (box.b_lo + box.b_hi) / 2.0f, 0.0f};
+  auto [near_first, near_last] = lightness_window(centre.x - kGuessLightness, centre.x + kGuessLightness);
+  if (near_first == near_last) {
+    near_first = 0;
+    near_last = indices_.size();
+  }
+  const std::size_t guess = nearest_by_lab(centre, columns, near_first / kLanes * kLanes, near_last);
+  float limit = std::min(bounds(guess, {}).upper, bounds(guess, hue_of(guess)).upper);
+  // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest;
+  // the box bounds take SL at the largest over the possible mean lightness, which on either
+  // side is largest at an end of that side's range, usually far smaller.
+  const float full = axis_reach<ColorMetric::Ciede2000>(limit);
+  const auto reach_beyond = [&](float near_end, float far_end) {
+    const float sl = std::max(ciede2000_sl((near_end + far_end) / 2.0f),
+                              ciede2000_sl((box.l_lo + box.l_hi) / 2.0f));
+    return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
+  };
+  const float down = full < std::numeric_limits<float>::infinity() ? reach_beyond(box.l_lo, box.l_lo - full) : full;
+  const float up = full < std::numeric_limits<float>::infinity() ? reach_beyond(box.l_hi, box.l_hi + full) : full;
+  const auto [low, high] = lightness_window(box.l_lo - down, box.l_hi + up);
+  const std::size_t first = low / kEstimateLanes * kEstimateLanes;
+  const std::size_t last = std::max(first, (high + kEstimateLanes - 1) / kEstimateLanes * kEstimateLanes);
+  // Bounds with any hues over the window; distinct entries are at most 255, padded to 256.
+  float lower[256];
+  float upper[256];
+  box_ranges(box, columns, first, last, lower, upper);
+  // Padding lanes repeat the last entry's bounds, so they never lower the limit below an entry's.
+  for (std::size_t s = first; s < last; ++s) {
+    limit = std::min(limit, upper[s]);
+  }
+  // The entries left are bounded again with what their hues allow, those with the least upper
+  // bounds first, so that the limit falls early; the least upper bound can only come from them,
+  // since every other entry's lower bound is above the limit.
+  Candidate left[256];
+  std::size_t count = 0;
+  for (std::size_t s = first; s < std::min(last, indices_.size()); ++s) {
+    if (!(lower[s] > limit)) {
+      left[count++] = Candidate{upper[s], static_cast<std::uint32_t>(s)};
+    }
+  }
+  std::sort(left, left + count);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t s = left[k].second;
+    if (lower[s] > limit) {
+      continue;
+    }
+    const DistanceRange r = bounds(s, hue_of(s));
+    limit = std::min(limit, r.upper);
+    left[kept++] = Candidate{std::max(lower[s], r.lower), static_cast<std::uint32_t>(s)};
+  }
+  CellList list;
+  std::size_t places = 0;
+  for (const Candidate& c : std::span(left, kept)) {
+    if (!(c.first > limit)) {
+      if (places == kCellPlaces) {
+        return CellList{{kLongCell, 0}};
+      }
+      ++places;
+      list.words[places / 8] |= static_cast<std::uint64_t>(c.second) << (8 * (places % 8));
+    }
+  }
+  list.words[0] |= places;
+  return list;
+}
+
+NearestPaletteLookup::CellList NearestPaletteLookup::cell_list(std::uint32_t packed) const {
+  // As with the colour table, every thread computes the same list for a cell. The second word
+  // is written first and the first (which is never zero once known) released after it, so that
+  // a thread that sees the first sees the second too.
+  CellList* const cell = static_cast<CellList*>(cells_.get()) + cell_of(packed);
+  std::atomic_ref<std::uint64_t> head(cell->words[0]);
+  std::atomic_ref<std::uint64_t> tail(cell->words[1]);
+  CellList list;
+  list.words[0] = head.load(std::memory_order_acquire);
+  if (list.words[0] == 0) {
+    list = compute_cell_list(packed);
+    tail.store(list.words[1], std::memory_order_relaxed);
+    head.store(list.words[0], std::memory_order_release);
+  } else {
+    list.words[1] = tail.load(std::memory_order_relaxed);
+  }
+  return list;
+}
+
+std::size_t NearestPaletteLookup::search_cell(std::uint32_t packed, const CellList& list) const {
+  const std::size_t count = list.count();
+  const auto place = [&](std::size_t k) { return list.place(k); };
+  if (count == 1) {
+    return positions_[place(0)];
+  }
+  // The candidates' estimates, the spare lanes repeating the first.
+  const MetricColor sample = make_metric_color(ColorMetric::Ciede2000, packed);
+  float l[kEstimateLanes];
+  float a[kEstimateLanes];
+  float b[kEstimateLanes];
+  float c[kEstimateLanes];
+  float lower[kEstimateLanes];
+  float upper[kEstimateLanes];
+  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+    const std::size_t s = place(j < count ? j : 0);
+    l[j] = xs_[s];
+    a[j] = ys_[s];
+    b[j] = zs_[s];
+    c[j] = ws_[s];
+  }
+  estimate_ranges(sample, l, a, b, c, ciede2000_rotation_nodes(), lower, upper);
+  Candidate candidates[kCellPlaces];
+  float limit = std::numeric_limits<float>::infinity();
+  for (std::size_t j = 0; j < count; ++j) {
+    candidates[j] = Candidate{lower[j], place(j)};
+    limit = std::min(limit, upper[j]);
+  }
+  return nearest_candidate(sample, ciede2000_columns(), candidates, count, limit);
+}
+
+template <class Slot>
+std::size_t NearestPaletteLookup::settle(std::uint32_t packed) const {
+  if (cells_) {
+    const CellList list = cell_list(packed);
+    if (list.count() != kLongCell) {
+      return search_cell(packed, list);
+    }
+  }
+  return search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint);
+}
+
 template <class Slot>
 std::size_t NearestPaletteLookup::known_position(std::uint32_t packed) const {
   // Any thread that fills a slot writes the one value every thread would compute, so relaxed
@@ -472,7 +668,7 @@ std::size_t NearestPaletteLookup::known_position(std::uint32_t packed) const {
   std::atomic_ref<Slot> slot(static_cast<Slot*>(table_.get())[table_slot(packed)]);
   Slot known = slot.load(std::memory_order_relaxed);
   if (known == 0) {
-    known = static_cast<Slot>(search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint) + 1);
+    known = static_cast<Slot>(settle<Slot>(packed) + 1);
     slot.store(known, std::memory_order_relaxed);
   }
   return static_cast<std::size_t>(known) - 1;
