@@ -172,11 +172,19 @@ Ciede2000HueWeights ciede2000_box_hue_weights(const LabBox& box, const Ciede2000
   if (!(entry_hi - entry_lo < 1.0f)) {
     return any;  // the entry's direction wraps around behind m
   }
+  // The entry's angle less the sample's lies in [entry_lo - sample_hi, entry_hi - sample_lo];
+  // |dh'| is its size, or 2 pi less that beyond pi, and sin(|dh'| / 2) = sin(size / 2) either
+  // way, which rises up to pi and falls after: its least is at an end of the range of sizes.
   Ciede2000HueWeights w;
-  const float dh_lo = std::max(std::max(sample_lo - entry_hi, entry_lo - sample_hi), 0.0f);
-  const float dh_hi = std::min(std::max(sample_hi - entry_lo, entry_hi - sample_lo), 3.1415927f);
-  w.half_sin_lo = std::sin(dh_lo / 2.0f) * 0.9999f;
-  w.half_sin_hi = std::min(std::sin(dh_hi / 2.0f) * 1.0001f, 1.0f);
+  constexpr float kPi = 3.1415927f;
+  const float least = entry_lo - sample_hi;
+  const float most = entry_hi - sample_lo;
+  const float size_lo = std::max(std::max(-most, least), 0.0f);
+  const float size_hi = std::max(-least, most);
+  w.half_sin_lo = std::min(std::sin(size_lo / 2.0f), std::sin(std::min(size_hi, 2.0f * kPi) / 2.0f)) * 0.9999f;
+  w.half_sin_hi = size_hi < kPi ? std::min(std::sin(size_hi / 2.0f) * 1.0001f, 1.0f) : 1.0f;
+  // Within less than a half turn either way, the sign of the difference is the formula's too.
+  w.turn = least > 0.0f && most < kPi ? 1.0f : (most < 0.0f && least > -kPi ? -1.0f : 0.0f);
 
   constexpr float kDegPerRad = 57.29578f;
   const float first = std::min(sample_lo, entry_lo);

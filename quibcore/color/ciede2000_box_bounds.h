@@ -68,6 +68,9 @@ struct Ciede2000HueWeights {
   float rotation = 0.86602545f;  // sin(60 deg), rounded up
   float half_sin_lo = 0.0f;
   float half_sin_hi = 1.0f;
+  // The sign of the hue difference dh' (entry less sample) when it is the same for every pair,
+  // else 0.
+  float turn = 0.0f;
 };
 
 // A box's direction in the a*b* plane, from which the hue angles of its pairs are measured.
@@ -101,7 +104,9 @@ Ciede2000HueWeights ciede2000_box_hue_weights(const LabBox& box, const Ciede2000
 //     also between 2 sqrt(C1' C2') sin(|dh'| / 2) at the least and the largest;
 //   - SH = 1 + 0.015 C' T with T in [hue.t_lo, hue.t_hi];
 //   - |RT| <= hue.rotation RC, or nothing worth counting when b* >= 0 on both sides (the mean hue
-//     is then within [0, 180]), and |RT x y| <= |RT| x y at the largest;
+//     is then within [0, 180]), and |RT x y| <= |RT| x y at the largest. RT itself is never
+//     positive (sin(2 d_theta) >= 0), so when the signs of dC' and dH' are known for every pair
+//     the term's sign is too, and it only widens the bound on its side;
 //   - below, the least of x^2 + y^2 - |RT| x y over the (x, y) rectangle, a convex function whose
 //     least over a rectangle of the first quadrant lies on its lower or left edge.
 [[gnu::always_inline]] inline DistanceRange ciede2000_sq_box_range(const LabBox& box, float l2, float a2, float b2,
@@ -142,10 +147,16 @@ Ciede2000HueWeights ciede2000_box_hue_weights(const LabBox& box, const Ciede2000
   const float y_lo = dh_lo / (1.0f + 0.015f * hue.t_hi * cp_hi);
   const float y_hi = dh_hi / (1.0f + 0.015f * hue.t_lo * cp_lo);
   const float rt = box.b_lo >= 0.0f && b2 >= 0.0f ? 1e-5f : hue.rotation * ciede2000_rc(cp_hi) * 1.001f;
+  // The rotation term is -sin(2 d_theta) RC dC' dH' / (SC SH): with dC' dH' > 0 it only lowers
+  // the distance, with dC' dH' < 0 it only raises it.
+  const float chroma_turn = c2p_lo > c1p_hi ? 1.0f : (c1p_lo > c2p_hi ? -1.0f : 0.0f);
+  const float term_sign = chroma_turn * hue.turn;
+  const float rt_lowering = term_sign < 0.0f ? 0.0f : rt;
+  const float rt_raising = term_sign > 0.0f ? 0.0f : rt;
 
-  const float chroma_hue_lo = std::min(ciede2000_chroma_hue_floor(x_lo, y_lo, y_hi, rt),
-                                       ciede2000_chroma_hue_floor(y_lo, x_lo, x_hi, rt));
-  const float chroma_hue_hi = x_hi * x_hi + y_hi * y_hi + rt * x_hi * y_hi;
+  const float chroma_hue_lo = std::min(ciede2000_chroma_hue_floor(x_lo, y_lo, y_hi, rt_lowering),
+                                       ciede2000_chroma_hue_floor(y_lo, x_lo, x_hi, rt_lowering));
+  const float chroma_hue_hi = x_hi * x_hi + y_hi * y_hi + rt_raising * x_hi * y_hi;
   return DistanceRange{(tl_lo * tl_lo + chroma_hue_lo) * kCiede2000BoundScale - kCiede2000BoundSlack,
                        (tl_hi * tl_hi + chroma_hue_hi) * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack};
 }
