@@ -172,17 +172,19 @@ QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Cie
 
 // Lower and upper bounds on the distances of kEstimateLanes entries, held as columns, from
 // CIEDE2000 estimates. Padding lanes come out as any other: the caller skips them.
-QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float* l, const float* a, const float* b,
-                                          const float* c, const float* rotation, float* lower, float* upper) {
+template <std::size_t kCount>
+[[gnu::always_inline]] inline void estimate_lanes(const MetricColor& sample, const float* l, const float* a,
+                                                  const float* b, const float* c, const float* rotation, float* lower,
+                                                  float* upper) {
   // Copied first: the stores below might otherwise alias the sample, holding the loops scalar.
   const MetricColor s = sample;
   // Plain columns between the passes, so that each pass vectorises.
-  float rest[kEstimateLanes];
-  float cross[kEstimateLanes];
-  float node[kEstimateLanes];
-  float floor[kEstimateLanes];
-  float sure[kEstimateLanes];
-  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+  float rest[kCount];
+  float cross[kCount];
+  float node[kCount];
+  float floor[kCount];
+  float sure[kCount];
+  for (std::size_t j = 0; j < kCount; ++j) {
     const Ciede2000Estimate e = ciede2000_estimate(s.x, s.y, s.z, s.w, l[j], a[j], b[j], c[j]);
     rest[j] = e.rest;
     cross[j] = e.cross;
@@ -190,16 +192,30 @@ QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float
     floor[j] = e.floor;
     sure[j] = e.sure ? 1.0f : 0.0f;
   }
-  float sin_two_theta[kEstimateLanes];
-  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+  float sin_two_theta[kCount];
+  for (std::size_t j = 0; j < kCount; ++j) {
     sin_two_theta[j] = ciede2000_rotation(rotation, node[j]);
   }
-  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+  for (std::size_t j = 0; j < kCount; ++j) {
     const DistanceRange r = ciede2000_estimate_range(
         Ciede2000Estimate{rest[j], cross[j], node[j], floor[j], sure[j] != 0.0f}, sin_two_theta[j]);
     lower[j] = r.lower;
     upper[j] = r.upper;
   }
+}
+
+QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float* l, const float* a, const float* b,
+                                          const float* c, const float* rotation, float* lower, float* upper) {
+  estimate_lanes<kEstimateLanes>(sample, l, a, b, c, rotation, lower, upper);
+}
+
+// The same for half as many lanes: one AVX2 register, whose divisions and square roots finish
+// sooner than a full AVX-512 register's, for the short candidate lists of cells.
+constexpr std::size_t kShortEstimateLanes = kEstimateLanes / 2;
+QUIB_AVX2_CLONES void estimate_short_ranges(const MetricColor& sample, const float* l, const float* a,
+                                            const float* b, const float* c, const float* rotation, float* lower,
+                                            float* upper) {
+  estimate_lanes<kShortEstimateLanes>(sample, l, a, b, c, rotation, lower, upper);
 }
 
 // Lower and upper bounds on the distances from every colour of `box` to the entries [begin, end)
@@ -575,6 +591,9 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
     }
   }
   std::sort(left, left + count);
+  if (count == 1) {
+    return CellList{{1u | (std::uint64_t{left[0].second} << 8), 0}};
+  }
   std::size_t kept = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t s = left[k].second;
@@ -640,7 +659,11 @@ std::size_t NearestPaletteLookup::search_cell(std::uint32_t packed, const CellLi
     b[j] = zs_[s];
     c[j] = ws_[s];
   }
-  estimate_ranges(sample, l, a, b, c, ciede2000_rotation_nodes(), lower, upper);
+  if (count <= kShortEstimateLanes) {
+    estimate_short_ranges(sample, l, a, b, c, ciede2000_rotation_nodes(), lower, upper);
+  } else {
+    estimate_ranges(sample, l, a, b, c, ciede2000_rotation_nodes(), lower, upper);
+  }
   Candidate candidates[kCellPlaces];
   float limit = std::numeric_limits<float>::infinity();
   for (std::size_t j = 0; j < count; ++j) {
