@@ -231,6 +231,33 @@ QUIB_AVX2_CLONES void box_ranges(const LabBox& box, const Ciede2000Columns& at, 
   }
 }
 
+// Columns of a few entries, each with the hue weights of its pairs with a box's colours.
+struct HueBoundedEntries {
+  float l[256];
+  float a[256];
+  float b[256];
+  float c[256];
+  float t_lo[256];
+  float t_hi[256];
+  float rotation[256];
+  float half_sin_lo[256];
+  float half_sin_hi[256];
+  float turn[256];
+};
+
+// Bounds over `box` of the entries [0, end) of `at`.
+QUIB_AVX2_CLONES void box_ranges_by_hue(const LabBox& box, const HueBoundedEntries& at, std::size_t end,
+                                        float* __restrict lower, float* __restrict upper) {
+  const LabBox b = box;
+  for (std::size_t s = 0; s < end; ++s) {
+    const Ciede2000HueWeights hue{at.t_lo[s], at.t_hi[s], at.rotation[s], at.half_sin_lo[s], at.half_sin_hi[s],
+                                  at.turn[s]};
+    const DistanceRange r = ciede2000_sq_box_range(b, at.l[s], at.a[s], at.b[s], at.c[s], hue);
+    lower[s] = r.lower;
+    upper[s] = r.upper;
+  }
+}
+
 // The position of the nearest of `count` candidates, whose bounds are their lower bounds and of
 // which the nearest is at or under `limit`. Whenever only one entry is left at or under the limit
 // it is the nearest, with no tie; otherwise the exact distances settle it, in rising order of
@@ -580,30 +607,45 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
   for (std::size_t s = first; s < last; ++s) {
     limit = std::min(limit, upper[s]);
   }
-  // The entries left are bounded again with what their hues allow, those with the least upper
-  // bounds first, so that the limit falls early; the least upper bound can only come from them,
-  // since every other entry's lower bound is above the limit.
+  // The entries left are bounded again with what their hues allow; the least upper bound can only
+  // come from them, since every other entry's lower bound is above the limit.
   Candidate left[256];
   std::size_t count = 0;
   for (std::size_t s = first; s < std::min(last, indices_.size()); ++s) {
     if (!(lower[s] > limit)) {
-      left[count++] = Candidate{upper[s], static_cast<std::uint32_t>(s)};
+      left[count++] = Candidate{lower[s], static_cast<std::uint32_t>(s)};
     }
   }
-  std::sort(left, left + count);
   if (count == 1) {
     return CellList{{1u | (std::uint64_t{left[0].second} << 8), 0}};
   }
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t s = left[k].second;
-    if (lower[s] > limit) {
-      continue;
-    }
-    const DistanceRange r = bounds(s, hue_of(s));
-    limit = std::min(limit, r.upper);
-    left[kept++] = Candidate{std::max(lower[s], r.lower), static_cast<std::uint32_t>(s)};
+  // Whole vector blocks, the spare lanes repeating the first entry.
+  HueBoundedEntries entries;
+  const std::size_t blocks = (count + kLanes - 1) / kLanes * kLanes;
+  Ciede2000HueWeights first_hue;
+  for (std::size_t k = 0; k < blocks; ++k) {
+    const std::size_t s = left[k < count ? k : 0].second;
+    const Ciede2000HueWeights hue = k < count ? hue_of(s) : first_hue;
+    first_hue = k == 0 ? hue : first_hue;
+    entries.l[k] = xs_[s];
+    entries.a[k] = ys_[s];
+    entries.b[k] = zs_[s];
+    entries.c[k] = ws_[s];
+    entries.t_lo[k] = hue.t_lo;
+    entries.t_hi[k] = hue.t_hi;
+    entries.rotation[k] = hue.rotation;
+    entries.half_sin_lo[k] = hue.half_sin_lo;
+    entries.half_sin_hi[k] = hue.half_sin_hi;
+    entries.turn[k] = hue.turn;
   }
+  float hue_lower[256];
+  float hue_upper[256];
+  box_ranges_by_hue(box, entries, blocks, hue_lower, hue_upper);
+  for (std::size_t k = 0; k < count; ++k) {
+    limit = std::min(limit, hue_upper[k]);
+    left[k].first = std::max(left[k].first, hue_lower[k]);
+  }
+  const std::size_t kept = count;
   CellList list;
   std::size_t places = 0;
   for (const Candidate& c : std::span(left, kept)) {
