@@ -258,6 +258,41 @@ QUIB_AVX2_CLONES void box_ranges_by_hue(const LabBox& box, const HueBoundedEntri
   }
 }
 
+// Raises each candidate's bound to its estimate's lower bound and returns the least of `limit`
+// and their upper bounds. The candidates are gathered into columns a vector block at a time, the
+// last block padded with its first; a short block takes the half-width vectors.
+float estimate_candidates(const MetricColor& sample, const Ciede2000Columns& at, Candidate* candidates,
+                          std::size_t count, float limit) {
+  const float* const rotation = ciede2000_rotation_nodes();
+  for (std::size_t first = 0; first < count; first += kEstimateLanes) {
+    const std::size_t lanes = std::min(kEstimateLanes, count - first);
+    float l[kEstimateLanes];
+    float a[kEstimateLanes];
+    float b[kEstimateLanes];
+    float c[kEstimateLanes];
+    float lower[kEstimateLanes];
+    float upper[kEstimateLanes];
+    for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+      const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
+      l[j] = at.l[s];
+      a[j] = at.a[s];
+      b[j] = at.b[s];
+      c[j] = at.c[s];
+    }
+    if (lanes <= kShortEstimateLanes) {
+      estimate_short_ranges(sample, l, a, b, c, rotation, lower, upper);
+    } else {
+      estimate_ranges(sample, l, a, b, c, rotation, lower, upper);
+    }
+    for (std::size_t j = 0; j < lanes; ++j) {
+      Candidate& candidate = candidates[first + j];
+      candidate.first = std::max(candidate.first, lower[j]);
+      limit = std::min(limit, upper[j]);
+    }
+  }
+  return limit;
+}
+
 // The position of the nearest of `count` candidates, whose bounds are their lower bounds and of
 // which the nearest is at or under `limit`. Whenever only one entry is left at or under the limit
 // it is the nearest, with no tie; otherwise the exact distances settle it, in rising order of
@@ -505,28 +540,8 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     const std::size_t last_block = std::max(high, first_block);
     count = coarse_survivors(sample, 1.0f / sample_sl, ciede2000_chroma_caps(sample.w), columns, first_block,
                              last_block, limit, candidates);
-    // The survivors' estimates, gathered into columns, the last block padded with its first.
-    for (std::size_t first = 0; count > 1 && first < count; first += kEstimateLanes) {
-      const std::size_t lanes = std::min(kEstimateLanes, count - first);
-      float l[kEstimateLanes];
-      float a[kEstimateLanes];
-      float b[kEstimateLanes];
-      float c[kEstimateLanes];
-      float lower[kEstimateLanes];
-      float upper[kEstimateLanes];
-      for (std::size_t j = 0; j < kEstimateLanes; ++j) {
-        const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
-        l[j] = columns.l[s];
-        a[j] = columns.a[s];
-        b[j] = columns.b[s];
-        c[j] = columns.c[s];
-      }
-      estimate_ranges(sample, l, a, b, c, rotation, lower, upper);
-      for (std::size_t j = 0; j < lanes; ++j) {
-        Candidate& candidate = candidates[first + j];
-        candidate.first = std::max(candidate.first, lower[j]);
-        limit = std::min(limit, upper[j]);
-      }
+    if (count > 1) {
+      limit = estimate_candidates(sample, columns, candidates, count, limit);
     }
   }
   return nearest_candidate(sample, columns, candidates, count, limit);
@@ -682,37 +697,17 @@ NearestPaletteLookup::CellList NearestPaletteLookup::cell_list(std::uint32_t pac
 
 std::size_t NearestPaletteLookup::search_cell(std::uint32_t packed, const CellList& list) const {
   const std::size_t count = list.count();
-  const auto place = [&](std::size_t k) { return list.place(k); };
   if (count == 1) {
-    return positions_[place(0)];
+    return positions_[list.place(0)];
   }
-  // The candidates' estimates, the spare lanes repeating the first.
   const MetricColor sample = make_metric_color(ColorMetric::Ciede2000, packed);
-  float l[kEstimateLanes];
-  float a[kEstimateLanes];
-  float b[kEstimateLanes];
-  float c[kEstimateLanes];
-  float lower[kEstimateLanes];
-  float upper[kEstimateLanes];
-  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
-    const std::size_t s = place(j < count ? j : 0);
-    l[j] = xs_[s];
-    a[j] = ys_[s];
-    b[j] = zs_[s];
-    c[j] = ws_[s];
-  }
-  if (count <= kShortEstimateLanes) {
-    estimate_short_ranges(sample, l, a, b, c, ciede2000_rotation_nodes(), lower, upper);
-  } else {
-    estimate_ranges(sample, l, a, b, c, ciede2000_rotation_nodes(), lower, upper);
-  }
   Candidate candidates[kCellPlaces];
-  float limit = std::numeric_limits<float>::infinity();
   for (std::size_t j = 0; j < count; ++j) {
-    candidates[j] = Candidate{lower[j], place(j)};
-    limit = std::min(limit, upper[j]);
+    candidates[j] = Candidate{-std::numeric_limits<float>::infinity(), list.place(j)};
   }
-  return nearest_candidate(sample, ciede2000_columns(), candidates, count, limit);
+  const Ciede2000Columns columns = ciede2000_columns();
+  const float limit = estimate_candidates(sample, columns, candidates, count, std::numeric_limits<float>::infinity());
+  return nearest_candidate(sample, columns, candidates, count, limit);
 }
 
 template <class Slot>
