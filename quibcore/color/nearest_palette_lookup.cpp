@@ -44,6 +44,8 @@ constexpr std::size_t kCellCount = std::size_t{1} << (3 * (8 - kCellShift));
 constexpr std::size_t kCellPlaces = 15;
 static_assert(kCellPlaces <= kEstimateLanes, "a cell's candidates are estimated in one pass");
 constexpr std::uint64_t kLongCell = 0xFF;
+// A cell not yet listed that has had a miss.
+constexpr std::uint64_t kSeenCell = 0xFE;
 // A cell's first guess is sought among the entries within this much lightness of its centre.
 constexpr float kGuessLightness = 12.0f;
 
@@ -676,23 +678,30 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
   return list;
 }
 
-NearestPaletteLookup::CellList NearestPaletteLookup::cell_list(std::uint32_t packed) const {
-  // As with the colour table, every thread computes the same list for a cell. The second word
-  // is written first and the first (which is never zero once known) released after it, so that
-  // a thread that sees the first sees the second too.
+NearestPaletteLookup::CellList NearestPaletteLookup::known_cell_list(std::uint32_t packed) const {
+  // The second word is written first and the first released after it, so that a thread that
+  // sees the first sees the second too.
   CellList* const cell = static_cast<CellList*>(cells_.get()) + cell_of(packed);
-  std::atomic_ref<std::uint64_t> head(cell->words[0]);
-  std::atomic_ref<std::uint64_t> tail(cell->words[1]);
   CellList list;
-  list.words[0] = head.load(std::memory_order_acquire);
-  if (list.words[0] == 0) {
-    list = compute_cell_list(packed);
-    tail.store(list.words[1], std::memory_order_relaxed);
-    head.store(list.words[0], std::memory_order_release);
-  } else {
-    list.words[1] = tail.load(std::memory_order_relaxed);
+  list.words[0] = std::atomic_ref<std::uint64_t>(cell->words[0]).load(std::memory_order_acquire);
+  if (list.count() != 0 && list.count() != kSeenCell) {
+    list.words[1] = std::atomic_ref<std::uint64_t>(cell->words[1]).load(std::memory_order_relaxed);
   }
   return list;
+}
+
+void NearestPaletteLookup::store_cell_list(std::uint32_t packed, const CellList& list) const {
+  // As with the colour table, every thread computes the same list for a cell; the seen mark
+  // only ever replaces an unknown cell.
+  CellList* const cell = static_cast<CellList*>(cells_.get()) + cell_of(packed);
+  std::atomic_ref<std::uint64_t> head(cell->words[0]);
+  if (list.count() == kSeenCell) {
+    std::uint64_t unknown = 0;
+    head.compare_exchange_strong(unknown, kSeenCell, std::memory_order_relaxed);
+    return;
+  }
+  std::atomic_ref<std::uint64_t>(cell->words[1]).store(list.words[1], std::memory_order_relaxed);
+  head.store(list.words[0], std::memory_order_release);
 }
 
 std::size_t NearestPaletteLookup::search_cell(std::uint32_t packed, const CellList& list) const {
@@ -712,13 +721,28 @@ std::size_t NearestPaletteLookup::search_cell(std::uint32_t packed, const CellLi
 
 template <class Slot>
 std::size_t NearestPaletteLookup::settle(std::uint32_t packed) const {
-  if (cells_) {
-    const CellList list = cell_list(packed);
-    if (list.count() != kLongCell) {
-      return search_cell(packed, list);
-    }
+  if (!cells_) {
+    return search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint);
   }
-  return search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint);
+  // A cell's list costs several searches and pays for itself over the many misses the cells of
+  // a smooth image take. The first miss of a cell with no known neighbour may be a scattered
+  // colour, which would pay for a list it alone uses: it only marks the cell as seen, and the
+  // cell's list waits for a second miss there or a miss next to a known colour.
+  CellList list = known_cell_list(packed);
+  std::uint32_t hint = kNoHint;
+  if (list.count() == 0 || list.count() == kSeenCell) {
+    hint = neighbour_hint<Slot>(packed);
+    if (hint == kNoHint && list.count() == 0) {
+      store_cell_list(packed, CellList{{kSeenCell, 0}});
+      return search(packed, kNoHint);
+    }
+    list = compute_cell_list(packed);
+    store_cell_list(packed, list);
+  }
+  if (list.count() != kLongCell) {
+    return search_cell(packed, list);
+  }
+  return search(packed, hint != kNoHint ? hint : neighbour_hint<Slot>(packed));
 }
 
 template <class Slot>

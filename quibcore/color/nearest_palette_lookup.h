@@ -69,7 +69,7 @@ class NearestPaletteLookup {
   template <class Slot>
   std::size_t settle(std::uint32_t packed) const;
   // A CIEDE2000 cell's candidates: the count in the low byte of the first word (or a mark for
-  // more than fit), then up to 15 places in the sorted columns, a byte each, in the bytes that
+  // more than fit, or for a cell seen but not yet listed), then up to 15 places in the sorted columns, a byte each, in the bytes that
   // follow across both words.
   struct CellList {
     std::uint64_t words[2] = {0, 0};
@@ -78,10 +78,11 @@ class NearestPaletteLookup {
       return static_cast<std::uint32_t>((words[(k + 1) / 8] >> (8 * ((k + 1) % 8))) & 0xFFu);
     }
   };
-  // The list of the cell holding `packed` (computed on first use), and the nearest entry among
-  // a list's candidates.
-  CellList cell_list(std::uint32_t packed) const;
+  // The list of the cell holding `packed` as far as known (count 0 for an unknown cell), its
+  // computation and storing, and the nearest entry among a list's candidates.
+  CellList known_cell_list(std::uint32_t packed) const;
   CellList compute_cell_list(std::uint32_t packed) const;
+  void store_cell_list(std::uint32_t packed, const CellList& list) const;
   std::size_t search_cell(std::uint32_t packed, const CellList& list) const;
 
   ColorMetric metric_;
