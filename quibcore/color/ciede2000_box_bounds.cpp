@@ -122,6 +122,14 @@ float close_atan2(float y, float x) {
   return y < 0.0f ? -a : a;
 }
 
+// sin(x) for x in [0, pi] within 4e-6 (folded into [0, pi/2], where the Taylor series to x^9
+// leaves less than x^11 / 11!), for a few bounds that allow that much.
+float close_sin(float x) {
+  const float y = std::min(x, 3.1415927f - x);
+  const float y2 = y * y;
+  return y * (1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f)))));
+}
+
 }  // namespace
 
 Ciede2000HueFrame ciede2000_hue_frame(const LabBox& box) {
@@ -181,8 +189,8 @@ Ciede2000HueWeights ciede2000_box_hue_weights(const LabBox& box, const Ciede2000
   const float most = entry_hi - sample_lo;
   const float size_lo = std::max(std::max(-most, least), 0.0f);
   const float size_hi = std::max(-least, most);
-  w.half_sin_lo = std::min(std::sin(size_lo / 2.0f), std::sin(std::min(size_hi, 2.0f * kPi) / 2.0f)) * 0.9999f;
-  w.half_sin_hi = size_hi < kPi ? std::min(std::sin(size_hi / 2.0f) * 1.0001f, 1.0f) : 1.0f;
+  w.half_sin_lo = std::max(std::min(close_sin(size_lo / 2.0f), close_sin(std::min(size_hi, 2.0f * kPi) / 2.0f)) - 1e-5f, 0.0f);
+  w.half_sin_hi = size_hi < kPi ? std::min(close_sin(size_hi / 2.0f) + 1e-5f, 1.0f) : 1.0f;
   // Within less than a half turn either way, the sign of the difference is the formula's too.
   w.turn = least > 0.0f && most < kPi ? 1.0f : (most < 0.0f && least > -kPi ? -1.0f : 0.0f);
 
