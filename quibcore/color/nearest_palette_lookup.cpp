@@ -247,6 +247,12 @@ struct HueBoundedEntries {
   float turn[256];
 };
 
+constexpr float (HueBoundedEntries::*kHueBoundedColumns[])[256] = {
+    &HueBoundedEntries::l,      &HueBoundedEntries::a,           &HueBoundedEntries::b,
+    &HueBoundedEntries::c,      &HueBoundedEntries::t_lo,        &HueBoundedEntries::t_hi,
+    &HueBoundedEntries::rotation, &HueBoundedEntries::half_sin_lo, &HueBoundedEntries::half_sin_hi,
+    &HueBoundedEntries::turn};
+
 // Bounds over `box` of the entries [0, end) of `at`.
 QUIB_AVX2_CLONES void box_ranges_by_hue(const LabBox& box, const HueBoundedEntries& at, std::size_t end,
                                         float* __restrict lower, float* __restrict upper) {
@@ -636,14 +642,10 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
   if (count == 1) {
     return CellList{{1u | (std::uint64_t{left[0].second} << 8), 0}};
   }
-  // Whole vector blocks, the spare lanes repeating the first entry.
   HueBoundedEntries entries;
-  const std::size_t blocks = (count + kLanes - 1) / kLanes * kLanes;
-  Ciede2000HueWeights first_hue;
-  for (std::size_t k = 0; k < blocks; ++k) {
-    const std::size_t s = left[k < count ? k : 0].second;
-    const Ciede2000HueWeights hue = k < count ? hue_of(s) : first_hue;
-    first_hue = k == 0 ? hue : first_hue;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t s = left[k].second;
+    const Ciede2000HueWeights hue = hue_of(s);
     entries.l[k] = xs_[s];
     entries.a[k] = ys_[s];
     entries.b[k] = zs_[s];
@@ -655,6 +657,13 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
     entries.half_sin_hi[k] = hue.half_sin_hi;
     entries.turn[k] = hue.turn;
   }
+  // Whole vector blocks, the spare lanes repeating the first entry.
+  const std::size_t blocks = (count + kLanes - 1) / kLanes * kLanes;
+  for (std::size_t k = count; k < blocks; ++k) {
+    for (const auto column : kHueBoundedColumns) {
+      (entries.*column)[k] = (entries.*column)[0];
+    }
+  }
   float hue_lower[256];
   float hue_upper[256];
   box_ranges_by_hue(box, entries, blocks, hue_lower, hue_upper);
@@ -662,10 +671,9 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
     limit = std::min(limit, hue_upper[k]);
     left[k].first = std::max(left[k].first, hue_lower[k]);
   }
-  const std::size_t kept = count;
   CellList list;
   std::size_t places = 0;
-  for (const Candidate& c : std::span(left, kept)) {
+  for (const Candidate& c : std::span(left, count)) {
     if (!(c.first > limit)) {
       if (places == kCellPlaces) {
         return CellList{{kLongCell, 0}};
@@ -673,6 +681,10 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
       ++places;
       list.words[places / 8] |= static_cast<std::uint64_t>(c.second) << (8 * (places % 8));
     }
+  }
+  if (places == 0) {
+    // Only through rounding or a bound that is not a number: such a cell is searched per colour.
+    return CellList{{kLongCell, 0}};
   }
   list.words[0] |= places;
   return list;
