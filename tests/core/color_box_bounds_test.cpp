@@ -171,5 +171,45 @@ TEST(Ciede2000BoxRange, EnclosesTheFormulaForEveryColourOfTheBox) {
   EXPECT_GT(hue_narrowed, near_in_hue * 2 / 3) << hue_narrowed << " of " << near_in_hue;
 }
 
+// Hue weights claiming more than the pairs allow must give bounds the formula breaks somewhere
+// among the boxes and entries above, or the check could not catch a slip in them.
+TEST(Ciede2000BoxRange, CheckCatchesHueWeightsThatClaimTooMuch) {
+  struct Slip {
+    const char* name;
+    void (*apply)(Ciede2000HueWeights&);
+  };
+  const Slip slips[] = {
+      {"rotation term always lowering", [](Ciede2000HueWeights& w) { w.turn = w.turn == 0.0f ? 1.0f : w.turn; }},
+      {"rotation term always raising", [](Ciede2000HueWeights& w) { w.turn = w.turn == 0.0f ? -1.0f : w.turn; }},
+      {"T at its middle", [](Ciede2000HueWeights& w) { w.t_lo = w.t_hi = (w.t_lo + w.t_hi) / 2.0f; }},
+      {"hue difference at its least", [](Ciede2000HueWeights& w) { w.half_sin_hi = w.half_sin_lo; }},
+  };
+  const std::vector<MetricColor> entries = test_entries();
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> boxes = test_boxes();
+  // Whether some colour of some box breaks the slipped bounds of some entry.
+  const auto breaks = [&](const Slip& slip) {
+    for (const auto& [low, side] : boxes) {
+      const LabBox box = lab_box_of_rgb_box(low, side);
+      const Ciede2000HueFrame frame = ciede2000_hue_frame(box);
+      const std::vector<std::uint32_t> colors = box_colors(low, side);
+      for (const MetricColor& e : entries) {
+        Ciede2000HueWeights hue = ciede2000_box_hue_weights(box, frame, e.y, e.z, e.w);
+        slip.apply(hue);
+        const DistanceRange range = ciede2000_sq_box_range(box, e.x, e.y, e.z, e.w, hue);
+        for (const std::uint32_t c : colors) {
+          const float exact = metric_distance<ColorMetric::Ciede2000>(lab_of(c), e);
+          if (!(range.lower <= exact && exact <= range.upper)) {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  };
+  for (const Slip& slip : slips) {
+    EXPECT_TRUE(breaks(slip)) << slip.name;
+  }
+}
+
 }  // namespace
 }  // namespace quib
