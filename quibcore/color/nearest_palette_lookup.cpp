@@ -702,6 +702,23 @@ NearestPaletteLookup::CellList NearestPaletteLookup::known_cell_list(std::uint32
   return list;
 }
 
+bool NearestPaletteLookup::listed_neighbour_cell(std::uint32_t packed) const {
+  // The cells one step away along each channel.
+  for (const std::uint32_t shift : {8u, 0u, 16u}) {
+    const std::uint32_t channel = (packed >> shift) & 0xFFu;
+    const std::uint32_t step = kCellSide << shift;
+    for (const bool down : {true, false}) {
+      if (down ? channel >= kCellSide : channel < 256 - kCellSide) {
+        const std::uint64_t count = known_cell_list(down ? packed - step : packed + step).count();
+        if (count != 0 && count != kSeenCell) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 void NearestPaletteLookup::store_cell_list(std::uint32_t packed, const CellList& list) const {
   // As with the colour table, every thread computes the same list for a cell; the seen mark
   // only ever replaces an unknown cell.
@@ -737,14 +754,15 @@ std::size_t NearestPaletteLookup::settle(std::uint32_t packed) const {
     return search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint);
   }
   // A cell's list costs several searches and pays for itself over the many misses the cells of
-  // a smooth image take. The first miss of a cell with no known neighbour may be a scattered
-  // colour, which would pay for a list it alone uses: it only marks the cell as seen, and the
-  // cell's list waits for a second miss there or a miss next to a known colour.
+  // a smooth image take. The first miss of a cell with no known neighbouring colour or listed
+  // neighbouring cell may be a scattered colour, which would pay for a list it alone uses: it
+  // only marks the cell as seen, and the cell's list waits for a second miss there or a miss
+  // next to a known colour.
   CellList list = known_cell_list(packed);
   std::uint32_t hint = kNoHint;
   if (list.count() == 0 || list.count() == kSeenCell) {
     hint = neighbour_hint<Slot>(packed);
-    if (hint == kNoHint && list.count() == 0) {
+    if (hint == kNoHint && list.count() == 0 && !listed_neighbour_cell(packed)) {
       store_cell_list(packed, CellList{{kSeenCell, 0}});
       return search(packed, kNoHint);
     }

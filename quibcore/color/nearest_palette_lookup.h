@@ -83,6 +83,8 @@ class NearestPaletteLookup {
   CellList known_cell_list(std::uint32_t packed) const;
   CellList compute_cell_list(std::uint32_t packed) const;
   void store_cell_list(std::uint32_t packed, const CellList& list) const;
+  // Whether a cell next to the one holding `packed` has a list.
+  bool listed_neighbour_cell(std::uint32_t packed) const;
   std::size_t search_cell(std::uint32_t packed, const CellList& list) const;
 
   ColorMetric metric_;
