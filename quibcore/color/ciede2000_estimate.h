@@ -74,6 +74,20 @@ inline float ciede2000_rotation(const float* rotation, float node) {
   return rotation[2 * k] + rotation[2 * k + 1] * (node - static_cast<float>(k));
 }
 
+// CIEDE2000's hue weighting T at the mean hue whose cosine and sine are ch and sh, by
+// multiple-angle identities (no trigonometric calls).
+[[gnu::always_inline]] inline float ciede2000_hue_weight(float ch, float sh) {
+  const float c2h = ch * ch - sh * sh;
+  const float s2h = 2.0f * ch * sh;
+  const float c3h = ch * c2h - sh * s2h;
+  const float s3h = sh * c2h + ch * s2h;
+  const float c4h = c2h * c2h - s2h * s2h;
+  const float s4h = 2.0f * s2h * c2h;
+  // cos and sin of 30, 6 and 63 degrees.
+  return 1.0f - 0.17f * (ch * 0.8660254f + sh * 0.5f) + 0.24f * c2h + 0.32f * (c3h * 0.9945219f - s3h * 0.10452846f) -
+         0.20f * (c4h * 0.45399049f + s4h * 0.89100652f);
+}
+
 // Estimate of ciede2000_sq(sample (l1, a1, b1, c1), entry (l2, a2, b2, c2)), c being chroma.
 [[gnu::always_inline]] inline Ciede2000Estimate ciede2000_estimate(float l1, float a1, float b1, float c1,
                                                                    float l2, float a2, float b2, float c2) {
@@ -117,15 +131,7 @@ inline float ciede2000_rotation(const float* rotation, float node) {
   const float inv_m = m2 > 0.0f ? 1.0f / m : 0.0f;
   const float ch = m2 > 0.0f ? mx * inv_m : 1.0f;
   const float sh1 = my * inv_m;
-  const float c2h = ch * ch - sh1 * sh1;
-  const float s2h = 2.0f * ch * sh1;
-  const float c3h = ch * c2h - sh1 * s2h;
-  const float s3h = sh1 * c2h + ch * s2h;
-  const float c4h = c2h * c2h - s2h * s2h;
-  const float s4h = 2.0f * s2h * c2h;
-  // cos and sin of 30, 6 and 63 degrees.
-  const float t = 1.0f - 0.17f * (ch * 0.8660254f + sh1 * 0.5f) + 0.24f * c2h +
-                  0.32f * (c3h * 0.9945219f - s3h * 0.10452846f) - 0.20f * (c4h * 0.45399049f + s4h * 0.89100652f);
+  const float t = ciede2000_hue_weight(ch, sh1);
 
   // The mean hue less 275 degrees: the direction turned by -275 degrees, and the tangent of half
   // its angle, which needs no arc tangent (nor waits for the normalisation). NaN (no chroma on

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "quibcore/color/ciede2000_box_bounds.h"
 #include "quibcore/color/ciede2000_estimate.h"
 #include "quibcore/color/metric_bounds.h"
 
@@ -34,6 +35,27 @@ constexpr std::size_t kLanes = 8;
 constexpr std::size_t kEstimateLanes = 16;
 // A palette this small is estimated whole for every miss, with no window and no first guess.
 constexpr std::size_t kWholePaletteEntries = 2 * kEstimateLanes;
+
+// CIEDE2000 cells: aligned 4 x 4 x 4 boxes of the RGB cube.
+constexpr std::uint32_t kCellShift = 2;
+constexpr std::uint32_t kCellSide = 1u << kCellShift;
+constexpr std::size_t kCellCount = std::size_t{1} << (3 * (8 - kCellShift));
+// A cell list holds up to this many places (one estimate pass); longer ones are marked long.
+constexpr std::size_t kCellPlaces = 15;
+static_assert(kCellPlaces <= kEstimateLanes, "a cell's candidates are estimated in one pass");
+constexpr std::uint64_t kLongCell = 0xFF;
+// A cell not yet listed that has had a miss.
+constexpr std::uint64_t kSeenCell = 0xFE;
+// A cell's first guess is sought among the entries within this much lightness of its centre.
+constexpr float kGuessLightness = 12.0f;
+
+constexpr std::uint32_t cell_of(std::uint32_t packed) {
+  constexpr std::uint32_t kBits = 8 - kCellShift;
+  const std::uint32_t r = (packed & 0xFFu) >> kCellShift;
+  const std::uint32_t g = ((packed >> 8) & 0xFFu) >> kCellShift;
+  const std::uint32_t b = ((packed >> 16) & 0xFFu) >> kCellShift;
+  return (b << (2 * kBits)) | (g << kBits) | r;
+}
 
 // Table slot of a packed colour: 16 x 16 x 16 tiles of 8 KiB, so that the similar colours of
 // neighbouring cells share memory pages.
@@ -68,6 +90,8 @@ struct Best {
 // A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
 using Candidate = std::pair<float, std::uint32_t>;
 
+}  // namespace
+
 // The CIEDE2000 columns of a lookup, sorted by L*, padded to whole vector blocks.
 struct Ciede2000Columns {
   const float* l;
@@ -79,6 +103,9 @@ struct Ciede2000Columns {
   const float* inverse_sc_sq;
   const std::uint32_t* positions;  // kPadding in padding lanes
 };
+
+namespace {
+
 constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
 
 // The vector passes below call nothing, so that code built for AVX2 never hands a function built
@@ -119,13 +146,14 @@ QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float i
   return count;
 }
 
-// The place of the entry nearest to the sample in plain L*a*b* distance among the first `count`:
+// The place of the entry nearest to the sample in plain L*a*b* distance among the places
+// [begin, end), begin a multiple of kLanes:
 // a first guess at the CIEDE2000 answer when no neighbouring colour's answer is known.
 QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Ciede2000Columns& at,
-                                            std::size_t count) {
+                                            std::size_t begin, std::size_t end) {
   float best = std::numeric_limits<float>::infinity();
-  std::size_t place = 0;
-  for (std::size_t base = 0; base < count; base += kLanes) {
+  std::size_t place = begin;
+  for (std::size_t base = begin; base < end; base += kLanes) {
     float d[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j) {
       const float dl = at.l[base + j] - sample.x;
@@ -146,17 +174,19 @@ QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Cie
 
 // Lower and upper bounds on the distances of kEstimateLanes entries, held as columns, from
 // CIEDE2000 estimates. Padding lanes come out as any other: the caller skips them.
-QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float* l, const float* a, const float* b,
-                                          const float* c, const float* rotation, float* lower, float* upper) {
+template <std::size_t kCount>
+[[gnu::always_inline]] inline void estimate_lanes(const MetricColor& sample, const float* l, const float* a,
+                                                  const float* b, const float* c, const float* rotation, float* lower,
+                                                  float* upper) {
   // Copied first: the stores below might otherwise alias the sample, holding the loops scalar.
   const MetricColor s = sample;
   // Plain columns between the passes, so that each pass vectorises.
-  float rest[kEstimateLanes];
-  float cross[kEstimateLanes];
-  float node[kEstimateLanes];
-  float floor[kEstimateLanes];
-  float sure[kEstimateLanes];
-  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+  float rest[kCount];
+  float cross[kCount];
+  float node[kCount];
+  float floor[kCount];
+  float sure[kCount];
+  for (std::size_t j = 0; j < kCount; ++j) {
     const Ciede2000Estimate e = ciede2000_estimate(s.x, s.y, s.z, s.w, l[j], a[j], b[j], c[j]);
     rest[j] = e.rest;
     cross[j] = e.cross;
@@ -164,16 +194,136 @@ QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float
     floor[j] = e.floor;
     sure[j] = e.sure ? 1.0f : 0.0f;
   }
-  float sin_two_theta[kEstimateLanes];
-  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+  float sin_two_theta[kCount];
+  for (std::size_t j = 0; j < kCount; ++j) {
     sin_two_theta[j] = ciede2000_rotation(rotation, node[j]);
   }
-  for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+  for (std::size_t j = 0; j < kCount; ++j) {
     const DistanceRange r = ciede2000_estimate_range(
         Ciede2000Estimate{rest[j], cross[j], node[j], floor[j], sure[j] != 0.0f}, sin_two_theta[j]);
     lower[j] = r.lower;
     upper[j] = r.upper;
   }
+}
+
+QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float* l, const float* a, const float* b,
+                                          const float* c, const float* rotation, float* lower, float* upper) {
+  estimate_lanes<kEstimateLanes>(sample, l, a, b, c, rotation, lower, upper);
+}
+
+// The same for half as many lanes: one AVX2 register, whose divisions and square roots finish
+// sooner than a full AVX-512 register's, for the short candidate lists of cells.
+constexpr std::size_t kShortEstimateLanes = kEstimateLanes / 2;
+QUIB_AVX2_CLONES void estimate_short_ranges(const MetricColor& sample, const float* l, const float* a,
+                                            const float* b, const float* c, const float* rotation, float* lower,
+                                            float* upper) {
+  estimate_lanes<kShortEstimateLanes>(sample, l, a, b, c, rotation, lower, upper);
+}
+
+// Lower and upper bounds on the distances from every colour of `box` to the entries [begin, end)
+// of the columns (box bounds, see ciede2000_box_bounds.h).
+QUIB_AVX2_CLONES void box_ranges(const LabBox& box, const Ciede2000Columns& at, std::size_t begin, std::size_t end,
+                                 float* lower, float* upper) {
+  // Copied first: the stores below might otherwise alias the box, holding the loop scalar.
+  const LabBox b = box;
+  for (std::size_t s = begin; s < end; ++s) {
+    const DistanceRange r = ciede2000_sq_box_range(b, at.l[s], at.a[s], at.b[s], at.c[s]);
+    lower[s] = r.lower;
+    upper[s] = r.upper;
+  }
+}
+
+// Columns of a few entries, each with the hue weights of its pairs with a box's colours.
+struct HueBoundedEntries {
+  float l[256];
+  float a[256];
+  float b[256];
+  float c[256];
+  float t_lo[256];
+  float t_hi[256];
+  float rotation[256];
+  float half_sin_lo[256];
+  float half_sin_hi[256];
+  float turn[256];
+};
+
+constexpr float (HueBoundedEntries::*kHueBoundedColumns[])[256] = {
+    &HueBoundedEntries::l,      &HueBoundedEntries::a,           &HueBoundedEntries::b,
+    &HueBoundedEntries::c,      &HueBoundedEntries::t_lo,        &HueBoundedEntries::t_hi,
+    &HueBoundedEntries::rotation, &HueBoundedEntries::half_sin_lo, &HueBoundedEntries::half_sin_hi,
+    &HueBoundedEntries::turn};
+
+// Bounds over `box` of the entries [0, end) of `at`.
+QUIB_AVX2_CLONES void box_ranges_by_hue(const LabBox& box, const HueBoundedEntries& at, std::size_t end,
+                                        float* __restrict lower, float* __restrict upper) {
+  const LabBox b = box;
+  for (std::size_t s = 0; s < end; ++s) {
+    const Ciede2000HueWeights hue{at.t_lo[s], at.t_hi[s], at.rotation[s], at.half_sin_lo[s], at.half_sin_hi[s],
+                                  at.turn[s]};
+    const DistanceRange r = ciede2000_sq_box_range(b, at.l[s], at.a[s], at.b[s], at.c[s], hue);
+    lower[s] = r.lower;
+    upper[s] = r.upper;
+  }
+}
+
+// Raises each candidate's bound to its estimate's lower bound and returns the least of `limit`
+// and their upper bounds. The candidates are gathered into columns a vector block at a time, the
+// last block padded with its first; a short block takes the half-width vectors.
+float estimate_candidates(const MetricColor& sample, const Ciede2000Columns& at, Candidate* candidates,
+                          std::size_t count, float limit) {
+  const float* const rotation = ciede2000_rotation_nodes();
+  for (std::size_t first = 0; first < count; first += kEstimateLanes) {
+    const std::size_t lanes = std::min(kEstimateLanes, count - first);
+    float l[kEstimateLanes];
+    float a[kEstimateLanes];
+    float b[kEstimateLanes];
+    float c[kEstimateLanes];
+    float lower[kEstimateLanes];
+    float upper[kEstimateLanes];
+    for (std::size_t j = 0; j < kEstimateLanes; ++j) {
+      const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
+      l[j] = at.l[s];
+      a[j] = at.a[s];
+      b[j] = at.b[s];
+      c[j] = at.c[s];
+    }
+    if (lanes <= kShortEstimateLanes) {
+      estimate_short_ranges(sample, l, a, b, c, rotation, lower, upper);
+    } else {
+      estimate_ranges(sample, l, a, b, c, rotation, lower, upper);
+    }
+    for (std::size_t j = 0; j < lanes; ++j) {
+      Candidate& candidate = candidates[first + j];
+      candidate.first = std::max(candidate.first, lower[j]);
+      limit = std::min(limit, upper[j]);
+    }
+  }
+  return limit;
+}
+
+// The position of the nearest of `count` candidates, whose bounds are their lower bounds and of
+// which the nearest is at or under `limit`. Whenever only one entry is left at or under the limit
+// it is the nearest, with no tie; otherwise the exact distances settle it, in rising order of
+// bound.
+std::size_t nearest_candidate(const MetricColor& sample, const Ciede2000Columns& at, Candidate* candidates,
+                              std::size_t count, float limit) {
+  count = static_cast<std::size_t>(
+      std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
+      candidates);
+  if (count == 1) {
+    return at.positions[candidates[0].second];
+  }
+  std::sort(candidates, candidates + count);
+  Best best;
+  for (const Candidate& c : std::span(candidates, count)) {
+    if (c.first > best.distance) {
+      break;
+    }
+    const std::size_t s = c.second;
+    best.consider(metric_distance<ColorMetric::Ciede2000>(sample, at.l[s], at.a[s], at.b[s], at.c[s]),
+                  at.positions[s]);
+  }
+  return best.position;
 }
 
 }  // namespace
@@ -261,6 +411,10 @@ NearestPaletteLookup::NearestPaletteLookup(std::span<const PaletteEntry> palette
     // calloc of this size maps fresh zero pages: nothing is touched until a colour lands there.
     table_.reset(std::calloc(kColorCount, wide_table_ ? sizeof(std::uint16_t) : sizeof(std::uint8_t)));
   }
+  // Cell lists hold one byte per place, which the one-byte table's palettes always fit.
+  if (metric == ColorMetric::Ciede2000 && wants_hint_ && table_ && !wide_table_) {
+    cells_.reset(std::calloc(kCellCount, sizeof(CellList)));
+  }
 }
 
 NearestPaletteLookup::~NearestPaletteLookup() = default;
@@ -317,16 +471,19 @@ std::size_t NearestPaletteLookup::search_window(const MetricColor& sample, std::
   return best.position;
 }
 
+Ciede2000Columns NearestPaletteLookup::ciede2000_columns() const {
+  return Ciede2000Columns{xs_.data(),          ys_.data(),       zs_.data(),
+                          ws_.data(),          inverse_sls_.data(), rt_shares_.data(),
+                          inverse_scs_sq_.data(), positions_.data()};
+}
+
 std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, std::uint32_t hint) const {
   // The formula costs far more than its estimates, so it is left for last: `limit` is the least
   // upper bound seen, which the nearest entry's distance cannot exceed, and an entry whose lower
   // bound lies above it cannot be the nearest. Whenever only one entry is left at or under the
   // limit it is the nearest, with no tie.
   const auto entry = [&](std::size_t s) { return MetricColor{xs_[s], ys_[s], zs_[s], ws_[s]}; };
-  const Ciede2000Columns columns{xs_.data(),          ys_.data(),          zs_.data(),
-                                 ws_.data(),          inverse_sls_.data(), rt_shares_.data(),
-                                 inverse_scs_sq_.data(),
-                                 positions_.data()};
+  const Ciede2000Columns columns = ciede2000_columns();
   // Room for every entry, kept per thread between searches.
   thread_local std::vector<Candidate> buffer;
   if (buffer.size() < xs_.size()) {
@@ -366,7 +523,7 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     // Without a neighbour's answer, the nearest entry in plain L*a*b* is a good first guess: an
     // unbounded start would leave every entry to the estimates.
     const std::size_t guess =
-        hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, indices_.size());
+        hint != kNoHint ? sorted_at_[hint] : nearest_by_lab(sample, columns, 0, indices_.size());
     limit = ciede2000_estimate_range(sample, entry(guess)).upper;
     if (!(limit < std::numeric_limits<float>::infinity())) {
       limit = ciede2000_sq_upper_bound(sample, entry(guess));
@@ -391,46 +548,11 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     const std::size_t last_block = std::max(high, first_block);
     count = coarse_survivors(sample, 1.0f / sample_sl, ciede2000_chroma_caps(sample.w), columns, first_block,
                              last_block, limit, candidates);
-    // The survivors' estimates, gathered into columns, the last block padded with its first.
-    for (std::size_t first = 0; count > 1 && first < count; first += kEstimateLanes) {
-      const std::size_t lanes = std::min(kEstimateLanes, count - first);
-      float l[kEstimateLanes];
-      float a[kEstimateLanes];
-      float b[kEstimateLanes];
-      float c[kEstimateLanes];
-      float lower[kEstimateLanes];
-      float upper[kEstimateLanes];
-      for (std::size_t j = 0; j < kEstimateLanes; ++j) {
-        const std::size_t s = candidates[first + (j < lanes ? j : 0)].second;
-        l[j] = columns.l[s];
-        a[j] = columns.a[s];
-        b[j] = columns.b[s];
-        c[j] = columns.c[s];
-      }
-      estimate_ranges(sample, l, a, b, c, rotation, lower, upper);
-      for (std::size_t j = 0; j < lanes; ++j) {
-        Candidate& candidate = candidates[first + j];
-        candidate.first = std::max(candidate.first, lower[j]);
-        limit = std::min(limit, upper[j]);
-      }
+    if (count > 1) {
+      limit = estimate_candidates(sample, columns, candidates, count, limit);
     }
   }
-  count = static_cast<std::size_t>(
-      std::remove_if(candidates, candidates + count, [&](const Candidate& c) { return c.first > limit; }) -
-      candidates);
-  if (count == 1) {
-    return positions_[candidates[0].second];
-  }
-  // Several entries are too close to call: exact distances in rising order of bound.
-  std::sort(candidates, candidates + count);
-  Best best;
-  for (const Candidate& c : std::span(candidates, count)) {
-    if (c.first > best.distance) {
-      break;
-    }
-    best.consider(metric_distance<ColorMetric::Ciede2000>(sample, entry(c.second)), positions_[c.second]);
-  }
-  return best.position;
+  return nearest_candidate(sample, columns, candidates, count, limit);
 }
 
 std::size_t NearestPaletteLookup::search(std::uint32_t packed, std::uint32_t hint) const {
@@ -465,6 +587,194 @@ std::uint32_t NearestPaletteLookup::neighbour_hint(std::uint32_t packed) const {
   return kNoHint;
 }
 
+NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint32_t packed) const {
+  constexpr std::uint32_t kCellMask = 0xFFu & ~(kCellSide - 1);
+  const LabBox box = lab_box_of_rgb_box(packed & (kCellMask * 0x010101u), kCellSide);
+  const Ciede2000Columns columns = ciede2000_columns();
+  const auto bounds = [&](std::size_t s, Ciede2000HueWeights hue) {
+    return ciede2000_sq_box_range(box, xs_[s], ys_[s], zs_[s], ws_[s], hue);
+  };
+  const Ciede2000HueFrame frame = ciede2000_hue_frame(box);
+  const auto hue_of = [&](std::size_t s) { return ciede2000_box_hue_weights(box, frame, ys_[s], zs_[s], ws_[s]); };
+  // A first limit from the entry nearest the box's centre in plain L*a*b* among those of
+  // similar lightness (or all), which bounds how far in lightness an entry can lie and still be
+  // left (as in the per-colour search).
+  const MetricColor centre{(box.l_lo + box.l_hi) / 2.0f, (box.a_lo + box.a_hi) / 2.0f,
+                           (box.b_lo + box.b_hi) / 2.0f, 0.0f};
+  auto [near_first, near_last] = lightness_window(centre.x - kGuessLightness, centre.x + kGuessLightness);
+  if (near_first == near_last) {
+    near_first = 0;
+    near_last = indices_.size();
+  }
+  const std::size_t guess = nearest_by_lab(centre, columns, near_first / kLanes * kLanes, near_last);
+  float limit = std::min(bounds(guess, {}).upper, bounds(guess, hue_of(guess)).upper);
+  // The lightness term alone exceeds the limit beyond axis_reach, which takes SL at its largest;
+  // the box bounds take SL at the largest over the possible mean lightness, which on either
+  // side is largest at an end of that side's range, usually far smaller.
+  const float full = axis_reach<ColorMetric::Ciede2000>(limit);
+  const auto reach_beyond = [&](float near_end, float far_end) {
+    const float sl = std::max(ciede2000_sl((near_end + far_end) / 2.0f),
+                              ciede2000_sl((box.l_lo + box.l_hi) / 2.0f));
+    return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
+  };
+  const float down = full < std::numeric_limits<float>::infinity() ? reach_beyond(box.l_lo, box.l_lo - full) : full;
+  const float up = full < std::numeric_limits<float>::infinity() ? reach_beyond(box.l_hi, box.l_hi + full) : full;
+  const auto [low, high] = lightness_window(box.l_lo - down, box.l_hi + up);
+  const std::size_t first = low / kEstimateLanes * kEstimateLanes;
+  const std::size_t last = std::max(first, (high + kEstimateLanes - 1) / kEstimateLanes * kEstimateLanes);
+  // Bounds with any hues over the window; distinct entries are at most 255, padded to 256.
+  float lower[256];
+  float upper[256];
+  box_ranges(box, columns, first, last, lower, upper);
+  // Padding lanes repeat the last entry's bounds, so they never lower the limit below an entry's.
+  for (std::size_t s = first; s < last; ++s) {
+    limit = std::min(limit, upper[s]);
+  }
+  // The entries left are bounded again with what their hues allow; the least upper bound can only
+  // come from them, since every other entry's lower bound is above the limit.
+  Candidate left[256];
+  std::size_t count = 0;
+  for (std::size_t s = first; s < std::min(last, indices_.size()); ++s) {
+    if (!(lower[s] > limit)) {
+      left[count++] = Candidate{lower[s], static_cast<std::uint32_t>(s)};
+    }
+  }
+  if (count == 1) {
+    return CellList{{1u | (std::uint64_t{left[0].second} << 8), 0}};
+  }
+  HueBoundedEntries entries;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t s = left[k].second;
+    const Ciede2000HueWeights hue = hue_of(s);
+    entries.l[k] = xs_[s];
+    entries.a[k] = ys_[s];
+    entries.b[k] = zs_[s];
+    entries.c[k] = ws_[s];
+    entries.t_lo[k] = hue.t_lo;
+    entries.t_hi[k] = hue.t_hi;
+    entries.rotation[k] = hue.rotation;
+    entries.half_sin_lo[k] = hue.half_sin_lo;
+    entries.half_sin_hi[k] = hue.half_sin_hi;
+    entries.turn[k] = hue.turn;
+  }
+  // Whole vector blocks, the spare lanes repeating the first entry.
+  const std::size_t blocks = (count + kLanes - 1) / kLanes * kLanes;
+  for (std::size_t k = count; k < blocks; ++k) {
+    for (const auto column : kHueBoundedColumns) {
+      (entries.*column)[k] = (entries.*column)[0];
+    }
+  }
+  float hue_lower[256];
+  float hue_upper[256];
+  box_ranges_by_hue(box, entries, blocks, hue_lower, hue_upper);
+  for (std::size_t k = 0; k < count; ++k) {
+    limit = std::min(limit, hue_upper[k]);
+    left[k].first = std::max(left[k].first, hue_lower[k]);
+  }
+  CellList list;
+  std::size_t places = 0;
+  for (const Candidate& c : std::span(left, count)) {
+    if (!(c.first > limit)) {
+      if (places == kCellPlaces) {
+        return CellList{{kLongCell, 0}};
+      }
+      ++places;
+      list.words[places / 8] |= static_cast<std::uint64_t>(c.second) << (8 * (places % 8));
+    }
+  }
+  if (places == 0) {
+    // Only through rounding or a bound that is not a number: such a cell is searched per colour.
+    return CellList{{kLongCell, 0}};
+  }
+  list.words[0] |= places;
+  return list;
+}
+
+NearestPaletteLookup::CellList NearestPaletteLookup::known_cell_list(std::uint32_t packed) const {
+  // The second word is written first and the first released after it, so that a thread that
+  // sees the first sees the second too.
+  CellList* const cell = static_cast<CellList*>(cells_.get()) + cell_of(packed);
+  CellList list;
+  list.words[0] = std::atomic_ref<std::uint64_t>(cell->words[0]).load(std::memory_order_acquire);
+  if (list.count() != 0 && list.count() != kSeenCell) {
+    list.words[1] = std::atomic_ref<std::uint64_t>(cell->words[1]).load(std::memory_order_relaxed);
+  }
+  return list;
+}
+
+bool NearestPaletteLookup::listed_neighbour_cell(std::uint32_t packed) const {
+  // The cells one step away along each channel.
+  for (const std::uint32_t shift : {8u, 0u, 16u}) {
+    const std::uint32_t channel = (packed >> shift) & 0xFFu;
+    const std::uint32_t step = kCellSide << shift;
+    for (const bool down : {true, false}) {
+      if (down ? channel >= kCellSide : channel < 256 - kCellSide) {
+        const std::uint64_t count = known_cell_list(down ? packed - step : packed + step).count();
+        if (count != 0 && count != kSeenCell) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+void NearestPaletteLookup::store_cell_list(std::uint32_t packed, const CellList& list) const {
+  // As with the colour table, every thread computes the same list for a cell; the seen mark
+  // only ever replaces an unknown cell.
+  CellList* const cell = static_cast<CellList*>(cells_.get()) + cell_of(packed);
+  std::atomic_ref<std::uint64_t> head(cell->words[0]);
+  if (list.count() == kSeenCell) {
+    std::uint64_t unknown = 0;
+    head.compare_exchange_strong(unknown, kSeenCell, std::memory_order_relaxed);
+    return;
+  }
+  std::atomic_ref<std::uint64_t>(cell->words[1]).store(list.words[1], std::memory_order_relaxed);
+  head.store(list.words[0], std::memory_order_release);
+}
+
+std::size_t NearestPaletteLookup::search_cell(std::uint32_t packed, const CellList& list) const {
+  const std::size_t count = list.count();
+  if (count == 1) {
+    return positions_[list.place(0)];
+  }
+  const MetricColor sample = make_metric_color(ColorMetric::Ciede2000, packed);
+  Candidate candidates[kCellPlaces];
+  for (std::size_t j = 0; j < count; ++j) {
+    candidates[j] = Candidate{-std::numeric_limits<float>::infinity(), list.place(j)};
+  }
+  const Ciede2000Columns columns = ciede2000_columns();
+  const float limit = estimate_candidates(sample, columns, candidates, count, std::numeric_limits<float>::infinity());
+  return nearest_candidate(sample, columns, candidates, count, limit);
+}
+
+template <class Slot>
+std::size_t NearestPaletteLookup::settle(std::uint32_t packed) const {
+  if (!cells_) {
+    return search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint);
+  }
+  // A cell's list costs several searches and pays for itself over the many misses the cells of
+  // a smooth image take. The first miss of a cell with no known neighbouring colour or listed
+  // neighbouring cell may be a scattered colour, which would pay for a list it alone uses: it
+  // only marks the cell as seen, and the cell's list waits for a second miss there or a miss
+  // next to a known colour.
+  CellList list = known_cell_list(packed);
+  std::uint32_t hint = kNoHint;
+  if (list.count() == 0 || list.count() == kSeenCell) {
+    hint = neighbour_hint<Slot>(packed);
+    if (hint == kNoHint && list.count() == 0 && !listed_neighbour_cell(packed)) {
+      store_cell_list(packed, CellList{{kSeenCell, 0}});
+      return search(packed, kNoHint);
+    }
+    list = compute_cell_list(packed);
+    store_cell_list(packed, list);
+  }
+  if (list.count() != kLongCell) {
+    return search_cell(packed, list);
+  }
+  return search(packed, hint != kNoHint ? hint : neighbour_hint<Slot>(packed));
+}
+
 template <class Slot>
 std::size_t NearestPaletteLookup::known_position(std::uint32_t packed) const {
   // Any thread that fills a slot writes the one value every thread would compute, so relaxed
@@ -472,7 +782,7 @@ std::size_t NearestPaletteLookup::known_position(std::uint32_t packed) const {
   std::atomic_ref<Slot> slot(static_cast<Slot*>(table_.get())[table_slot(packed)]);
   Slot known = slot.load(std::memory_order_relaxed);
   if (known == 0) {
-    known = static_cast<Slot>(search(packed, wants_hint_ ? neighbour_hint<Slot>(packed) : kNoHint) + 1);
+    known = static_cast<Slot>(settle<Slot>(packed) + 1);
     slot.store(known, std::memory_order_relaxed);
   }
   return static_cast<std::size_t>(known) - 1;

@@ -7,8 +7,10 @@
 // allocated zeroed and untouched, so only the memory of colours actually met is committed. A miss
 // starts from the answer of an already known neighbouring colour and then searches only the
 // palette entries that lower bounds cannot rule out (CIEDE2000 on a small palette: close
-// estimates of every entry, the formula only for those too close to call). Results are identical
-// to the plain search.
+// estimates of every entry, the formula only for those too close to call). CIEDE2000 on a longer
+// palette first settles which entries can be the nearest for any colour of a small RGB cell, once
+// per cell; most cells leave one entry, which answers their misses without a search. Results are
+// identical to the plain search.
 // Lookups may run on several threads at once: a table slot is written atomically with the one value
 // any thread would compute, so results never depend on timing.
 
@@ -25,6 +27,8 @@
 #include "quibcore/model/enums.h"
 
 namespace quib {
+
+struct Ciede2000Columns;
 
 class NearestPaletteLookup {
  public:
@@ -52,6 +56,7 @@ class NearestPaletteLookup {
   template <ColorMetric M>
   std::size_t search_window(const MetricColor& sample, std::uint32_t hint) const;
   std::size_t search_ciede2000(const MetricColor& sample, std::uint32_t hint) const;
+  Ciede2000Columns ciede2000_columns() const;
   // Places [first, last) in the sorted columns whose axis coordinate lies in [from, to].
   std::pair<std::size_t, std::size_t> window(bool axis_is_y, float from, float to) const;
   // The same for the L* column (CIEDE2000), possibly a little wider.
@@ -60,6 +65,27 @@ class NearestPaletteLookup {
   std::uint32_t neighbour_hint(std::uint32_t packed) const;
   template <class Slot>
   std::size_t known_position(std::uint32_t packed) const;
+  // Palette position of the nearest entry for a colour not in the table.
+  template <class Slot>
+  std::size_t settle(std::uint32_t packed) const;
+  // A CIEDE2000 cell's candidates: the count in the low byte of the first word (or a mark for
+  // more than fit, or for a cell seen but not yet listed), then up to 15 places in the sorted columns, a byte each, in the bytes that
+  // follow across both words.
+  struct CellList {
+    std::uint64_t words[2] = {0, 0};
+    std::size_t count() const { return static_cast<std::size_t>(words[0] & 0xFFu); }
+    std::uint32_t place(std::size_t k) const {
+      return static_cast<std::uint32_t>((words[(k + 1) / 8] >> (8 * ((k + 1) % 8))) & 0xFFu);
+    }
+  };
+  // The list of the cell holding `packed` as far as known (count 0 for an unknown cell), its
+  // computation and storing, and the nearest entry among a list's candidates.
+  CellList known_cell_list(std::uint32_t packed) const;
+  CellList compute_cell_list(std::uint32_t packed) const;
+  void store_cell_list(std::uint32_t packed, const CellList& list) const;
+  // Whether a cell next to the one holding `packed` has a list.
+  bool listed_neighbour_cell(std::uint32_t packed) const;
+  std::size_t search_cell(std::uint32_t packed, const CellList& list) const;
 
   ColorMetric metric_;
   std::size_t palette_size_ = 0;
@@ -84,6 +110,10 @@ class NearestPaletteLookup {
   // empty or longer, or when the allocation failed; every call then searches.
   std::unique_ptr<void, FreeDeleter> table_;
   bool wide_table_ = false;
+  // CIEDE2000 cells of 4 x 4 x 4 colours, a CellList each, zero while not yet known. Absent for
+  // other metrics, for palettes searched whole or over 255 distinct entries, or when the
+  // allocation failed.
+  std::unique_ptr<void, FreeDeleter> cells_;
   // Whether a miss starts from a neighbouring colour's answer (not when the palette is searched
   // whole anyway).
   bool wants_hint_ = true;

@@ -147,8 +147,10 @@ TEST_P(SharedLookupTest, ThreadsSharingOneLookupAgree) {
   EXPECT_EQ(backward, expected);
 }
 
+// CIEDE2000 on 256 colours also shares the lists of candidates per RGB cell.
 INSTANTIATE_TEST_SUITE_P(Metrics, SharedLookupTest,
-                         testing::Values(LookupCase{2, ColorMetric::Cie94}, LookupCase{0, ColorMetric::Ciede2000}),
+                         testing::Values(LookupCase{2, ColorMetric::Cie94}, LookupCase{0, ColorMetric::Ciede2000},
+                                         LookupCase{2, ColorMetric::Ciede2000}),
                          case_name);
 
 // Every colour of whole 8 x 8 x 8 cubes, in order, so that nearly every miss starts from a
@@ -173,6 +175,69 @@ TEST(NearestPaletteLookup, Ciede2000AnswersEveryColourOfWholeCubes) {
       }
     }
     EXPECT_EQ(mismatches, 0u);
+  }
+}
+
+Palette palette_of(const std::vector<std::uint32_t>& colors) {
+  Palette palette;
+  for (const std::uint32_t c : colors) {
+    palette.push_back(make_palette_entry(7 * palette.size() + 2, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, false));
+  }
+  return palette;
+}
+
+// CIEDE2000 on palettes too long to estimate whole settles each 4 x 4 x 4 cell's candidates once:
+// every colour of a stride of whole cells, visited forwards (most misses after the first in a
+// cell find its list) and backwards, on the 256 colours and on custom palettes: close colours
+// (cells with many candidates), repeats (ties), 33, 255 distinct and 300 entries.
+TEST(NearestPaletteLookup, Ciede2000AnswersEveryColourOfStridedCells) {
+  std::mt19937 rng(4096u);
+  std::uniform_int_distribution<std::uint32_t> byte(0, 255);
+  const auto random_colors = [&](std::size_t count, std::uint32_t mask, std::uint32_t base) {
+    std::vector<std::uint32_t> colors;
+    for (std::size_t i = 0; i < count; ++i) {
+      colors.push_back(base + ((byte(rng) | (byte(rng) << 8) | (byte(rng) << 16)) & mask));
+    }
+    return colors;
+  };
+  std::vector<std::uint32_t> repeats = random_colors(40, 0xC0C0C0u, 0x202020u);
+  repeats.insert(repeats.end(), repeats.begin(), repeats.begin() + 20);
+  struct Case {
+    const char* name;
+    Palette palette;
+    std::uint32_t stride;  // in cells of the 64 x 64 x 64
+  };
+  const Case cases[] = {
+      {"256 colours", palette_for_profile(2), 1021},
+      {"close colours", palette_of(random_colors(48, 0x1F1F1Fu, 0x604030u)), 587},
+      {"repeats", palette_of(repeats), 997},
+      {"33 entries", palette_of(random_colors(33, 0xFFFFFFu, 0)), 389},
+      {"255 entries", palette_of(random_colors(255, 0xFFFFFFu, 0)), 2999},
+      {"300 entries", palette_of(random_colors(300, 0xFFFFFFu, 0)), 4999},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> colors;
+    for (std::uint32_t cell = c.stride / 2; cell < 64 * 64 * 64; cell += c.stride) {
+      const std::uint32_t low = ((cell & 63u) << 2) | (((cell >> 6) & 63u) << 10) | ((cell >> 12) << 18);
+      for (std::uint32_t i = 0; i < 64; ++i) {
+        colors.push_back(low | (i & 3u) | (((i >> 2) & 3u) << 8) | ((i >> 4) << 16));
+      }
+    }
+    std::vector<std::uint64_t> expected;
+    for (const std::uint32_t p : colors) {
+      expected.push_back(nearest_palette_index_packed(p, c.palette, ColorMetric::Ciede2000));
+    }
+    for (const bool forwards : {true, false}) {
+      const NearestPaletteLookup lookup(c.palette, ColorMetric::Ciede2000);
+      std::size_t mismatches = 0;
+      for (std::size_t k = 0; k < colors.size(); ++k) {
+        const std::size_t i = forwards ? k : colors.size() - 1 - k;
+        if (lookup.nearest_packed(colors[i]) != expected[i] && ++mismatches <= 5) {
+          ADD_FAILURE() << c.name << ": colour " << std::hex << colors[i];
+        }
+      }
+      EXPECT_EQ(mismatches, 0u) << c.name << (forwards ? ", forwards" : ", backwards");
+    }
   }
 }
 
