@@ -11,28 +11,27 @@
 
 #include "quibcore/color/ciede2000_box_bounds.h"
 #include "quibcore/color/ciede2000_estimate.h"
+#include "quibcore/color/ciede2000_palette_passes.h"
 #include "quibcore/color/metric_bounds.h"
 
 namespace quib {
 namespace {
 
-// The bounded window search is compiled twice, for AVX2 and for any x86-64, and the loader picks
-// one (GCC's function clones; no FMA, so every lane computes what one at a time would).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define QUIB_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-// The CIEDE2000 estimates fill 16 lanes, one AVX-512 register.
-#define QUIB_ESTIMATE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define QUIB_AVX2_CLONES
-#define QUIB_ESTIMATE_CLONES
-#endif
+using palette_passes::box_ranges;
+using palette_passes::box_ranges_by_hue;
+using palette_passes::Candidate;
+using palette_passes::coarse_survivors;
+using palette_passes::estimate_ranges;
+using palette_passes::estimate_short_ranges;
+using palette_passes::HueBoundedEntries;
+using palette_passes::kEstimateLanes;
+using palette_passes::kHueBoundedColumns;
+using palette_passes::kLanes;
+using palette_passes::kPadding;
+using palette_passes::kShortEstimateLanes;
+using palette_passes::nearest_by_lab;
 
 constexpr std::size_t kColorCount = std::size_t{1} << 24;
-// Distances are computed this many entries at a time: a fixed count the compiler turns into
-// vector instructions. Lane results are the same as one at a time (no contraction, IEEE lanes).
-constexpr std::size_t kLanes = 8;
-// CIEDE2000 estimates are computed this many at a time; the columns are padded to whole blocks.
-constexpr std::size_t kEstimateLanes = 16;
 // A palette this small is estimated whole for every miss, with no window and no first guess.
 constexpr std::size_t kWholePaletteEntries = 2 * kEstimateLanes;
 
@@ -87,184 +86,6 @@ struct Best {
   }
 };
 
-// A CIEDE2000 candidate: its lower bound and its place in the sorted columns.
-using Candidate = std::pair<float, std::uint32_t>;
-
-}  // namespace
-
-// The CIEDE2000 columns of a lookup, sorted by L*, padded to whole vector blocks.
-struct Ciede2000Columns {
-  const float* l;
-  const float* a;
-  const float* b;
-  const float* c;
-  const float* inverse_sl;
-  const float* rt_share;
-  const float* inverse_sc_sq;
-  const std::uint32_t* positions;  // kPadding in padding lanes
-};
-
-namespace {
-
-constexpr std::uint32_t kPadding = 0xFFFFFFFFu;
-
-// The vector passes below call nothing, so that code built for AVX2 never hands a function built
-// for plain SSE a dirty upper register half (a slow transition on many processors).
-
-// Writes the entries of blocks [begin, end) whose coarse bound is at or under `limit` to `out`,
-// which has room for every entry, and returns how many there are. `inverse_sl` and `caps` are the
-// sample's ciede2000_inverse_sl and ciede2000_chroma_caps. Most blocks of a lightness window hold
-// no survivor, and a cheaper, weaker bound over the block mostly tells so.
-QUIB_AVX2_CLONES std::size_t coarse_survivors(const MetricColor& sample, float inverse_sl, Ciede2000ChromaCaps caps,
-                                              const Ciede2000Columns& at, std::size_t begin, std::size_t end,
-                                              float limit, Candidate* out) {
-  std::size_t count = 0;
-  for (std::size_t base = begin; base < end; base += kLanes) {
-    int near = 0;
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      const std::size_t s = base + j;
-      const float screen = ciede2000_sq_screen_lower_bound(
-          sample.x, sample.y, sample.z, inverse_sl, caps, at.l[s], at.a[s], at.b[s], at.inverse_sl[s],
-          Ciede2000ChromaCaps{at.rt_share[s], at.inverse_sc_sq[s]});
-      near |= screen > limit ? 0 : 1;
-    }
-    if (near == 0) {
-      continue;
-    }
-    float bound[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      const std::size_t s = base + j;
-      bound[j] = ciede2000_sq_coarse_lower_bound(sample.x, sample.y, sample.z, sample.w, inverse_sl, at.l[s],
-                                                 at.a[s], at.b[s], at.c[s], at.inverse_sl[s]);
-    }
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(bound[j] > limit) && at.positions[base + j] != kPadding) {
-        out[count++] = Candidate{bound[j], static_cast<std::uint32_t>(base + j)};
-      }
-    }
-  }
-  return count;
-}
-
-// The place of the entry nearest to the sample in plain L*a*b* distance among the places
-// [begin, end), begin a multiple of kLanes:
-// a first guess at the CIEDE2000 answer when no neighbouring colour's answer is known.
-QUIB_AVX2_CLONES std::size_t nearest_by_lab(const MetricColor& sample, const Ciede2000Columns& at,
-                                            std::size_t begin, std::size_t end) {
-  float best = std::numeric_limits<float>::infinity();
-  std::size_t place = begin;
-  for (std::size_t base = begin; base < end; base += kLanes) {
-    float d[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      const float dl = at.l[base + j] - sample.x;
-      const float da = at.a[base + j] - sample.y;
-      const float db = at.b[base + j] - sample.z;
-      d[j] = dl * dl + da * da + db * db;
-    }
-    // Padding lanes repeat the last entry and so never come first.
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (d[j] < best) {
-        best = d[j];
-        place = base + j;
-      }
-    }
-  }
-  return place;
-}
-
-// Lower and upper bounds on the distances of kEstimateLanes entries, held as columns, from
-// CIEDE2000 estimates. Padding lanes come out as any other: the caller skips them.
-template <std::size_t kCount>
-[[gnu::always_inline]] inline void estimate_lanes(const MetricColor& sample, const float* l, const float* a,
-                                                  const float* b, const float* c, const float* rotation, float* lower,
-                                                  float* upper) {
-  // Copied first: the stores below might otherwise alias the sample, holding the loops scalar.
-  const MetricColor s = sample;
-  // Plain columns between the passes, so that each pass vectorises.
-  float rest[kCount];
-  float cross[kCount];
-  float node[kCount];
-  float floor[kCount];
-  float sure[kCount];
-  for (std::size_t j = 0; j < kCount; ++j) {
-    const Ciede2000Estimate e = ciede2000_estimate(s.x, s.y, s.z, s.w, l[j], a[j], b[j], c[j]);
-    rest[j] = e.rest;
-    cross[j] = e.cross;
-    node[j] = e.rotation_node;
-    floor[j] = e.floor;
-    sure[j] = e.sure ? 1.0f : 0.0f;
-  }
-  float sin_two_theta[kCount];
-  for (std::size_t j = 0; j < kCount; ++j) {
-    sin_two_theta[j] = ciede2000_rotation(rotation, node[j]);
-  }
-  for (std::size_t j = 0; j < kCount; ++j) {
-    const DistanceRange r = ciede2000_estimate_range(
-        Ciede2000Estimate{rest[j], cross[j], node[j], floor[j], sure[j] != 0.0f}, sin_two_theta[j]);
-    lower[j] = r.lower;
-    upper[j] = r.upper;
-  }
-}
-
-QUIB_ESTIMATE_CLONES void estimate_ranges(const MetricColor& sample, const float* l, const float* a, const float* b,
-                                          const float* c, const float* rotation, float* lower, float* upper) {
-  estimate_lanes<kEstimateLanes>(sample, l, a, b, c, rotation, lower, upper);
-}
-
-// The same for half as many lanes: one AVX2 register, whose divisions and square roots finish
-// sooner than a full AVX-512 register's, for the short candidate lists of cells.
-constexpr std::size_t kShortEstimateLanes = kEstimateLanes / 2;
-QUIB_AVX2_CLONES void estimate_short_ranges(const MetricColor& sample, const float* l, const float* a,
-                                            const float* b, const float* c, const float* rotation, float* lower,
-                                            float* upper) {
-  estimate_lanes<kShortEstimateLanes>(sample, l, a, b, c, rotation, lower, upper);
-}
-
-// Lower and upper bounds on the distances from every colour of `box` to the entries [begin, end)
-// of the columns (box bounds, see ciede2000_box_bounds.h).
-QUIB_AVX2_CLONES void box_ranges(const LabBox& box, const Ciede2000Columns& at, std::size_t begin, std::size_t end,
-                                 float* lower, float* upper) {
-  // Copied first: the stores below might otherwise alias the box, holding the loop scalar.
-  const LabBox b = box;
-  for (std::size_t s = begin; s < end; ++s) {
-    const DistanceRange r = ciede2000_sq_box_range(b, at.l[s], at.a[s], at.b[s], at.c[s]);
-    lower[s] = r.lower;
-    upper[s] = r.upper;
-  }
-}
-
-// Columns of a few entries, each with the hue weights of its pairs with a box's colours.
-struct HueBoundedEntries {
-  float l[256];
-  float a[256];
-  float b[256];
-  float c[256];
-  float t_lo[256];
-  float t_hi[256];
-  float rotation[256];
-  float half_sin_lo[256];
-  float half_sin_hi[256];
-  float turn[256];
-};
-
-constexpr float (HueBoundedEntries::*kHueBoundedColumns[])[256] = {
-    &HueBoundedEntries::l,      &HueBoundedEntries::a,           &HueBoundedEntries::b,
-    &HueBoundedEntries::c,      &HueBoundedEntries::t_lo,        &HueBoundedEntries::t_hi,
-    &HueBoundedEntries::rotation, &HueBoundedEntries::half_sin_lo, &HueBoundedEntries::half_sin_hi,
-    &HueBoundedEntries::turn};
-
-// Bounds over `box` of the entries [0, end) of `at`.
-QUIB_AVX2_CLONES void box_ranges_by_hue(const LabBox& box, const HueBoundedEntries& at, std::size_t end,
-                                        float* __restrict lower, float* __restrict upper) {
-  const LabBox b = box;
-  for (std::size_t s = 0; s < end; ++s) {
-    const Ciede2000HueWeights hue{at.t_lo[s], at.t_hi[s], at.rotation[s], at.half_sin_lo[s], at.half_sin_hi[s],
-                                  at.turn[s]};
-    const DistanceRange r = ciede2000_sq_box_range(b, at.l[s], at.a[s], at.b[s], at.c[s], hue);
-    lower[s] = r.lower;
-    upper[s] = r.upper;
-  }
-}
 
 // Raises each candidate's bound to its estimate's lower bound and returns the least of `limit`
 // and their upper bounds. The candidates are gathered into columns a vector block at a time, the

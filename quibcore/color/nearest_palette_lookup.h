@@ -69,8 +69,8 @@ class NearestPaletteLookup {
   template <class Slot>
   std::size_t settle(std::uint32_t packed) const;
   // A CIEDE2000 cell's candidates: the count in the low byte of the first word (or a mark for
-  // more than fit, or for a cell seen but not yet listed), then up to 15 places in the sorted columns, a byte each, in the bytes that
-  // follow across both words.
+  // more than fit, or for a cell seen but not yet listed), then up to 15 places in the sorted
+  // columns, a byte each, in the bytes that follow across both words.
   struct CellList {
     std::uint64_t words[2] = {0, 0};
     std::size_t count() const { return static_cast<std::size_t>(words[0] & 0xFFu); }
