@@ -43,22 +43,6 @@ LabBox lab_box_of_rgb_box(std::uint32_t low, std::uint32_t side);
 // rounded up.
 inline constexpr float kCiede2000MaxT = 1.573f;
 
-// G of CIEDE2000's chroma weighting at mean chroma c_mean (x^7 by multiplication).
-[[gnu::always_inline]] inline float ciede2000_g(float c_mean) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
-  const float c2 = c_mean * c_mean;
-  const float c7 = c2 * c2 * c2 * c_mean;
-  return 0.5f * (1.0f - std::sqrt(c7 / (c7 + kTwentyFiveToSeventh)));
-}
-
-// RC of CIEDE2000's rotation term at mean C' cp_mean.
-[[gnu::always_inline]] inline float ciede2000_rc(float cp_mean) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
-  const float c2 = cp_mean * cp_mean;
-  const float c7 = c2 * c2 * c2 * cp_mean;
-  return 2.0f * std::sqrt(c7 / (c7 + kTwentyFiveToSeventh));
-}
-
 // What the hues of a pair allow: the range of CIEDE2000's hue weighting T and the largest
 // |sin(2 d_theta)| in its rotation term over the possible mean hues, and the range of
 // sin(|dh'| / 2) over the possible hue differences. By default, any hues.

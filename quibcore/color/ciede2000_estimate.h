@@ -91,20 +91,14 @@ inline float ciede2000_rotation(const float* rotation, float node) {
 // Estimate of ciede2000_sq(sample (l1, a1, b1, c1), entry (l2, a2, b2, c2)), c being chroma.
 [[gnu::always_inline]] inline Ciede2000Estimate ciede2000_estimate(float l1, float a1, float b1, float c1,
                                                                    float l2, float a2, float b2, float c2) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
   const float tl = (l2 - l1) / ciede2000_sl((l1 + l2) / 2.0f);
-  const float c_mean = (c1 + c2) / 2.0f;
-  const float c_mean2 = c_mean * c_mean;
-  const float c_mean7 = c_mean2 * c_mean2 * c_mean2 * c_mean;
-  const float g = 0.5f * (1.0f - std::sqrt(c_mean7 / (c_mean7 + kTwentyFiveToSeventh)));
+  const float g = ciede2000_g((c1 + c2) / 2.0f);
   const float a1p = (1.0f + g) * a1;
   const float a2p = (1.0f + g) * a2;
   const float c1p = std::sqrt(a1p * a1p + b1 * b1);
   const float c2p = std::sqrt(a2p * a2p + b2 * b2);
   const float cp_mean = (c1p + c2p) / 2.0f;
-  const float cp_mean2 = cp_mean * cp_mean;
-  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * cp_mean;
-  const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
+  const float rc = ciede2000_rc(cp_mean);
   const float tc = (c2p - c1p) / (1.0f + 0.045f * cp_mean);
 
   // Each a'b' vector scaled by the other colour's chroma: both then have length C1' C2', so that

@@ -22,6 +22,24 @@ inline constexpr float kCiede2000BoundSlack = 0.02f;
 // lightness a hair outside that range.
 inline constexpr float kCiede2000MaxSl = 1.77f;
 
+// 25^7, CIEDE2000's chroma weighting constant.
+inline constexpr float kCiede2000TwentyFiveToSeventh = 6103515625.0f;
+
+// G of CIEDE2000's chroma weighting at mean chroma c_mean (x^7 by multiplication; pow
+// differs by a few units in the last place, which the bounds' margins cover).
+[[gnu::always_inline]] inline float ciede2000_g(float c_mean) {
+  const float c2 = c_mean * c_mean;
+  const float c7 = c2 * c2 * c2 * c_mean;
+  return 0.5f * (1.0f - std::sqrt(c7 / (c7 + kCiede2000TwentyFiveToSeventh)));
+}
+
+// RC of CIEDE2000's rotation term at mean C' cp_mean.
+[[gnu::always_inline]] inline float ciede2000_rc(float cp_mean) {
+  const float c2 = cp_mean * cp_mean;
+  const float c7 = c2 * c2 * c2 * cp_mean;
+  return 2.0f * std::sqrt(c7 / (c7 + kCiede2000TwentyFiveToSeventh));
+}
+
 // The pieces of CIEDE2000 that need no pow, atan2, sin, cos or exp, for bounding it. With
 // a' = (1 + G) a, the squared difference is
 //   (dL'/SL)^2 + x^2 + y^2 + RT x y,   x = dC'/SC, y = dH'/SH,
@@ -45,14 +63,10 @@ struct Ciede2000Parts {
 
 [[gnu::always_inline]] inline Ciede2000Parts ciede2000_parts(float l1, float a1, float b1, float c1, float l2,
                                                              float a2, float b2, float c2) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
   Ciede2000Parts p;
   const float tl = (l2 - l1) / ciede2000_sl((l1 + l2) / 2.0f);
   p.tl_sq = tl * tl;
-  const float c_mean = (c1 + c2) / 2.0f;
-  const float c_mean2 = c_mean * c_mean;
-  const float c_mean7 = c_mean2 * c_mean2 * c_mean2 * c_mean;
-  const float g = 0.5f * (1.0f - std::sqrt(c_mean7 / (c_mean7 + kTwentyFiveToSeventh)));
+  const float g = ciede2000_g((c1 + c2) / 2.0f);
   p.a1p = (1.0f + g) * a1;
   p.a2p = (1.0f + g) * a2;
   p.c1p = std::sqrt(p.a1p * p.a1p + b1 * b1);
@@ -62,9 +76,7 @@ struct Ciede2000Parts {
   const float db = b2 - b1;
   p.dhp = std::sqrt(std::max(dap * dap + db * db - p.dcp * p.dcp, 0.0f));
   p.cp_mean = (p.c1p + p.c2p) / 2.0f;
-  const float cp_mean2 = p.cp_mean * p.cp_mean;
-  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * p.cp_mean;
-  p.rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
+  p.rc = ciede2000_rc(p.cp_mean);
   p.x = std::fabs(p.dcp) / (1.0f + 0.045f * p.cp_mean);
   return p;
 }
@@ -103,16 +115,13 @@ inline constexpr float kCiede2000MaxGTimesChroma = 6.5f;
 [[gnu::always_inline]] inline float ciede2000_sq_coarse_lower_bound(float l1, float a1, float b1, float c1,
                                                                     float inv_sl1, float l2, float a2,
                                                                     float b2, float c2, float inv_sl2) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
   const float tl = (l2 - l1) * std::min(inv_sl1, inv_sl2);
   const float da = a2 - a1;
   const float db = b2 - b1;
   const float c_mean = (c1 + c2) / 2.0f;
   const float cp_mean = std::min(1.5f * c_mean, c_mean + kCiede2000MaxGTimesChroma);
   const float sc = 1.0f + 0.045f * cp_mean;
-  const float cp_mean2 = cp_mean * cp_mean;
-  const float cp_mean7 = cp_mean2 * cp_mean2 * cp_mean2 * cp_mean;
-  const float rc = 2.0f * std::sqrt(cp_mean7 / (cp_mean7 + kTwentyFiveToSeventh));
+  const float rc = ciede2000_rc(cp_mean);
   const float rt_share = b1 >= 0.0f && b2 >= 0.0f ? 1e-5f : 0.4331f * rc;
   const float chroma_hue = (1.0f - rt_share) * (da * da + db * db) / (sc * sc);
   return (tl * tl + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
@@ -130,12 +139,9 @@ struct Ciede2000ChromaCaps {
 };
 
 inline Ciede2000ChromaCaps ciede2000_chroma_caps(float c) {
-  constexpr float kTwentyFiveToSeventh = 6103515625.0f;
   const float cp = std::min(1.5f * c, c + kCiede2000MaxGTimesChroma);
   const float sc = 1.0f + 0.045f * cp;
-  const float cp2 = cp * cp;
-  const float cp7 = cp2 * cp2 * cp2 * cp;
-  const float rc = 2.0f * std::sqrt(cp7 / (cp7 + kTwentyFiveToSeventh));
+  const float rc = ciede2000_rc(cp);
   return Ciede2000ChromaCaps{0.4331f * rc, 1.0f / (sc * sc)};
 }
 
