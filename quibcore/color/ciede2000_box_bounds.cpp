@@ -115,8 +115,8 @@ float close_atan2(float y, float x) {
   const float big = std::max(ax, ay);
   const float z = big > 0.0f ? std::min(ax, ay) / big : 0.0f;
   const float z2 = z * z;
-  float a = z * (0.99997726f +
-                 z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
+  const float tail = 0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f));
+  float a = z * (0.99997726f + z2 * (-0.33262347f + z2 * tail));
   a = ay > ax ? 1.5707964f - a : a;
   a = x < 0.0f ? 3.1415927f - a : a;
   return y < 0.0f ? -a : a;
@@ -189,7 +189,8 @@ Ciede2000HueWeights ciede2000_box_hue_weights(const LabBox& box, const Ciede2000
   const float most = entry_hi - sample_lo;
   const float size_lo = std::max(std::max(-most, least), 0.0f);
   const float size_hi = std::max(-least, most);
-  w.half_sin_lo = std::max(std::min(close_sin(size_lo / 2.0f), close_sin(std::min(size_hi, 2.0f * kPi) / 2.0f)) - 1e-5f, 0.0f);
+  const float far_half_sin = close_sin(std::min(size_hi, 2.0f * kPi) / 2.0f);
+  w.half_sin_lo = std::max(std::min(close_sin(size_lo / 2.0f), far_half_sin) - 1e-5f, 0.0f);
   w.half_sin_hi = size_hi < kPi ? std::min(close_sin(size_hi / 2.0f) + 1e-5f, 1.0f) : 1.0f;
   // Within less than a half turn either way, the sign of the difference is the formula's too.
   w.turn = least > 0.0f && most < kPi ? 1.0f : (most < 0.0f && least > -kPi ? -1.0f : 0.0f);

@@ -49,7 +49,7 @@ inline constexpr float kCiede2000MaxT = 1.573f;
 struct Ciede2000HueWeights {
   float t_lo = kCiede2000MinT;
   float t_hi = kCiede2000MaxT;
-  float rotation = 0.86602545f;  // sin(60 deg), rounded up
+  float rotation = kCiede2000MaxRotation;
   float half_sin_lo = 0.0f;
   float half_sin_hi = 1.0f;
   // The sign of the hue difference dh' (entry less sample) when it is the same for every pair,

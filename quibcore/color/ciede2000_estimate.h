@@ -142,12 +142,8 @@ inline float ciede2000_rotation(const float* rotation, float node) {
   result.cross = rc * tc * th;
   result.rotation_node = rotated ? (half_turn - kCiede2000RotationFirst) * kCiede2000RotationSteps
                                  : static_cast<float>(kCiede2000RotationOutside);
-  // Unsure: as ciede2000_sq_lower_bound, any mean hue and either sign of the cross term.
-  constexpr float kSin60 = 0.86602545f;  // rounded up
-  result.floor = (tl * tl + ciede2000_chroma_hue_floor(std::fabs(tc), dhp_abs / (1.0f + 0.02895f * cp_mean),
-                                                       dhp_abs, kSin60 * rc)) *
-                     kCiede2000BoundScale -
-                 kCiede2000BoundSlack;
+  // Unsure: any mean hue and either sign of the cross term.
+  result.floor = ciede2000_sq_any_hue_floor(tl * tl, std::fabs(tc), dhp_abs, cp_mean, rc);
   result.sure = !(chromatic && m2 < 0.01f * (chroma_product * chroma_product));
   return result;
 }

@@ -88,17 +88,26 @@ struct Ciede2000Parts {
   return x * x + y * y - slope * y;
 }
 
+// sin(60 deg), rounded up: |sin(2 d_theta)| never exceeds it, as d_theta is at most 30 deg.
+inline constexpr float kCiede2000MaxRotation = 0.86602545f;
+
+// A lower bound on the squared CIEDE2000 difference of a pair whatever its mean hue, from the
+// lightness term tl_sq, x = |dC'|/SC, |dH'| = dhp, mean C' and RC: 0 < T < 1.93 puts SH in
+// [1, 1 + 0.015 * 1.93 C'], and RT is never positive with |RT| <= sin(60 deg) RC, so the worst
+// sign of x y is assumed.
+[[gnu::always_inline]] inline float ciede2000_sq_any_hue_floor(float tl_sq, float x, float dhp, float cp_mean,
+                                                               float rc) {
+  const float y_low = dhp / (1.0f + 0.02895f * cp_mean);
+  const float chroma_hue = ciede2000_chroma_hue_floor(x, y_low, dhp, kCiede2000MaxRotation * rc);
+  return (tl_sq + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
+}
+
 // A lower bound on ciede2000_sq(sample (l1, a1, b1, c1), entry (l2, a2, b2, c2)), c being chroma,
-// from square roots and divisions only, so a loop over a palette turns into vector instructions.
-// Any mean hue is allowed: 0 < T < 1.93 puts SH in [1, 1 + 0.015 * 1.93 C'], and RT is never
-// positive with |RT| <= sin(60 deg) RC, so the worst sign of x y is assumed.
+// from square roots and divisions only, allowing any mean hue.
 [[gnu::always_inline]] inline float ciede2000_sq_lower_bound(float l1, float a1, float b1, float c1, float l2,
                                                              float a2, float b2, float c2) {
-  constexpr float kSin60 = 0.86602545f;  // rounded up
   const Ciede2000Parts p = ciede2000_parts(l1, a1, b1, c1, l2, a2, b2, c2);
-  const float y_low = p.dhp / (1.0f + 0.02895f * p.cp_mean);
-  const float chroma_hue = ciede2000_chroma_hue_floor(p.x, y_low, p.dhp, kSin60 * p.rc);
-  return (p.tl_sq + chroma_hue) * kCiede2000BoundScale - kCiede2000BoundSlack;
+  return ciede2000_sq_any_hue_floor(p.tl_sq, p.x, p.dhp, p.cp_mean, p.rc);
 }
 
 // The largest G * C of CIEDE2000's chroma weighting G (at mean chroma C near 16.7, about 6.374),
@@ -176,11 +185,10 @@ inline constexpr float kCiede2000MinT = 0.362f;
 // worth counting when b* >= 0 on both sides (the mean hue is then within [0, 180]). A few
 // operations for one pair.
 inline float ciede2000_sq_upper_bound(const MetricColor& sample, const MetricColor& entry) {
-  constexpr float kSin60 = 0.86602545f;  // rounded up
   const Ciede2000Parts p =
       ciede2000_parts(sample.x, sample.y, sample.z, sample.w, entry.x, entry.y, entry.z, entry.w);
   const float y = p.dhp / (1.0f + 0.015f * kCiede2000MinT * p.cp_mean);
-  const float rt = sample.z >= 0.0f && entry.z >= 0.0f ? 1e-5f : kSin60 * p.rc * 1.001f;
+  const float rt = sample.z >= 0.0f && entry.z >= 0.0f ? 1e-5f : kCiede2000MaxRotation * p.rc * 1.001f;
   const float chroma_hue = p.x * p.x + y * y + rt * p.x * y;
   return (p.tl_sq + chroma_hue) * (2.0f - kCiede2000BoundScale) + kCiede2000BoundSlack;
 }
@@ -230,6 +238,12 @@ inline float axis_reach(float best) {
   }
   // Room for the rounding of the differences and squares on either side of the comparison.
   return reach * 1.001f + 1e-3f;
+}
+
+// A CIEDE2000 axis_reach `full` narrowed for pairs whose SL is at most `sl`: axis_reach takes SL
+// at its largest, and the lightness term alone still exceeds the limit beyond this.
+inline float ciede2000_reach_within_sl(float full, float sl) {
+  return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
 }
 
 }  // namespace quib

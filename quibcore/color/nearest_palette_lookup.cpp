@@ -359,7 +359,7 @@ std::size_t NearestPaletteLookup::search_ciede2000(const MetricColor& sample, st
     if (full < std::numeric_limits<float>::infinity()) {
       const auto reach_towards = [&](float far_lightness) {
         const float sl = std::max(sample_sl, ciede2000_sl((sample.x + far_lightness) / 2.0f));
-        return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
+        return ciede2000_reach_within_sl(full, sl);
       };
       down = reach_towards(sample.x - full);
       up = reach_towards(sample.x + full);
@@ -436,7 +436,7 @@ NearestPaletteLookup::CellList NearestPaletteLookup::compute_cell_list(std::uint
   const auto reach_beyond = [&](float near_end, float far_end) {
     const float sl = std::max(ciede2000_sl((near_end + far_end) / 2.0f),
                               ciede2000_sl((box.l_lo + box.l_hi) / 2.0f));
-    return std::min(full, sl * 1.001f * (full / kCiede2000MaxSl));
+    return ciede2000_reach_within_sl(full, sl);
   };
   const float down = full < std::numeric_limits<float>::infinity() ? reach_beyond(box.l_lo, box.l_lo - full) : full;
   const float up = full < std::numeric_limits<float>::infinity() ? reach_beyond(box.l_hi, box.l_hi + full) : full;

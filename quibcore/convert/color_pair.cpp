@@ -238,9 +238,9 @@ void sort_ranking(ColorRanking& ranking) {
 }
 
 // The ranking of at most 32 indices all below 256 (a cell's samples on either palette) into
-// `ranking`; false, leaving it alone, when the list is not of that kind. The indices come out of a bit set in ascending order, and a
-// counting sort by count, which keeps that order among equal counts, ranks them: no comparisons
-// between entries, however many distinct colours a cell has.
+// `ranking`; false, leaving it alone, when the list is not of that kind. The indices come out of a
+// bit set in ascending order, and a counting sort by count, which keeps that order among equal
+// counts, ranks them: no comparisons between entries, however many distinct colours a cell has.
 bool rank_small_indices(std::span<const std::size_t> indices, std::size_t palette_length, ColorRanking& ranking) {
   constexpr std::size_t TABLE = 256;
   if (indices.size() > MAX_CELL_SAMPLES) {
@@ -331,8 +331,7 @@ std::size_t choose_background_index(const ColorRanking& ranking, std::span<const
                                     const ConversionSettings& settings, std::size_t fg) {
   const RenderStyleSettings& style = settings.render_style;
   return choose_background(ranking, EntriesOnTheSpot{palette, style.background_restraint, color_mode < 2}, palette,
-                           color_mode,
-                           restricted_background(color_mode, background_mode, settings), style, fg);
+                           color_mode, restricted_background(color_mode, background_mode, settings), style, fg);
 }
 
 BackgroundScoring::BackgroundScoring(std::span<const PaletteEntry> palette, std::uint8_t color_mode,

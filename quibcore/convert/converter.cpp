@@ -89,7 +89,8 @@ void convert_cells(const ConversionContext& context, const ModeBranch& branch, u
                          std::span(passes).first(n));
       for (std::size_t c = 0; c < n; ++c) {
         const std::size_t x = first_x + c;
-        cells[y * context.cols + x] = make_cell(branch.convert(context, context.cell(x, y), passes[c]), context.palette);
+        const CellAssignment assignment = branch.convert(context, context.cell(x, y), passes[c]);
+        cells[y * context.cols + x] = make_cell(assignment, context.palette);
       }
     }
   };
