@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "quibcore/util/utf8.h"
+
 namespace quib {
 namespace {
 
@@ -40,68 +42,22 @@ constexpr std::array<char16_t, 256> CP437_UNICODE{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-// Decodes one UTF-8 sequence at the front of `text`, removing it; nothing for a malformed, overlong
-// or surrogate sequence.
-std::optional<char32_t> take_utf8(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  std::size_t length = 0;
-  char32_t c = 0;
-  char32_t smallest = 0;
-  if (lead < 0x80) {
-    text.remove_prefix(1);
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, smallest = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  text.remove_prefix(length);
-  return c;
-}
-
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t code) { return CP437_UNICODE[code]; }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::optional<std::string> cp437_from_utf8(std::string_view utf8) {
   std::string bytes;
-  while (!utf8.empty()) {
-    const std::optional<char32_t> c = take_utf8(utf8);
-    if (!c) return std::nullopt;
-    // Byte 0x00 shares the blank with 0x20; the search starts at 0x01 so a blank stays 0x20.
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const Utf8Char decoded = decode_utf8_at(utf8, pos);
+    if (!decoded.valid) return std::nullopt;
+    pos += decoded.length;
+    const char32_t c = decoded.code;
+    // 0x20 to 0xFF first, then the control range: a blank is 0x20, never the 0x00 that shares it.
     std::optional<std::uint8_t> code;
     for (unsigned i = 0x20; i < 0x120 && !code; ++i) {
       const auto candidate = static_cast<std::uint8_t>(i & 0xFF);
-      if (candidate != 0 && CP437_UNICODE[candidate] == *c) code = candidate;
+      if (candidate != 0 && CP437_UNICODE[candidate] == c) code = candidate;
     }
     if (!code) return std::nullopt;
     bytes += static_cast<char>(*code);

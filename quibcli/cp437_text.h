@@ -12,9 +12,6 @@ namespace quib {
 // The character the byte shows on screen; 0x00 shows as a blank, as the writers store it.
 char32_t cp437_to_unicode(std::uint8_t code);
 
-// Appends `c` to `out` as UTF-8.
-void append_utf8(std::string& out, char32_t c);
-
 // `utf8` as CP437 bytes, one per character; nothing when it is not valid UTF-8 or holds a
 // character that CP437 cannot show (control characters included).
 std::optional<std::string> cp437_from_utf8(std::string_view utf8);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "quibcli/cp437_text.h"
+#include "quibcore/util/utf8.h"
 #include "quibcore/color/palette.h"
 #include "quibcore/model/output_profile.h"
 #include "quibgui/app/export/ansi16_writer.h"

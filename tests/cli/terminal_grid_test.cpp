@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quibcli/cp437_text.h"
+#include "quibcore/util/utf8.h"
 #include "quibcore/model/output_profile.h"
 #include "tests/app/writer_test_support.h"
 
