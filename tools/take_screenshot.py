@@ -1,10 +1,10 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Takes docs/screenshot.png: the real program under Xvfb with a photo converted and two tool windows open.
 
 Run by hand from the top of the source tree after a build (./scripts/run builds one):
 
     sudo apt-get install xvfb python3-xlib plasma-workspace-wallpapers   # once; --install does it
-    python3 tools/take_screenshot.py [--install] [--exe build/quibgui/quibsolvanta]
+    tools/take_screenshot.py [--install] [--exe build/quibgui/quibsolvanta]
                                      [--photo FILE] [--windows "Conversion Controls,Render Styles"]
                                      [--out docs/screenshot.png]
 
@@ -107,7 +107,7 @@ class Screen:
         time.sleep(0.3)
         self.xtest.fake_input(self.d, self.X.ButtonPress, 1)
         self.d.sync()
-        time.sleep(0.15)
+        time.sleep(0.3)
         self.xtest.fake_input(self.d, self.X.ButtonRelease, 1)
         self.d.sync()
         time.sleep(0.3)
@@ -150,7 +150,7 @@ class Pixels:
         return (r, g, b)
 
     def runs(self, color, x0, y0, x1, y1, min_length, vertical=False):
-        """Centres of runs of `color` along a row (or a column) at least `min_length` long."""
+        """(start, end) of the runs of `color` along a row (or a column) at least `min_length` long."""
         found, start = [], None
         positions = range(y0, y1) if vertical else range(x0, x1)
         for p in list(positions) + [None]:
@@ -159,7 +159,7 @@ class Pixels:
                 start = p
             elif not hit and start is not None:
                 if p - start >= min_length:
-                    found.append((start + p) // 2)
+                    found.append((start, p))
                 start = None
         return found
 
@@ -210,28 +210,37 @@ class App:
         for y in range(8, 30):
             runs = shot.runs(BUTTON, 0, y, self.w, y + 1, 20)
             if len(runs) >= 5:
-                return [(x, y) for x in runs[:5]]
+                return [(start, end, y) for start, end in runs[:5]]
         sys.exit("no menu buttons found in the top bar")
 
-    def buttons_below(self, x, y0, y1, count):
-        """The first `count` buttons down a column of a popup."""
+    def buttons_below(self, x, y0, y1, count, seconds=8, quiet=False):
+        """The first `count` buttons down a column of a popup, the column just inside their left edges
+        (clear of their labels)."""
         def found():
             runs = self.shot().runs(BUTTON, x, y0, x + 1, y1, 8, vertical=True)
-            return runs if len(runs) >= count else None
-        runs = wait_until(found, 20)
+            return [(x + 12, (start + end) // 2) for start, end in runs] if len(runs) >= count else None
+        runs = wait_until(found, seconds)
+        if not runs and quiet:
+            return None
         if not runs:
-            sys.exit("the popup's buttons did not appear")
-        return [(x, y) for y in runs[:count]]
+            self.shot().save_png("screenshot_failed.png")
+            print(f"no popup buttons down x = {x} from y = {y0} (see screenshot_failed.png)", file=sys.stderr)
+            return None
+        return runs[:count]
 
 
 def load_photo(screen, app, photo):
-    image_menu = app.top_bar_buttons()[0]
+    left, right, y = app.top_bar_buttons()[0]
     before = app.settled()
-    for _ in range(3):
-        app.click(*image_menu)
-        load = app.buttons_below(image_menu[0], image_menu[1] + 12, min(image_menu[1] + 200, app.h), 1)[0]
-        app.click(*load)
-        dialog = wait_until(lambda: screen.find_window("Load Image"), 20)
+    # On a loaded machine a click can fall between two frames and be missed: try again.
+    for _ in range(4):
+        app.click((left + right) // 2, y)
+        # The menu opens under the button; its first button starts a window padding (8) further in.
+        load = app.buttons_below(left + 8 + 3, y + 12, min(y + 200, app.h), 1)
+        dialog = None
+        if load:
+            app.click(*load[0])
+            dialog = wait_until(lambda: screen.find_window("Load Image"), 20)
         if dialog:
             break
         screen.key("Escape")
@@ -257,11 +266,21 @@ def open_tool_windows(screen, app, titles):
     anchor_x = max(app.w // 2 - 110, 16)
     for title in titles:
         index = order.index(title)
-        app.settled()
-        app.window.set_input_focus(screen.X.RevertToParent, screen.X.CurrentTime)
-        screen.key("m", "Alt_L")
-        buttons = app.buttons_below(anchor_x + 24, 46, min(46 + 400, app.h), len(order))
-        app.click(*buttons[index])
+        for _ in range(4):
+            before = app.settled()
+            app.window.set_input_focus(screen.X.RevertToParent, screen.X.CurrentTime)
+            screen.key("m", "Alt_L")
+            buttons = app.buttons_below(anchor_x + 8 + 3, 46, min(46 + 400, app.h), len(order))
+            if not buttons:
+                continue
+            app.click(*buttons[index])
+            # The picker closes and the window opens.
+            if wait_until(lambda: not app.buttons_below(anchor_x + 8 + 3, 46, min(46 + 400, app.h), len(order),
+                                                        0.5, quiet=True), 10):
+                break
+            screen.key("Escape")
+        else:
+            sys.exit("could not open " + title)
 
 
 def main():
