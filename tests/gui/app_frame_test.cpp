@@ -22,6 +22,22 @@ using testing::KEY_ESCAPE;
 struct AppFrames : ::testing::Test {
   AppFrames() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) { ui.app_frame(app); }
 
+  // Image > Load Image, as a user clicks it; false when either is not on screen.
+  bool click_load_image() {
+    ImGuiWindow* top = testing::find_window("top_bar");
+    if (top == nullptr) return false;
+    const std::optional<ImVec2> image = ui.find_item(app, ImGuiHarness::item_id(top, {"Image", "Image"}), top->Rect());
+    if (!image) return false;
+    ui.click(app, *image);
+    ui.app_frame(app);
+    ImGuiWindow* menu = testing::top_popup_window();
+    if (menu == nullptr) return false;
+    const std::optional<ImVec2> load = ui.find_item(app, ImGuiHarness::item_id(menu, {"Load Image"}), menu->Rect());
+    if (!load) return false;
+    ui.click(app, *load);
+    return true;
+  }
+
   ImGuiHarness ui;
   QuibApp app;
 };
@@ -264,17 +280,7 @@ TEST_F(AppFrames, LoadImageAsksForAnImageFromTheLastFolderAndLoadsIt) {
   dialogs.answer = std::filesystem::path("/nonexistent/picture.png");
   ui.view.dialogs = &dialogs;
   app.last_save_dir = std::filesystem::path("/saved/here");
-  ImGuiWindow* top = testing::find_window("top_bar");
-  ASSERT_NE(top, nullptr);
-  const std::optional<ImVec2> image = ui.find_item(app, ImGuiHarness::item_id(top, {"Image", "Image"}), top->Rect());
-  ASSERT_TRUE(image);
-  ui.click(app, *image);
-  ui.app_frame(app);
-  ImGuiWindow* menu = testing::top_popup_window();
-  ASSERT_NE(menu, nullptr);
-  const std::optional<ImVec2> load = ui.find_item(app, ImGuiHarness::item_id(menu, {"Load Image"}), menu->Rect());
-  ASSERT_TRUE(load);
-  ui.click(app, *load);
+  ASSERT_TRUE(click_load_image());
   ASSERT_EQ(dialogs.titles.size(), 1u);
   EXPECT_EQ(dialogs.start_dirs[0], std::filesystem::path("/saved/here"));
   EXPECT_EQ(dialogs.extensions[0], (std::vector<std::string>{"png", "jpg", "jpeg", "bmp", "gif", "webp"}));
@@ -287,17 +293,7 @@ TEST_F(AppFrames, LoadImageWithoutAnyDialogSaysWhyOnTheStatusLine) {
   test::RecordingDialogs dialogs;
   dialogs.unavailable = "Cannot open a file dialog: GTK could not start on this display.";
   ui.view.dialogs = &dialogs;
-  ImGuiWindow* top = testing::find_window("top_bar");
-  ASSERT_NE(top, nullptr);
-  const std::optional<ImVec2> image = ui.find_item(app, ImGuiHarness::item_id(top, {"Image", "Image"}), top->Rect());
-  ASSERT_TRUE(image);
-  ui.click(app, *image);
-  ui.app_frame(app);
-  ImGuiWindow* menu = testing::top_popup_window();
-  ASSERT_NE(menu, nullptr);
-  const std::optional<ImVec2> load = ui.find_item(app, ImGuiHarness::item_id(menu, {"Load Image"}), menu->Rect());
-  ASSERT_TRUE(load);
-  ui.click(app, *load);
+  ASSERT_TRUE(click_load_image());
   EXPECT_TRUE(dialogs.titles.empty());
   EXPECT_EQ(app.status, "Cannot open a file dialog: GTK could not start on this display.");
 }

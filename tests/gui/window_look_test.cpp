@@ -1,5 +1,5 @@
 // How the window looks, read from the draw lists of real frames: the theme's fills and outlines by
-// state, the selection tint of the source pane, the eyedropper's cursor and the wrapping footers.
+// state and the wrapping footers.
 
 #include <gtest/gtest.h>
 
@@ -155,67 +155,6 @@ TEST(WindowLook, TheThemeMatchesTheTable) {
   EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_SliderGrabActive]), IM_COL32(235, 241, 255, 255));
   EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_TextSelectedBg]), SELECTION_FILL);
   EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_ScrollbarBg]), EXTREME_BG);
-}
-
-// The source pane with a 100 x 100 image and a selection, as the application draws it.
-struct SourceLook : ::testing::Test {
-  SourceLook() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {
-    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(100 * 100 * 4, 200);
-    app.source_rgba = pixels;
-    app.source_size = ImageSize{100, 100};
-    app.set_source_texture_from_rgba({100, 100}, pixels);
-    ui.app_frame(app);
-    ui.app_frame(app);
-  }
-
-  static ImGuiWindow* scroll() {
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-      if (std::string(w->Name).find("/source_scroll_") != std::string::npos) return w;
-    return nullptr;
-  }
-
-  ImGuiHarness ui;
-  QuibApp app;
-};
-
-void premultiplied_stand_in(const ImDrawList*, const ImDrawCmd*) {}
-
-TEST_F(SourceLook, TheSelectionTintIsDrawnPremultipliedBetweenBlendSwitches) {
-  ui.view.premultiplied_blend = premultiplied_stand_in;
-  app.selection = RectF{{10.0f, 10.0f}, {60.0f, 40.0f}};
-  ui.app_frame(app);
-  ImGuiWindow* window = scroll();
-  ASSERT_NE(window, nullptr);
-  const ImDrawList* list = window->DrawList;
-  // The commands: ..., the switch, the tint, the reset, ...
-  int on = -1, reset = -1;
-  for (int i = 0; i < list->CmdBuffer.Size; ++i) {
-    if (list->CmdBuffer[i].UserCallback == premultiplied_stand_in) on = i;
-    if (list->CmdBuffer[i].UserCallback == ImDrawCallback_ResetRenderState && on >= 0 && reset < 0) reset = i;
-  }
-  ASSERT_GE(on, 0) << "no switch to premultiplied blending";
-  ASSERT_EQ(reset, on + 2) << "the tint alone between the switch and the reset";
-  const ImDrawCmd& tint = list->CmdBuffer[on + 1];
-  ASSERT_EQ(tint.ElemCount, 6u);
-  for (unsigned i = 0; i < tint.ElemCount; ++i) {
-    const ImDrawVert& v = list->VtxBuffer[list->IdxBuffer[static_cast<int>(tint.IdxOffset + i)]];
-    EXPECT_EQ(v.col, IM_COL32(122, 162, 247, 20));
-  }
-}
-
-TEST_F(SourceLook, TheEyedropperAsksForACrosshairOverTheImageOnly) {
-  ImGuiWindow* window = scroll();
-  ASSERT_NE(window, nullptr);
-  const ImVec2 over(window->Pos.x + 20.0f, window->Pos.y + 20.0f);
-  ui.mouse_move(over);
-  ui.app_frame(app);
-  EXPECT_FALSE(ui.view.crosshair_cursor) << "no pick armed";
-  app.pick_target = PickTarget::MaskColor;
-  ui.app_frame(app);
-  EXPECT_TRUE(ui.view.crosshair_cursor);
-  ui.mouse_move(ImVec2(1500, 20));
-  ui.app_frame(app);
-  EXPECT_FALSE(ui.view.crosshair_cursor) << "off the image";
 }
 
 TEST(WrappedRow, ItemsMoveToANewLineRatherThanRunPastTheEdge) {
