@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "quibgui/platform/frame_pacing.h"
 #include "quibgui/platform/gl_textures.h"
 #include "quibgui/platform/gtk_file_dialogs.h"
+#include "quibgui/platform/view_glue.h"
 #include "quibgui/platform/xdnd_hover.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/font_library.h"
@@ -74,6 +76,13 @@ void collect_dropped_paths(GLFWwindow* window, int count, const char** paths) {
   }
 }
 
+// Shortcuts come from the key events themselves, then the toolkit gets the event as before.
+void forward_key_event(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  if (auto* view = static_cast<ViewContext*>(glfwGetWindowUserPointer(window)))
+    record_shortcut_key(view->shortcut_keys, key, scancode, action, mods);
+  ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+}
+
 MainWindowGeometry main_window_geometry(GLFWwindow* window) {
   MainWindowGeometry geometry;
   int x = 0, y = 0, w = 0, h = 0;
@@ -116,7 +125,9 @@ int main(int argc, char** argv) {
   glfwSwapInterval(1);
 
   ImGuiSession imgui(window.get());
-  FontLibrary fonts(default_proportional_font_path(), default_monospace_font_path());
+  const std::string proportional_ttf = default_proportional_font_path();
+  const std::string monospace_ttf = default_monospace_font_path();
+  FontLibrary fonts(proportional_ttf, monospace_ttf);
   GlTextures textures;
   GtkFileDialogs dialogs;
   const std::filesystem::path settings = default_settings_folder();
@@ -128,6 +139,7 @@ int main(int argc, char** argv) {
   QuibApp app(std::move(startup));
   // An image named on the command line (the desktop entry's %f) opens as Load Image opens it.
   if (command.image) app.load_source_path(*command.image, "Loaded");
+  if (std::optional<std::string> missing = missing_fonts_message(proportional_ttf, monospace_ttf)) app.status = *missing;
   // A size that cannot be saved is simply not remembered.
   app.save_ui_state = [settings](const UiState& state) { (void)save_ui_state(state, settings); };
   app.write_saved_presets = [settings](std::span<const SavedEffectsPreset> presets) {
@@ -138,6 +150,8 @@ int main(int argc, char** argv) {
   view.dialogs = &dialogs;
   glfwSetWindowUserPointer(window.get(), &view);
   glfwSetDropCallback(window.get(), collect_dropped_paths);
+  glfwSetKeyCallback(window.get(), forward_key_event);
+  view.premultiplied_blend = premultiplied_blend;
   // Absent off X11: the overlay then never shows, dropping still works.
   const std::unique_ptr<XdndHoverWatch> drag_watch = XdndHoverWatch::attach(window.get());
   FramePacing pacing;
@@ -167,6 +181,7 @@ int main(int argc, char** argv) {
     ImGui::NewFrame();
     view.main_geometry = main_window_geometry(window.get());
     run_app_frame(app, view);
+    apply_view_cursor(window.get(), view.crosshair_cursor);
     ImGui::Render();
 
     int fb_width = 0, fb_height = 0;
