@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "quibcli/cp437_text.h"
+#include "quibcli/sauce_record.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
 
@@ -24,6 +26,15 @@ enum class OptionId {
   Selection,
   SaveProfile,
   Jobs,
+  Print,
+  Look,
+  Style,
+  Set,
+  List,
+  Sauce,
+  Title,
+  Author,
+  Group,
   Quiet,
   Help,
   Version
@@ -36,7 +47,7 @@ struct OptionSpec {
   OptionId id;
 };
 
-constexpr std::array<OptionSpec, 14> OPTIONS{{
+constexpr std::array<OptionSpec, 23> OPTIONS{{
     {'o', "output", true, OptionId::Output},
     {'f', "format", true, OptionId::Format},
     {'p', "profile", true, OptionId::Profile},
@@ -48,6 +59,15 @@ constexpr std::array<OptionSpec, 14> OPTIONS{{
     {0, "selection", true, OptionId::Selection},
     {0, "save-profile", true, OptionId::SaveProfile},
     {'j', "jobs", true, OptionId::Jobs},
+    {0, "print", false, OptionId::Print},
+    {0, "look", true, OptionId::Look},
+    {0, "style", true, OptionId::Style},
+    {0, "set", true, OptionId::Set},
+    {0, "list", true, OptionId::List},
+    {0, "sauce", false, OptionId::Sauce},
+    {0, "title", true, OptionId::Title},
+    {0, "author", true, OptionId::Author},
+    {0, "group", true, OptionId::Group},
     {'q', "quiet", false, OptionId::Quiet},
     {'h', "help", false, OptionId::Help},
     {0, "version", false, OptionId::Version},
@@ -125,6 +145,32 @@ std::optional<unsigned> parse_jobs(std::string_view text) {
   return static_cast<unsigned>(*number);
 }
 
+std::optional<ListTopic> parse_list_topic(std::string_view text) {
+  if (text == "looks") return ListTopic::Looks;
+  if (text == "styles") return ListTopic::Styles;
+  if (text == "targets") return ListTopic::Targets;
+  if (text == "settings") return ListTopic::Settings;
+  return std::nullopt;
+}
+
+// A SAUCE text field: CP437 (the bytes a DOS viewer shows) and no longer than its field. A longer
+// text is refused rather than cut, so a title never loses its end unnoticed.
+Status store_sauce_text(std::optional<std::string>& field, std::string_view shown, const std::string& value,
+                        std::size_t length) {
+  std::optional<std::string> cp437 = cp437_from_utf8(value);
+  if (!cp437) {
+    return Status::fail(
+        fmt::format("{} must be text that code page 437 can show, without control characters (got '{}')", shown,
+                    value));
+  }
+  if (cp437->size() > length) {
+    return Status::fail(
+        fmt::format("{} is {} characters long; the SAUCE field holds at most {}", shown, cp437->size(), length));
+  }
+  field = std::move(cp437);
+  return Status::ok(Done{});
+}
+
 // Stores one option's value; `shown` is the option as the user wrote it, for messages.
 Status apply_option(CliOptions& options, const OptionSpec& option, std::string_view shown,
                     const std::string& value) {
@@ -153,6 +199,16 @@ Status apply_option(CliOptions& options, const OptionSpec& option, std::string_v
     case OptionId::Jobs:
       return store(options.jobs, parse_jobs(value), shown,
                    fmt::format("a whole number from 1 to {}", CLI_MAX_JOBS), value);
+    case OptionId::Print: options.print = true; break;
+    case OptionId::Look: options.setting_edits.push_back({SettingEdit::Kind::Look, value}); break;
+    case OptionId::Style: options.setting_edits.push_back({SettingEdit::Kind::Style, value}); break;
+    case OptionId::Set: options.setting_edits.push_back({SettingEdit::Kind::Set, value}); break;
+    case OptionId::List:
+      return store(options.list, parse_list_topic(value), shown, "looks, styles, targets or settings", value);
+    case OptionId::Sauce: options.sauce = true; break;
+    case OptionId::Title: return store_sauce_text(options.sauce_title, shown, value, SAUCE_TITLE_LENGTH);
+    case OptionId::Author: return store_sauce_text(options.sauce_author, shown, value, SAUCE_AUTHOR_LENGTH);
+    case OptionId::Group: return store_sauce_text(options.sauce_group, shown, value, SAUCE_GROUP_LENGTH);
     case OptionId::Quiet: options.quiet = true; break;
     case OptionId::Help: options.help = true; break;
     case OptionId::Version: options.version = true; break;
@@ -197,12 +253,17 @@ Result<CliOptions> parse_cli_arguments(std::span<const std::string> args) {
   return Parsed::ok(std::move(options));
 }
 
+bool is_standard_output(const std::optional<std::filesystem::path>& output) {
+  return output && output->native() == STANDARD_OUTPUT_NAME;
+}
+
 std::string cli_usage_text() {
   return R"(Usage: quibconvert [OPTIONS] INPUT...
 Converts PNG, JPEG, BMP, GIF and WebP images into CP437 text-mode art.
 
   -o, --output PATH        output file (one input) or existing folder (several inputs:
-                           input stem + extension); default: beside each input
+                           input stem + extension); default: beside each input;
+                           "-" writes the one output to standard output
   -f, --format ans|xb|bin|png
                            default from the output's extension (.ans, .xb/.xbin, .bin,
                            .png), else from the output profile
@@ -215,13 +276,26 @@ Converts PNG, JPEG, BMP, GIF and WebP images into CP437 text-mode art.
       --font FILE          custom Mode 4 font bank (raw 4096 bytes, XBIN or ADF)
       --selection X0,Y0,X1,Y1
                            convert only this half-open pixel rectangle
+      --look KEY           a built-in effects look (--list looks) or a saved preset's name
+      --style KEY          a render style (--list styles)
+      --set PATH=VALUE     one setting by its path in a profile file, for example
+                           --set geometric_scan.color_metric=Ciede2000 (--list settings);
+                           --look, --style and --set apply in the order given
+      --list looks|styles|targets|settings
+                           print the keys (settings with their value and type) and exit
+      --print              draw the result in the terminal (with -o, as well as saving it)
+      --sauce              append a SAUCE record (ANSI, BIN and XBIN)
+      --title TEXT         SAUCE title, at most 35 characters (needs --sauce)
+      --author TEXT        SAUCE author, at most 20 characters (needs --sauce)
+      --group TEXT         SAUCE group, at most 20 characters (needs --sauce)
       --save-profile FILE  write the effective settings as a profile file (needs no INPUT)
   -j, --jobs N             files converted at once (default: the number of cores)
   -q, --quiet              no progress bar (one is shown on a terminal for several inputs)
   -h, --help               show this text
       --version            show the version
 
-Options apply in this order: profile file, target, mode, Mode 4's XBIN rule, columns and rows.
+Options apply in this order: profile file, look/style/set, target, mode, Mode 4's XBIN rule,
+columns and rows.
 Exit status: 0 all written, 1 some input failed, 2 usage error.
 )";
 }

@@ -7,9 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quibcli/output_format.h"
+#include "quibcli/setting_edits.h"
 #include "quibcore/model/enums.h"
 #include "quibcore/util/result.h"
 #include "quibgui/app/render_job/render_request.h"
@@ -17,6 +19,9 @@
 namespace quib {
 
 inline constexpr unsigned CLI_MAX_JOBS = 256;
+
+// "-o -": the output goes to standard output.
+inline constexpr std::string_view STANDARD_OUTPUT_NAME = "-";
 
 struct CliOptions {
   std::vector<std::filesystem::path> inputs;
@@ -31,6 +36,14 @@ struct CliOptions {
   std::optional<PixelRect> selection;
   std::optional<std::filesystem::path> save_profile;
   std::optional<unsigned> jobs;
+  std::vector<SettingEdit> setting_edits;  // --look, --style, --set, in the order given
+  bool print = false;
+  std::optional<ListTopic> list;
+  bool sauce = false;
+  // SAUCE texts, already as CP437 and checked against their field lengths.
+  std::optional<std::string> sauce_title;
+  std::optional<std::string> sauce_author;
+  std::optional<std::string> sauce_group;
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -38,8 +51,12 @@ struct CliOptions {
 
 // Parses the arguments after the program name. A failure is a usage error; its message names the
 // option and what it accepts. "--" ends the options; a value may follow as the next argument, or
-// attached ("-c80", "--columns=80"). When an option is repeated the last one counts.
+// attached ("-c80", "--columns=80"). When an option is repeated the last one counts, except
+// --look, --style and --set, which all count in the order given.
 Result<CliOptions> parse_cli_arguments(std::span<const std::string> args);
+
+// True when the output option names standard output.
+bool is_standard_output(const std::optional<std::filesystem::path>& output);
 
 // The --help text.
 std::string cli_usage_text();

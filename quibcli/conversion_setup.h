@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "quibcli/cli_options.h"
 #include "quibcore/fonts/font_bank.h"
@@ -20,13 +21,19 @@ struct ConversionSetup {
 };
 
 // Applies the options to the start-up settings in a fixed order: the profile (replacing the
-// settings as the GUI's Load Profile does), the target, the mode, the rule that Mode 4 saves only
-// as XBIN, then columns and rows. Reads no file.
-ConversionSetup apply_cli_settings(const CliOptions& options,
-                                   const std::optional<AppProfile>& loaded_profile);
+// settings as the GUI's Load Profile does), --look, --style and --set in the order given, the
+// target, the mode, the rule that Mode 4 saves only as XBIN, then columns and rows. Reads no file.
+// Fails with the message of the first edit that does not apply (a usage error).
+Result<ConversionSetup> apply_cli_settings(const CliOptions& options, const std::optional<AppProfile>& loaded_profile,
+                                           std::span<const SavedEffectsPreset> saved_looks = {});
+
+// The usage errors of the setting edits, found without reading any file but the saved looks:
+// the edits applied to the start-up settings.
+Status check_setting_edits(const CliOptions& options, std::span<const SavedEffectsPreset> saved_looks);
 
 // apply_cli_settings with the profile file and the font file read from disk; fails with the GUI's
 // "Failed to load profile: ..." or "Failed to load Mode 4 font: ..." message.
-Result<ConversionSetup> load_conversion_setup(const CliOptions& options);
+Result<ConversionSetup> load_conversion_setup(const CliOptions& options,
+                                              std::span<const SavedEffectsPreset> saved_looks = {});
 
 }  // namespace quib

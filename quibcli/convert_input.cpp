@@ -39,9 +39,9 @@ RenderRequest render_request_for_image(const ConversionSetup& setup, const std::
   return request;
 }
 
-Result<std::string> convert_input(const ConversionSetup& setup, const std::optional<PixelRect>& selection,
-                                  const InputPlan& plan, const InputRunOptions& run_options) {
-  using Outcome = Result<std::string>;
+Result<InputOutcome> convert_input(const ConversionSetup& setup, const std::optional<PixelRect>& selection,
+                                   const InputPlan& plan, const InputRunOptions& run_options) {
+  using Outcome = Result<InputOutcome>;
   if (plan.refusal) return Outcome::fail(*plan.refusal);
   if (!is_supported_image_path(plan.input))
     return Outcome::fail(unsupported_image_message(LOAD_REASON, plan.input));
@@ -61,13 +61,30 @@ Result<std::string> convert_input(const ConversionSetup& setup, const std::optio
   std::optional<RenderJobResult> rendered = run_render_job(std::move(request), ignore_progress, job_options);
   if (!rendered) return Outcome::fail("the conversion was stopped");  // not with a callback that never stops
 
-  auto file = output_file_for_grid(plan.format, rendered->grid, color_mode, plan.output);
+  InputOutcome outcome;
+  if (run_options.print) outcome.drawing = terminal_grid_text(rendered->grid, color_mode, *run_options.print);
+  if (plan.destination == OutputDestination::None) return Outcome::ok(std::move(outcome));
+
+  const bool to_stdout = plan.destination == OutputDestination::StandardOutput;
+  auto file = output_file_for_grid(plan.format, rendered->grid, color_mode,
+                                   to_stdout ? std::filesystem::path(STANDARD_OUTPUT_SHOWN) : plan.output);
   if (!file) return Outcome::fail(file.error());
-  if (Status written = write_file_atomically(plan.output, file.value().bytes); !written) {
-    return Outcome::fail(
-        fmt::format("Failed to save {}: {}", output_format_label(plan.format, color_mode), written.error()));
+  const std::string_view label = output_format_label(plan.format, color_mode);
+  if (run_options.sauce) {
+    if (Status sauced = append_sauce(file.value().bytes, plan.format, rendered->grid, color_mode, *run_options.sauce);
+        !sauced) {
+      return Outcome::fail(fmt::format("Failed to save {}: {}", label, sauced.error()));
+    }
   }
-  return Outcome::ok(std::move(file).value().saved_message);
+  outcome.saved_message = std::move(file.value().saved_message);
+  if (to_stdout) {
+    outcome.standard_output = std::move(file.value().bytes);
+    return Outcome::ok(std::move(outcome));
+  }
+  if (Status written = write_file_atomically(plan.output, file.value().bytes); !written) {
+    return Outcome::fail(fmt::format("Failed to save {}: {}", label, written.error()));
+  }
+  return Outcome::ok(std::move(outcome));
 }
 
 }  // namespace quib

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -15,6 +16,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "quibgui/app/shell/quib_app.h"
+#include "quibgui/app/shell/startup_arguments.h"
 #include "quibgui/app/settings_files/saved_presets_file.h"
 #include "quibgui/app/settings_files/settings_folder.h"
 #include "quibgui/app/settings_files/ui_state_file.h"
@@ -101,7 +103,13 @@ MainWindowGeometry main_window_geometry(GLFWwindow* window) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const StartupCommand command = parse_startup_arguments(args);
+  if (command.exit_status) {
+    std::fputs(command.text.c_str(), *command.exit_status == 0 ? stdout : stderr);
+    return *command.exit_status;
+  }
   glfwSetErrorCallback(report_glfw_error);
   GlfwSession glfw;
   if (!glfw.ok) return EXIT_FAILURE;
@@ -129,6 +137,8 @@ int main() {
   startup.ui_state = load_ui_state(settings);
   startup.render_job = default_render_job();
   QuibApp app(std::move(startup));
+  // An image named on the command line (the desktop entry's %f) opens as Load Image opens it.
+  if (command.image) app.load_source_path(*command.image, "Loaded");
   if (std::optional<std::string> missing = missing_fonts_message(proportional_ttf, monospace_ttf)) app.status = *missing;
   // A size that cannot be saved is simply not remembered.
   app.save_ui_state = [settings](const UiState& state) { (void)save_ui_state(state, settings); };

@@ -52,11 +52,11 @@ struct CliRun {
   std::string err;
 };
 
-inline CliRun run_cli(const std::vector<std::string>& args) {
+inline CliRun run_cli(const std::vector<std::string>& args, const CliEnvironment& environment = cli_environment()) {
   std::ostringstream out;
   std::ostringstream err;
   CliRun run;
-  run.status = run_quibconvert(args, {out, err, false});
+  run.status = run_quibconvert(args, {out, err, false}, environment);
   run.out = out.str();
   run.err = err.str();
   return run;

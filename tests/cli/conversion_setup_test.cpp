@@ -82,7 +82,7 @@ TEST(ConversionSetup, OptionsApplyAfterTheProfileAndBeforeModeFoursRule) {
        ConversionMode::GeometricScan},
   };
   for (const OrderCase& c : cases) {
-    const ConversionSetup setup = apply_cli_settings(options_from(c.args), c.profile);
+    const ConversionSetup setup = apply_cli_settings(options_from(c.args), c.profile).value();
     EXPECT_EQ(setup.profile_index, c.profile_index) << c.what;
     EXPECT_EQ(setup.settings.mode, c.mode) << c.what;
     // The colour switches always mirror the profile that ends up current.
@@ -94,16 +94,16 @@ TEST(ConversionSetup, OptionsApplyAfterTheProfileAndBeforeModeFoursRule) {
 
 TEST(ConversionSetup, ColumnsAndRowsOverrideTheProfileAndRowsTurnAutoRowsOff) {
   const AppProfile profile = stored_profile(PROFILE_ICE_ANSI, ConversionMode::GeometricScan);
-  const ConversionSetup as_stored = apply_cli_settings(options_from({}), profile);
+  const ConversionSetup as_stored = apply_cli_settings(options_from({}), profile).value();
   EXPECT_EQ(as_stored.settings.columns, 120u);
   EXPECT_TRUE(as_stored.settings.auto_rows);
 
-  const ConversionSetup columns = apply_cli_settings(options_from({"-c", "60"}), profile);
+  const ConversionSetup columns = apply_cli_settings(options_from({"-c", "60"}), profile).value();
   EXPECT_EQ(columns.settings.columns, 60u);
   EXPECT_EQ(columns.settings.rows, 30u);
   EXPECT_TRUE(columns.settings.auto_rows);
 
-  const ConversionSetup rows = apply_cli_settings(options_from({"-r", "40"}), profile);
+  const ConversionSetup rows = apply_cli_settings(options_from({"-r", "40"}), profile).value();
   EXPECT_EQ(rows.settings.columns, 120u);
   EXPECT_EQ(rows.settings.rows, 40u);
   EXPECT_FALSE(rows.settings.auto_rows);
@@ -113,7 +113,7 @@ TEST(ConversionSetup, AProfileReplacesEverySetting) {
   AppProfile profile = stored_profile(PROFILE_ICE_ANSI, ConversionMode::GeometricScan);
   profile.settings.geometric_scan.color_metric = ColorMetric::Oklab;
   profile.settings.render_style.outline_priority = 0.25f;
-  const ConversionSetup setup = apply_cli_settings(options_from({}), profile);
+  const ConversionSetup setup = apply_cli_settings(options_from({}), profile).value();
   EXPECT_EQ(setup.settings, profile.settings);
 }
 

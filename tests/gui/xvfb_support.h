@@ -274,8 +274,10 @@ struct AppUnderXvfb {
 };
 
 // Starts Xvfb and the program. Without a usable server the result is absent and `skip` says why;
-// a program that does not come up is a failure reported through `failure`.
-inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& failure) {
+// a program that does not come up is a failure reported through `failure`. `args` follow the
+// program's name on its command line.
+inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& failure,
+                                              const std::vector<std::string>& args = {}) {
   std::optional<XvfbServer> server = start_xvfb(skip);
   if (!server) return std::nullopt;
   DisplayPtr display;
@@ -291,8 +293,9 @@ inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& fa
     failure = "Xvfb without XTest";
     return std::nullopt;
   }
-  std::optional<Child> app =
-      Child::spawn({QUIBSOLVANTA_EXE}, {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1"});
+  std::vector<std::string> command{QUIBSOLVANTA_EXE};
+  command.insert(command.end(), args.begin(), args.end());
+  std::optional<Child> app = Child::spawn(command, {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1"});
   if (!app) {
     failure = std::string("cannot run ") + QUIBSOLVANTA_EXE;
     return std::nullopt;

@@ -11,9 +11,6 @@
 namespace quib {
 namespace {
 
-// VGA colour number (black, blue, green, cyan, red, magenta, brown, grey) to SGR colour number.
-constexpr std::array<int, 8> VGA_TO_SGR{0, 4, 2, 6, 1, 5, 3, 7};
-
 // Every sequence starts from a full reset and states the whole attribute, so a viewer that missed
 // the previous one still shows the right colours.
 void append_sgr(std::vector<std::uint8_t>& out, std::uint8_t attr) {

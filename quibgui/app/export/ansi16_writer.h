@@ -2,6 +2,7 @@
 // 16-colour ANSI art (DOS blink or iCE bright backgrounds): CP437 glyph bytes between SGR sequences,
 // CR LF line ends, no SAUCE record and no end-of-file marker.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -11,6 +12,9 @@
 #include "quibcore/util/result.h"
 
 namespace quib {
+
+// VGA colour number (black, blue, green, cyan, red, magenta, brown, grey) to SGR colour number.
+inline constexpr std::array<int, 8> VGA_TO_SGR{0, 4, 2, 6, 1, 5, 3, 7};
 
 inline constexpr std::uint64_t ANSI16_MAX_COLUMNS = 80;
 inline constexpr std::string_view ANSI16_WIDTH_ERROR = "ANSI save is intended for 80 columns or less";

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "quibcore/util/utf8.h"
+
 namespace quib {
 
 namespace {
@@ -31,66 +33,13 @@ bool is_white_space(char32_t c) {
   return std::find(WHITE_SPACE.begin(), WHITE_SPACE.end(), c) != WHITE_SPACE.end();
 }
 
-struct DecodedChar {
-  char32_t code = 0;
-  std::size_t length = 1;
-  bool valid = false;
-};
-
-// Lead bytes of multi-byte UTF-8 sequences: which bits identify them, which carry the code point,
-// and the smallest code point each length may encode (anything smaller is an overlong form).
-struct Utf8Lead {
-  unsigned char mask;
-  unsigned char tag;
-  std::size_t length;
-  char32_t min;
-};
-constexpr std::array<Utf8Lead, 3> UTF8_LEADS{
-    {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}}};
-
-// The UTF-8 character starting at `pos`; a malformed byte decodes as itself, invalid, length 1.
-DecodedChar decode_at(std::string_view s, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1, true};
-  const DecodedChar malformed{lead, 1, false};
-  const auto form = std::find_if(UTF8_LEADS.begin(), UTF8_LEADS.end(),
-                                 [&](const Utf8Lead& l) { return (lead & l.mask) == l.tag; });
-  if (form == UTF8_LEADS.end() || pos + form->length > s.size()) return malformed;
-  char32_t code = lead & static_cast<unsigned char>(~form->mask);
-  for (std::size_t i = 1; i < form->length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return malformed;
-    code = (code << 6) | (byte(pos + i) & 0x3F);
-  }
-  if (code < form->min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return malformed;
-  return {code, form->length, true};
-}
-
 // The start of the character that ends just before `end` (1 byte back when malformed).
 std::size_t start_of_last_char(std::string_view s, std::size_t end) {
   for (std::size_t back = 2; back <= 4 && back <= end; ++back) {
-    const DecodedChar c = decode_at(s, end - back);
+    const Utf8Char c = decode_utf8_at(s, end - back);
     if (c.valid && c.length == back) return end - back;
   }
   return end - 1;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The C.UTF-8 locale's case tables hold the Unicode simple mappings, whatever locale the user runs.
@@ -115,14 +64,14 @@ char ascii_lower(char c) {
 std::string trim_preset_name(std::string_view name) {
   std::size_t begin = 0;
   while (begin < name.size()) {
-    const DecodedChar c = decode_at(name, begin);
+    const Utf8Char c = decode_utf8_at(name, begin);
     if (!c.valid || !is_white_space(c.code)) break;
     begin += c.length;
   }
   std::size_t end = name.size();
   while (end > begin) {
     const std::size_t start = start_of_last_char(name, end);
-    const DecodedChar c = decode_at(name, start);
+    const Utf8Char c = decode_utf8_at(name, start);
     if (!c.valid || c.length != end - start || !is_white_space(c.code)) break;
     end = start;
   }
@@ -145,7 +94,7 @@ std::string preset_sort_key(std::string_view name) {
   std::string key;
   key.reserve(name.size());
   for (std::size_t pos = 0; pos < name.size();) {
-    const DecodedChar c = decode_at(name, pos);
+    const Utf8Char c = decode_utf8_at(name, pos);
     if (c.valid) {
       append_utf8(key, to_lower(c.code));
     } else {

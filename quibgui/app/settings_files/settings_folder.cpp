@@ -6,11 +6,18 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "quibgui/app/io/atomic_file.h"
 #include "quibgui/app/io/bounded_read.h"
 
 #ifndef QUIB_APP_SOURCE_DIR
 #error "the build must define QUIB_APP_SOURCE_DIR, the application library's source folder"
+#endif
+
+#ifndef QUIB_INSTALL_LAYOUT
+#error "the build must define QUIB_INSTALL_LAYOUT: 1 for an installed program, 0 for one run from its source tree"
 #endif
 
 namespace quib {
@@ -26,7 +33,20 @@ std::filesystem::path workspace_root() {
   return root;
 }
 
+std::filesystem::path installed_settings_folder(const char* xdg_config_home, const char* home) {
+  // The base directory rules: a relative XDG_CONFIG_HOME is invalid and ignored.
+  if (xdg_config_home != nullptr && std::filesystem::path(xdg_config_home).is_absolute())
+    return std::filesystem::path(xdg_config_home) / INSTALLED_SETTINGS_FOLDER_NAME;
+  std::filesystem::path home_folder = home != nullptr ? home : "";
+  if (home_folder.empty()) {
+    const passwd* account = getpwuid(getuid());
+    if (account != nullptr && account->pw_dir != nullptr) home_folder = account->pw_dir;
+  }
+  return home_folder / ".config" / INSTALLED_SETTINGS_FOLDER_NAME;
+}
+
 std::filesystem::path default_settings_folder() {
+  if (QUIB_INSTALL_LAYOUT) return installed_settings_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   return workspace_root() / SETTINGS_FOLDER_NAME;
 }
 

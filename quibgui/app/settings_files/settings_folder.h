@@ -19,7 +19,14 @@ inline constexpr std::string_view SAVED_EFFECT_PRESETS_FILE_NAME = "pre_render_e
 // library's source folder. The same folder on every run of one build.
 std::filesystem::path workspace_root();
 
-// workspace_root() / "presets".
+// The folder of an installed program's settings (XDG base directories): $XDG_CONFIG_HOME/quibsolvanta
+// when that is an absolute path, else <home>/.config/quibsolvanta. `home` is $HOME, or the
+// account's home folder when that is unset.
+inline constexpr std::string_view INSTALLED_SETTINGS_FOLDER_NAME = "quibsolvanta";
+std::filesystem::path installed_settings_folder(const char* xdg_config_home, const char* home);
+
+// A program run from its source tree keeps workspace_root() / "presets"; an installed build
+// (configured with QUIB_INSTALL_LAYOUT) keeps installed_settings_folder() of its environment.
 std::filesystem::path default_settings_folder();
 
 std::filesystem::path ui_state_path(const std::filesystem::path& settings_folder);
