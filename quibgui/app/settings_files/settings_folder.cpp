@@ -27,6 +27,8 @@ std::filesystem::path workspace_root() {
 }
 
 std::filesystem::path default_settings_folder() {
+  // Tests run the real program against a folder of their own, never the developer's presets.
+  if (const char* dir = std::getenv("QUIB_SETTINGS_DIR"); dir != nullptr && *dir != '\0') return dir;
   return workspace_root() / SETTINGS_FOLDER_NAME;
 }
 

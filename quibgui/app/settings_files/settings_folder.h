@@ -19,7 +19,8 @@ inline constexpr std::string_view SAVED_EFFECT_PRESETS_FILE_NAME = "pre_render_e
 // library's source folder. The same folder on every run of one build.
 std::filesystem::path workspace_root();
 
-// workspace_root() / "presets".
+// The folder named by QUIB_SETTINGS_DIR when it is set and not empty (tests run the real program
+// with one of their own), else workspace_root() / "presets".
 std::filesystem::path default_settings_folder();
 
 std::filesystem::path ui_state_path(const std::filesystem::path& settings_folder);
