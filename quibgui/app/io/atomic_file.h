@@ -1,7 +1,7 @@
 #pragma once
-// Replacing a settings file so that a crash, a kill or a full disk never leaves it half written:
-// the bytes go to a temporary file in the same folder, reach the disk, and only then take the
-// file's name in one rename.
+// Replacing a settings file or an export so that a crash, a kill or a full disk never leaves it half
+// written: the bytes go to a temporary file in the same folder, reach the disk, and only then take
+// the file's name in one rename.
 
 #include <cstdint>
 #include <filesystem>
