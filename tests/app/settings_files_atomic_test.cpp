@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -71,6 +73,26 @@ TEST(AtomicFileTest, AFileWhoseTemporaryCannotBeNamedStaysWhole) {
   EXPECT_EQ(written.error(), os_error_text(ENAMETOOLONG));
   EXPECT_EQ(read_text(longest), "old");
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{std::string(250, 'u')});
+}
+
+TEST(AtomicFileTest, ADeviceIsWrittenInPlaceAndStaysADevice) {
+  ScratchDir dir;
+  // Our own null and full devices, so that a fault replaces nothing of the system's.
+  const auto null_device = dir / "null", full_device = dir / "full";
+  if (::mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      ::mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make device nodes here (needs root): " << std::strerror(errno);
+  }
+  EXPECT_TRUE(write_file_atomically(null_device, std::string_view("bytes")));
+  const Status full = write_file_atomically(full_device, std::string_view("bytes"));
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error(), os_error_text(ENOSPC));
+  for (const auto& device : {null_device, full_device}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << device << " was replaced";
+  }
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"full", "null"}));
 }
 
 TEST(AtomicFileTest, NextSuccessfulWriteRemovesTemporariesAKilledWriterLeft) {

@@ -2,13 +2,9 @@
 // was or as it was meant to become, never torn; temporaries may remain only after a kill, are never
 // read, and go with the next successful save of the same file.
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,23 +20,27 @@
 #include <vector>
 
 #include "quibgui/app/io/atomic_file.h"
-#include "quibgui/app/io/file_descriptor.h"
 #include "quibgui/app/io/os_error.h"
 #include "quibgui/app/settings_files/profile_file.h"
 #include "quibgui/app/settings_files/saved_presets_file.h"
 #include "quibgui/app/settings_files/settings_folder.h"
 #include "quibgui/app/settings_files/ui_state_file.h"
 #include "quibgui/app/settings_json/saved_effect_presets_json.h"
+#include "tests/app/atomic_write_test_support.h"
 #include "tests/app/settings_files_test_support.h"
 
 namespace quib {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::FileVersions;
 using testing::folder_entries;
+using testing::killed_by_sigkill;
 using testing::read_text;
+using testing::save_killed_at;
 using testing::ScratchDir;
+using testing::TmpfsMount;
 
 constexpr std::string_view PROFILE_FILE_NAME = "quibsolvanta.profile.json";
 
@@ -125,14 +125,6 @@ int count_temporaries(const fs::path& folder) {
   return temporaries;
 }
 
-// Waits for `child` and tells whether SIGKILL ended it.
-bool killed_by_sigkill(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 TEST(SettingsFilesCrashTest, WriterKilledAtRandomMomentsLeavesWholeFiles) {
   ScratchDir dir;
   const FileVersions v;
@@ -176,11 +168,6 @@ TEST(SettingsFilesCrashTest, WriterKilledAtRandomMomentsLeavesWholeFiles) {
   EXPECT_EQ(folder_entries(dir.path()), settings_file_names());
 }
 
-AtomicWriteStep g_stop_at = AtomicWriteStep::TempCreated;
-void kill_self_at_stop_step(AtomicWriteStep step) {
-  if (step == g_stop_at) ::raise(SIGKILL);
-}
-
 TEST(SettingsFilesCrashTest, WriterKilledAtEachStepLeavesOldOrNewFile) {
   struct Step {
     AtomicWriteStep step;
@@ -203,15 +190,7 @@ TEST(SettingsFilesCrashTest, WriterKilledAtEachStepLeavesOldOrNewFile) {
       ScratchDir dir;
       ASSERT_EQ(file.save(v, dir.path(), 0), std::nullopt);
 
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0) << std::strerror(errno);
-      if (child == 0) {
-        g_stop_at = step.step;
-        set_atomic_write_observer(&kill_self_at_stop_step);
-        file.save(v, dir.path(), 1);
-        ::_exit(0);  // the step was never reached
-      }
-      ASSERT_TRUE(killed_by_sigkill(child));
+      ASSERT_TRUE(save_killed_at(step.step, [&] { file.save(v, dir.path(), 1); }));
       EXPECT_EQ(file.held_version(v, dir.path()), step.version_after);
       EXPECT_EQ(count_temporaries(dir.path()), step.temporaries_left);
 
@@ -255,77 +234,25 @@ void expect_refused_saves_keep_old_files(const fs::path& folder, int err,
 
 TEST(SettingsFilesFullDiskTest, FileSizeLimitStopsEveryWritePartWay) {
   ScratchDir dir;
-  rlimit original{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
-  struct sigaction ignore_xfsz {};
-  ignore_xfsz.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore_xfsz, &previous), 0);  // EFBIG instead of a signal
-
+  std::optional<FileSizeLimit> limit;
   expect_refused_saves_keep_old_files(
       dir.path(), EFBIG,
       [&](std::size_t new_size) {
-        rlimit half = original;
-        half.rlim_cur = new_size / 2;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &half), 0);
+        limit.emplace(new_size / 2);
+        ASSERT_TRUE(limit->ok());
       },
-      [&] { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0); });
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+      [&] { limit.reset(); });
 }
-
-// A small tmpfs mounted over a folder for the length of a test.
-class TmpfsMount {
- public:
-  TmpfsMount(const fs::path& where, std::size_t bytes) : where_(where) {
-    fs::create_directory(where);
-    const std::string options = fmt::format("size={}", bytes);
-    if (::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
-      mounted_ = true;
-    } else {
-      error_ = std::strerror(errno);
-    }
-  }
-  ~TmpfsMount() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  TmpfsMount(const TmpfsMount&) = delete;
-  TmpfsMount& operator=(const TmpfsMount&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 TEST(SettingsFilesFullDiskTest, FullFileSystemKeepsTheOldFiles) {
   ScratchDir dir;
-  const TmpfsMount disk(dir / "disk", 256 * 1024);
+  TmpfsMount disk(dir / "disk", 256 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << disk.error();
   const fs::path folder = dir / "disk" / "presets";
   fs::create_directory(folder);
-
-  const FileDescriptor filler(
-      ::open((dir / "disk" / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-  ASSERT_TRUE(filler.is_open());
+  // Room for less than half the new file.
   expect_refused_saves_keep_old_files(
-      folder, ENOSPC,
-      [&](std::size_t new_size) {
-        // Fill every page (a hole left by truncating allocates nothing, so write), then give back
-        // room for less than half the new file: the write stops part-way when the file spans more
-        // than a page, at its first byte otherwise.
-        const std::vector<char> block(4096, 'f');
-        ASSERT_GE(::lseek(filler.get(), 0, SEEK_END), 0);
-        while (::write(filler.get(), block.data(), block.size()) > 0) {
-        }
-        ASSERT_EQ(errno, ENOSPC);
-        struct stat info {};
-        ASSERT_EQ(::fstat(filler.get(), &info), 0);
-        const auto room = static_cast<off_t>(new_size / 2 / 4096 * 4096);
-        ASSERT_EQ(::ftruncate(filler.get(), info.st_size - room), 0);
-      },
-      [] {});
+      folder, ENOSPC, [&](std::size_t new_size) { disk.fill_leaving(new_size / 2); }, [] {});
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "quibgui/app/io/bounded_read.h"
@@ -24,9 +26,34 @@ using testing::write_file;
 TEST(SettingsFolderTest, LivesInPresetsAtTheRootOfTheSourceTree) {
   EXPECT_EQ(std::filesystem::weakly_canonical(workspace_root()),
             std::filesystem::weakly_canonical(QUIB_SOURCE_DIR));
-  EXPECT_EQ(default_settings_folder(), workspace_root() / "presets");
   EXPECT_EQ(ui_state_path("/s"), std::filesystem::path("/s/ui_state.json"));
   EXPECT_EQ(saved_effect_presets_path("/s"), std::filesystem::path("/s/pre_render_effects.json"));
+}
+
+TEST(SettingsFolderTest, QuibSettingsDirReplacesTheFolderOnlyWhenSetAndNotEmpty) {
+  const char* outer = std::getenv("QUIB_SETTINGS_DIR");
+  const std::optional<std::string> saved = outer ? std::optional<std::string>(outer) : std::nullopt;
+  const struct {
+    std::optional<std::string> value;
+    std::filesystem::path folder;
+  } cases[] = {
+      {std::nullopt, workspace_root() / "presets"},
+      {"", workspace_root() / "presets"},
+      {"/tmp/quib test settings", "/tmp/quib test settings"},
+  };
+  for (const auto& c : cases) {
+    if (c.value) {
+      ::setenv("QUIB_SETTINGS_DIR", c.value->c_str(), 1);
+    } else {
+      ::unsetenv("QUIB_SETTINGS_DIR");
+    }
+    EXPECT_EQ(default_settings_folder(), c.folder) << c.value.value_or("(unset)");
+  }
+  if (saved) {
+    ::setenv("QUIB_SETTINGS_DIR", saved->c_str(), 1);
+  } else {
+    ::unsetenv("QUIB_SETTINGS_DIR");
+  }
 }
 
 TEST(UiStateFileTest, StartUpTakesOnlyReadableVersionOneFilesClamped) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +57,29 @@ TEST(Cp437Font, HasTheVgaRomGlyphsTheSystemReliesOn) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(glyph(bank, c.code), c.rows) << "glyph 0x" << std::hex << c.code;
+  }
+}
+
+// The whole bank, glyph by glyph, against the VGA ROM font as a VGA BIOS carries it (the Debian
+// package seabios, which the set-up script installs). The font sits in the image as 4096 bytes
+// starting one glyph before the smiling face of 0x01, whose rows occur nowhere else.
+TEST(Cp437Font, EqualsTheVgaRomFontOfTheSeabiosVgaBios) {
+  const char* bios_path = "/usr/share/seabios/vgabios-stdvga.bin";
+  std::ifstream in(bios_path, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << bios_path << " (install the seabios package: scripts/setup-debian)";
+  const std::vector<std::uint8_t> bios((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Rows smiley{0x00, 0x00, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xBD, 0x99, 0x81, 0x81, 0x7E, 0x00, 0x00, 0x00, 0x00};
+  const auto found = std::search(bios.begin(), bios.end(), smiley.begin(), smiley.end());
+  ASSERT_NE(found, bios.end()) << "no VGA font in " << bios_path;
+  ASSERT_EQ(std::search(found + 1, bios.end(), smiley.begin(), smiley.end()), bios.end());
+  const std::ptrdiff_t start = (found - bios.begin()) - 16;
+  ASSERT_GE(start, 0);
+  ASSERT_LE(static_cast<std::size_t>(start) + 4096, bios.size());
+
+  const FontBank& bank = cp437_font_8x16();
+  for (unsigned code = 0; code < 256; ++code) {
+    const Rows rom(bios.begin() + start + code * 16, bios.begin() + start + code * 16 + 16);
+    EXPECT_EQ(glyph(bank, code), rom) << "glyph 0x" << std::hex << code;
   }
 }
 

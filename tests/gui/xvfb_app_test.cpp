@@ -33,8 +33,8 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   // The README's screenshot comes from here.
   save_artefact(first, 0, 0, w, h, "main_window.png");
 
-  // Idle: the loop sleeps until input arrives.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Idle: once the first frames are drawn, the loop sleeps until input arrives.
+  EXPECT_TRUE(running->wait_idle()) << "the window never came to rest";
   const long before = cpu_ticks(running->app.pid());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const long idle_ticks = cpu_ticks(running->app.pid()) - before;
@@ -50,7 +50,8 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
     return shot.valid() && shot.changed(first, picker_x0, 50, picker_x0 + 200, 150) > 200 * 100 / 2 &&
            shot.count(CYAN, picker_x0, 46, picker_x0 + 220, 80, 24) > 10;
   };
-  const bool opened = hold_key_until(d, XK_m, XK_Alt_L, [&] { return picker_shown(Shot(d, wx, wy, w, h)); });
+  const bool opened =
+      hold_key_until(d, XK_m, XK_Alt_L, [&] { return picker_shown(running->shot(picker_x0, 46, picker_x0 + 220, 150)); });
   if (!opened) Shot(d, wx, wy, w, h).save_ppm(::testing::TempDir() + "quibsolvanta_alt_m.ppm");
   EXPECT_TRUE(opened) << "Alt+M did not open the window picker (screenshot in " << ::testing::TempDir() << ")";
   EXPECT_TRUE(running->app.running());

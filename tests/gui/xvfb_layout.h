@@ -73,29 +73,24 @@ inline void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, cons
                                               static_cast<std::streamsize>(png.value().size()));
 }
 
-// Screenshots every 300 ms until three in a row agree on the rows [y0, y1); that last one. Three,
-// because on a loaded machine the program can go a few hundred milliseconds without a frame.
+// The rows [y0, y1) once the program has come to rest: everything sent so far handled, every frame
+// drawn and any render it started finished. Resting is read from the CPU time of the program and
+// the server, so a render still running on a crowded machine is waited for, not mistaken for a
+// screen that stopped changing.
 inline Shot settled(const AppUnderXvfb& running, int y0, int y1) {
-  std::optional<Shot> last;
-  int agreeing = 0;
-  for (int i = 0; i < 60; ++i) {
-    Shot shot = running.shot();
-    agreeing = last && shot.changed(*last, 0, y0, running.w, y1) == 0 ? agreeing + 1 : 0;
-    if (agreeing == 2) return shot;
-    last = std::move(shot);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-  return *last;
+  EXPECT_TRUE(running.wait_idle()) << "the program never came to rest";
+  return running.shot(0, y0, running.w, y1);
 }
 
 // Clicks `p` once something new is drawn around it (compared with `before`): the menu, popup or
 // section that the previous click or key opens may take a while to appear on a loaded machine.
 inline bool click_when_drawn(const AppUnderXvfb& running, const Shot& before, Point p) {
+  const int x0 = std::max(p.x - 12, 0), y0 = std::max(p.y - 6, 0);
+  const int x1 = std::min(p.x + 12, running.w), y1 = std::min(p.y + 6, running.h);
   const bool drawn = wait_until(
       [&] {
-        const Shot s = running.shot();
-        return s.valid() && s.changed(before, std::max(p.x - 12, 0), std::max(p.y - 6, 0),
-                                      std::min(p.x + 12, running.w), std::min(p.y + 6, running.h)) > 0;
+        const Shot s = running.shot(x0, y0, x1, y1);
+        return s.valid() && s.changed(before, x0, y0, x1, y1) > 0;
       },
       std::chrono::seconds(20));
   if (drawn) running.click(p.x, p.y);
@@ -104,8 +99,9 @@ inline bool click_when_drawn(const AppUnderXvfb& running, const Shot& before, Po
 
 // The status line's region changed against `before`.
 inline bool status_changed(const AppUnderXvfb& running, const Shot& before) {
-  const Shot s = running.shot();
-  return s.valid() && s.changed(before, 0, running.h - static_cast<int>(STATUS_BAR_POINTS), running.w, running.h) > 0;
+  const int y0 = running.h - static_cast<int>(STATUS_BAR_POINTS);
+  const Shot s = running.shot(0, y0, running.w, running.h);
+  return s.valid() && s.changed(before, 0, y0, running.w, running.h) > 0;
 }
 
 inline int status_bar_top(const AppUnderXvfb& running) {
@@ -113,21 +109,23 @@ inline int status_bar_top(const AppUnderXvfb& running) {
 }
 
 // Waits for a GTK dialog of the given title and gives it the keyboard; absent if none appeared.
-inline std::optional<Window> wait_for_dialog(Display* d, const char* title) {
+inline std::optional<Window> wait_for_dialog(const AppUnderXvfb& running, const char* title) {
+  Display* d = running.d();
   std::optional<Window> dialog;
   if (!wait_until([&] { return (dialog = find_window_named(d, DefaultRootWindow(d), title)).has_value(); },
                   std::chrono::seconds(20)))
     return std::nullopt;
-  // GTK maps the window before its widgets take keys.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // GTK maps the window before its widgets take keys: the program has set it up once it rests.
+  running.wait_idle();
   XSetInputFocus(d, *dialog, RevertToParent, CurrentTime);
   return dialog;
 }
 
 // Presses Return until the dialog has gone (its location field may first close a completion list).
-inline void confirm_dialog(Display* d, const char* title) {
+inline void confirm_dialog(const AppUnderXvfb& running, const char* title) {
+  Display* d = running.d();
   for (int i = 0; i < 3 && find_window_named(d, DefaultRootWindow(d), title); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    running.wait_idle();
     tap_key(d, XK_Return);
   }
 }
@@ -141,23 +139,25 @@ inline bool load_image_through_dialog(const AppUnderXvfb& running, Point image_m
   const int status_y0 = status_bar_top(running);
   const Shot before = settled(running, status_y0, running.h);
   bool dialog = false;
+  int menus_opened = 0;
   for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
     const Shot menu_closed = settled(running, 0, running.h);
     running.click(image_menu.x, image_menu.y);
-    dialog = click_when_drawn(running, menu_closed, load_image) && wait_for_dialog(d, "Load Image");
+    const bool menu = click_when_drawn(running, menu_closed, load_image);
+    menus_opened += menu ? 1 : 0;
+    dialog = menu && wait_for_dialog(running, "Load Image");
     if (!dialog) tap_key(d, XK_Escape);  // closes the menu if it is still open
   }
   if (!dialog) {
     running.shot().save_ppm((std::filesystem::current_path() / "load_dialog_failed.ppm").string());
-    why = "the Load Image dialog did not appear (see load_dialog_failed.ppm)";
+    why = "the Load Image dialog did not appear; the Image menu opened " + std::to_string(menus_opened) +
+          " of 3 times (see load_dialog_failed.ppm)";
     return false;
   }
   tap_key(d, XK_l, true);
   type_text(d, source.string());
-  confirm_dialog(d, "Load Image");
-  const bool loaded = wait_until(
-      [&] { return running.shot().changed(before, 0, status_y0, running.w, running.h) > 0; },
-      std::chrono::seconds(20));
+  confirm_dialog(running, "Load Image");
+  const bool loaded = wait_until([&] { return status_changed(running, before); }, std::chrono::seconds(20));
   if (!loaded) {
     Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "load_image_failed.ppm").string());
     why = "loading the image changed nothing on the status line (see load_image_failed.ppm)";

@@ -79,7 +79,6 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   ASSERT_TRUE(app) << failure;
   Display* d = app->d();
   const int w = app->w, h = app->h;
-  const int status_y0 = status_bar_top(*app);
   std::string why;
   ASSERT_TRUE(load_image_through_dialog(*app, *image_menu, *load_image,
                                         write_test_bmp("quib_xvfb_pre_render_source.bmp"), why))
@@ -91,7 +90,8 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   XSync(d, False);
   const Point button{static_cast<int>(layout.picker_button.x), static_cast<int>(layout.picker_button.y)};
   ASSERT_TRUE(hold_key_until(d, XK_m, XK_Alt_L, [&] {
-    return app->shot().changed(before, button.x - 12, button.y - 6, button.x + 12, button.y + 6) > 0;
+    return app->shot(button.x - 12, button.y - 6, button.x + 12, button.y + 6)
+               .changed(before, button.x - 12, button.y - 6, button.x + 12, button.y + 6) > 0;
   })) << "Alt+M did not open the window picker";
   app->click(button.x, button.y);
 
@@ -99,16 +99,17 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   const int x0 = static_cast<int>(r.Min.x), y0 = static_cast<int>(r.Min.y);
   const int x1 = std::min(static_cast<int>(r.Max.x), w), y1 = std::min(static_cast<int>(r.Max.y), h);
   const bool opened = wait_until([&] {
-    const Shot shot = app->shot();
+    const Shot shot = app->shot(x0, y0, x1, y1);
     return shot.valid() && shot.changed(before, x0, y0, x1, y1) > (x1 - x0) * (y1 - y0) / 10;
   }, std::chrono::seconds(15));
-  save_artefact(app->shot(), x0, y0, x1, y1, param.artefact);
+  save_artefact(app->shot(x0, y0, x1, y1), x0, y0, x1, y1, param.artefact);
   ASSERT_TRUE(opened) << "the window did not open from the picker (see " << param.artefact << ")";
 
   // Expand the section and focus its first slider with a click (which moves it and renders). Alt+R
   // then puts the reset's messages on the status line and leaves the slider focused; Up steps it
   // from its default: the value beside the track is redrawn and the window's own render replaces
-  // the reset's messages.
+  // the reset's messages. Each step starts once the renders of the one before have finished, so a
+  // late completion message is never taken for the next step's.
   const Shot collapsed = settled(*app, 0, h);
   app->click(static_cast<int>(layout.section_header.x), static_cast<int>(layout.section_header.y));
   ASSERT_TRUE(click_when_drawn(*app, collapsed, Point{static_cast<int>(layout.slider.x), static_cast<int>(layout.slider.y)}))
@@ -120,13 +121,10 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   const Shot focused = settled(*app, 0, h);
   const int row_y = static_cast<int>(layout.slider.y);
   EXPECT_TRUE(hold_key_until(d, XK_Up, NoSymbol, [&] {
-    const Shot shot = app->shot();
+    const Shot shot = app->shot(x0, row_y - 8, x1, row_y + 8);
     return shot.valid() && shot.changed(focused, x0, row_y - 8, x1, row_y + 8) > 20;
   })) << "Up did not move the slider";
-  const bool rendered = wait_until([&] {
-    const Shot shot = app->shot();
-    return shot.valid() && shot.changed(focused, 0, status_y0, w, h) > 0;
-  }, std::chrono::seconds(20));
+  const bool rendered = wait_until([&] { return status_changed(*app, focused); }, std::chrono::seconds(20));
   if (!rendered) save_artefact(app->shot(), 0, 0, w, h, std::string("up_no_render_") + param.artefact);
   EXPECT_TRUE(rendered) << "Up on the focused slider left the status line as it was";
   EXPECT_TRUE(app->app.running());

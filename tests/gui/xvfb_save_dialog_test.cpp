@@ -79,17 +79,16 @@ TEST(XvfbSaveDialog, SaveAnsiWritesTheConvertedImageWhereTheDialogSays) {
   const Shot loaded = settled(*running, status_y0, running->h);
 
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
-  const Shot no_popup = running->shot();
-  const auto popup_drawn = [&] {
-    return running->shot().changed(no_popup, save_ansi->x - 12, save_ansi->y - 6, save_ansi->x + 12, save_ansi->y + 6) > 0;
-  };
+  const int px0 = save_ansi->x - 12, py0 = save_ansi->y - 6, px1 = save_ansi->x + 12, py1 = save_ansi->y + 6;
+  const Shot no_popup = running->shot(px0, py0, px1, py1);
+  const auto popup_drawn = [&] { return running->shot(px0, py0, px1, py1).changed(no_popup, px0, py0, px1, py1) > 0; };
   ASSERT_TRUE(hold_key_until(d, XK_s, XK_Alt_L, popup_drawn)) << "Alt+S did not open the save popup";
   running->click(save_ansi->x, save_ansi->y);
-  ASSERT_TRUE(wait_for_dialog(d, "Save")) << "the Save dialog did not appear";
+  ASSERT_TRUE(wait_for_dialog(*running, "Save")) << "the Save dialog did not appear";
   // The name field holds the proposed name; replace all of it with a whole path.
   tap_key(d, XK_a, true);
   type_text(d, saved.string());
-  confirm_dialog(d, "Save");
+  confirm_dialog(*running, "Save");
 
   const bool written = wait_until(
       [&] { return std::filesystem::exists(saved) && file_bytes(saved).size() == expected->size(); },
@@ -97,8 +96,7 @@ TEST(XvfbSaveDialog, SaveAnsiWritesTheConvertedImageWhereTheDialogSays) {
   if (!written) Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "save_dialog_failed.ppm").string());
   ASSERT_TRUE(written) << "no file of the expected size at " << saved;
   EXPECT_TRUE(file_bytes(saved) == *expected) << "the saved file differs from the writer's bytes";
-  EXPECT_TRUE(wait_until([&] { return running->shot().changed(loaded, 0, status_y0, running->w, running->h) > 0; },
-                         std::chrono::seconds(10)))
+  EXPECT_TRUE(wait_until([&] { return status_changed(*running, loaded); }, std::chrono::seconds(10)))
       << "the status line did not report the save";
   EXPECT_TRUE(running->app.running());
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -36,13 +38,40 @@ namespace quib::xvfb {
 
 using Clock = std::chrono::steady_clock;
 
+#ifndef QUIB_TEST_TIME_SCALE
+#define QUIB_TEST_TIME_SCALE 1
+#endif
+
+// How much longer than usual every wait may take: the sanitizer build sets a factor, and
+// QUIB_TEST_TIME_SCALE in the environment overrides it (a slow or crowded machine).
+inline double time_scale() {
+  if (const char* env = std::getenv("QUIB_TEST_TIME_SCALE"); env != nullptr && *env != '\0') {
+    const double factor = std::atof(env);
+    if (factor >= 1.0) return factor;
+  }
+  return QUIB_TEST_TIME_SCALE;
+}
+
+template <class Rep, class Period>
+Clock::duration scaled(std::chrono::duration<Rep, Period> limit) {
+  return std::chrono::duration_cast<Clock::duration>(limit * time_scale());
+}
+
 // A child process that is ended (by its own pid) when the test lets go of it.
 class Child {
  public:
   static std::optional<Child> spawn(const std::vector<std::string>& argv,
                                     const std::vector<std::string>& extra_env) {
     std::vector<std::string> env_strings = extra_env;
-    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    // Our own settings win over the inherited ones of the same name.
+    const auto overridden = [&](std::string_view entry) {
+      return std::any_of(extra_env.begin(), extra_env.end(), [&](const std::string& own) {
+        const std::size_t eq = own.find('=');
+        return eq != std::string::npos && entry.substr(0, eq + 1) == std::string_view(own).substr(0, eq + 1);
+      });
+    };
+    for (char** e = environ; *e != nullptr; ++e)
+      if (!overridden(*e)) env_strings.emplace_back(*e);
     std::vector<char*> env;
     for (std::string& s : env_strings) env.push_back(s.data());
     env.push_back(nullptr);
@@ -87,11 +116,12 @@ struct XvfbServer {
   std::string display;
 };
 
-// Xvfb picks a free display itself and writes its number to the pipe we give it.
-inline std::optional<XvfbServer> start_xvfb(std::string& why) {
+// Xvfb picks a free display itself and writes its number to the pipe we give it. Without an Xvfb
+// program `skip` says so; an installed one that does not come up is a failure, said in `failure`.
+inline std::optional<XvfbServer> start_xvfb(std::string& skip, std::string& failure) {
   int fds[2];
   if (pipe(fds) != 0) {
-    why = "pipe() failed";
+    failure = std::string("pipe() failed: ") + std::strerror(errno);
     return std::nullopt;
   }
   std::optional<Child> xvfb = Child::spawn(
@@ -99,12 +129,12 @@ inline std::optional<XvfbServer> start_xvfb(std::string& why) {
   close(fds[1]);
   if (!xvfb) {
     close(fds[0]);
-    why = "Xvfb could not be run (is the xvfb package installed?)";
+    skip = "Xvfb could not be run (is the xvfb package installed?)";
     return std::nullopt;
   }
   std::string number;
   pollfd pfd{fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + std::chrono::seconds(15);
+  const auto deadline = Clock::now() + scaled(std::chrono::seconds(15));
   while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
     if (poll(&pfd, 1, 200) <= 0) continue;
     char buf[16];
@@ -114,7 +144,7 @@ inline std::optional<XvfbServer> start_xvfb(std::string& why) {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) {
-    why = "Xvfb did not report a display";
+    failure = xvfb->running() ? "Xvfb did not report a display in time" : "Xvfb exited before it reported a display";
     return std::nullopt;
   }
   return XvfbServer{std::move(*xvfb), ":" + number.substr(0, number.find('\n'))};
@@ -142,17 +172,26 @@ struct Rgb {
   int r, g, b;
 };
 
-// A screenshot of a rectangle of the root window.
+// A screenshot of a rectangle of the root window. Its pixels are addressed from (ox, oy), so a
+// shot of part of a window keeps the window's own coordinates.
 class Shot {
  public:
-  Shot(Display* d, int x, int y, int w, int h) : w_(w), h_(h) {
+  Shot(Display* d, int x, int y, int w, int h, int ox = 0, int oy = 0) : ox_(ox), oy_(oy), w_(w), h_(h) {
+    if (w <= 0 || h <= 0) return;
     XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (image == nullptr) return;
     pixels_.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
     for (int py = 0; py < h; ++py)
       for (int px = 0; px < w; ++px) {
-        const unsigned long p = XGetPixel(image, px, py);
+        std::uint32_t p = 0;
+        if (direct) {
+          std::memcpy(&p, image->data + static_cast<std::ptrdiff_t>(py) * image->bytes_per_line + px * 4, 4);
+        } else {
+          p = static_cast<std::uint32_t>(XGetPixel(image, px, py));
+        }
         pixels_.push_back({static_cast<int>((p & image->red_mask) >> 16),
                            static_cast<int>((p & image->green_mask) >> 8),
                            static_cast<int>(p & image->blue_mask)});
@@ -162,27 +201,28 @@ class Shot {
 
   bool valid() const { return !pixels_.empty(); }
   Rgb at(int x, int y) const {
-    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+    return pixels_[static_cast<std::size_t>(y - oy_) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x - ox_)];
   }
 
   // Pixels within `tolerance` of a colour inside [x0, x1) x [y0, y1).
   int count(Rgb c, int x0, int y0, int x1, int y1, int tolerance = 0) const {
     int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, h_); ++y)
-      for (int x = std::max(x0, 0); x < std::min(x1, w_); ++x) {
+    for (int y = std::max(y0, oy_); y < std::min(y1, oy_ + h_); ++y)
+      for (int x = std::max(x0, ox_); x < std::min(x1, ox_ + w_); ++x) {
         const Rgb p = at(x, y);
         n += std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance &&
              std::abs(p.b - c.b) <= tolerance;
       }
     return n;
   }
-  int count(Rgb c, int tolerance = 0) const { return count(c, 0, 0, w_, h_, tolerance); }
+  int count(Rgb c, int tolerance = 0) const { return count(c, ox_, oy_, ox_ + w_, oy_ + h_, tolerance); }
 
-  // Pixels of [x0, x1) x [y0, y1) that differ from another shot of the same size.
+  // Pixels of [x0, x1) x [y0, y1) that differ from another shot, where both cover them.
   int changed(const Shot& other, int x0, int y0, int x1, int y1) const {
+    if (!valid() || !other.valid()) return 0;
     int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
+    for (int y = std::max({y0, oy_, other.oy_}); y < std::min({y1, oy_ + h_, other.oy_ + other.h_}); ++y)
+      for (int x = std::max({x0, ox_, other.ox_}); x < std::min({x1, ox_ + w_, other.ox_ + other.w_}); ++x) {
         const Rgb a = at(x, y);
         const Rgb b = other.at(x, y);
         n += a.r != b.r || a.g != b.g || a.b != b.b;
@@ -199,6 +239,7 @@ class Shot {
   }
 
  private:
+  int ox_ = 0, oy_ = 0;
   int w_ = 0;
   int h_ = 0;
   std::vector<Rgb> pixels_;
@@ -209,11 +250,13 @@ inline constexpr Rgb SURFACE{24, 32, 58};
 inline constexpr Rgb CYAN{96, 225, 255};
 inline constexpr Rgb PINK{255, 108, 177};
 
-inline bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto deadline = Clock::now() + limit;
+// Polls `done` until it holds or `limit` (scaled) has passed.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit,
+                       std::chrono::milliseconds poll = std::chrono::milliseconds(100)) {
+  const auto deadline = Clock::now() + scaled(limit);
   while (Clock::now() < deadline) {
     if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(poll);
   }
   return done();
 }
@@ -232,6 +275,42 @@ inline long cpu_ticks(pid_t pid) {
   return utime + stime;
 }
 
+// Whether any thread of the process is running or ready to run (or in an uninterruptible wait):
+// a thread that the loaded machine keeps off the CPU uses no time but is not idle.
+inline bool any_thread_active(pid_t pid) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) continue;  // the thread has just ended
+    const char state = text[close + 2];
+    if (state == 'R' || state == 'D') return true;
+  }
+  return false;
+}
+
+// Waits until the process has used no CPU time and had no thread ready to run for `quiet` in a
+// row: it has handled the input sent so far and drawn its frames, and any render has finished (the
+// spinner draws a frame on every frame while one runs). False when `limit` (scaled) passes first.
+inline bool wait_idle(pid_t pid, std::chrono::milliseconds quiet = std::chrono::milliseconds(400),
+                      std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto deadline = Clock::now() + scaled(limit);
+  long last = cpu_ticks(pid);
+  auto quiet_since = Clock::now();
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const long ticks = cpu_ticks(pid);
+    if (ticks != last || any_thread_active(pid)) {
+      last = ticks;
+      quiet_since = Clock::now();
+    } else if (Clock::now() - quiet_since >= quiet) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Holds a key, with a modifier unless it is NoSymbol, until `seen` says the program reacted, then
 // lets go. The toolkit samples the keys once per frame, so on a loaded machine a short tap can fall
 // between two frames and go unseen.
@@ -248,8 +327,30 @@ inline bool hold_key_until(Display* d, KeySym key, KeySym modifier, const std::f
   return reacted;
 }
 
+// A fresh folder for the program's settings files, removed with its contents at the end: the
+// program under test never reads or writes the developer's own presets.
+class SettingsFolder {
+ public:
+  SettingsFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quib-xvfb-settings-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  SettingsFolder(SettingsFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  SettingsFolder(const SettingsFolder&) = delete;
+  SettingsFolder& operator=(const SettingsFolder&) = delete;
+  ~SettingsFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // The program running on its own server, its main window found and its first frame drawn.
 struct AppUnderXvfb {
+  SettingsFolder settings;
   XvfbServer server;
   DisplayPtr display;
   Child app;
@@ -258,33 +359,49 @@ struct AppUnderXvfb {
 
   Display* d() const { return display.get(); }
   Shot shot() const { return Shot(display.get(), x, y, w, h); }
+  // Only [x0, x1) x [y0, y1) of the window (clipped to it), in the window's coordinates.
+  Shot shot(int x0, int y0, int x1, int y1) const {
+    x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, x0, w);
+    y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, y0, h);
+    return Shot(display.get(), x + x0, y + y0, x1 - x0, y1 - y0, x0, y0);
+  }
+  // Waits until the program and its server have handled everything sent so far and drawn it.
+  bool wait_idle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) const {
+    XSync(display.get(), False);
+    return xvfb::wait_idle(app.pid(), quiet) && xvfb::wait_idle(server.process.pid(), quiet);
+  }
   // Moves the pointer to a point of the main window and clicks there. Without a window manager
   // nothing focuses a window that is clicked, and the toolkit ignores the pointer of an unfocused
-  // window, so the click gives it the focus first as a desktop would.
+  // window, so the click gives it the focus first as a desktop would. The toolkit must have drawn a
+  // frame with the pointer over the item before the button goes down, or it hovers nothing.
   void click(int px, int py) const {
     XSetInputFocus(d(), window, RevertToParent, CurrentTime);
     XTestFakeMotionEvent(d(), -1, x + px, y + py, CurrentTime);
-    XSync(d(), False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    wait_idle(std::chrono::milliseconds(150));
     XTestFakeButtonEvent(d(), 1, True, CurrentTime);
     XTestFakeButtonEvent(d(), 1, False, 120);
-    XSync(d(), False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_idle(std::chrono::milliseconds(150));
   }
 };
 
-// Starts Xvfb and the program. Without a usable server the result is absent and `skip` says why;
-// a program that does not come up is a failure reported through `failure`. `args` follow the
-// program's name on its command line.
+// Starts Xvfb and the program, with a settings folder of its own. Without an Xvfb program the
+// result is absent and `skip` says why; anything else that does not come up (the server, the
+// connection, the program, its window) is a failure reported through `failure`.
+// `args` follow the program's name on its command line.
 inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& failure,
                                               const std::vector<std::string>& args = {}) {
-  std::optional<XvfbServer> server = start_xvfb(skip);
+  SettingsFolder settings;
+  if (settings.path().empty()) {
+    failure = "cannot make a settings folder for the program";
+    return std::nullopt;
+  }
+  std::optional<XvfbServer> server = start_xvfb(skip, failure);
   if (!server) return std::nullopt;
   DisplayPtr display;
   wait_until([&] { return (display = DisplayPtr(XOpenDisplay(server->display.c_str()))) != nullptr; },
              std::chrono::seconds(10));
   if (!display) {
-    skip = "cannot connect to " + server->display;
+    failure = "Xvfb is running but cannot be reached at " + server->display;
     return std::nullopt;
   }
   Display* d = display.get();
@@ -295,7 +412,9 @@ inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& fa
   }
   std::vector<std::string> command{QUIBSOLVANTA_EXE};
   command.insert(command.end(), args.begin(), args.end());
-  std::optional<Child> app = Child::spawn(command, {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1"});
+  std::optional<Child> app = Child::spawn(
+      command,
+      {"DISPLAY=" + server->display, "LIBGL_ALWAYS_SOFTWARE=1", "QUIB_SETTINGS_DIR=" + settings.path().string()});
   if (!app) {
     failure = std::string("cannot run ") + QUIBSOLVANTA_EXE;
     return std::nullopt;
@@ -312,12 +431,12 @@ inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& fa
   int wx = 0, wy = 0;
   Window child = 0;
   XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
-  AppUnderXvfb running{std::move(*server), std::move(display), std::move(*app), *window, wx, wy,
+  AppUnderXvfb running{std::move(settings), std::move(*server), std::move(display), std::move(*app), *window, wx, wy,
                        attributes.width,   attributes.height};
   // The first frames: the status bar along the bottom in the raised surface colour.
   if (!wait_until(
           [&] {
-            const Shot shot = running.shot();
+            const Shot shot = running.shot(0, running.h - 20, running.w, running.h - 14);
             return shot.valid() &&
                    shot.count(SURFACE, 0, running.h - 20, running.w, running.h - 14) > running.w * 6 / 2;
           },

@@ -77,16 +77,15 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
     const Shot before = settled(*running, 0, running->h);
     const Point b = layout.picker_button;
     EXPECT_TRUE(hold_key_until(d, XK_m, XK_Alt_L, [&] {
-      return running->shot().changed(before, b.x - 12, b.y - 6, b.x + 12, b.y + 6) > 0;
+      return running->shot(b.x - 12, b.y - 6, b.x + 12, b.y + 6).changed(before, b.x - 12, b.y - 6, b.x + 12, b.y + 6) > 0;
     })) << "Alt+M did not open the window picker";
     running->click(b.x, b.y);
     const ImRect& r = layout.window;
+    const int x0 = static_cast<int>(r.Min.x), y0 = static_cast<int>(r.Min.y);
+    const int x1 = static_cast<int>(r.Max.x), y1 = static_cast<int>(r.Max.y);
     const int area = static_cast<int>(r.GetWidth() * r.GetHeight());
     const bool appeared = wait_until(
-        [&] {
-          return running->shot().changed(before, static_cast<int>(r.Min.x), static_cast<int>(r.Min.y),
-                                         static_cast<int>(r.Max.x), static_cast<int>(r.Max.y)) > area / 3;
-        },
+        [&] { return running->shot(x0, y0, x1, y1).changed(before, x0, y0, x1, y1) > area / 3; },
         std::chrono::seconds(20));
     EXPECT_TRUE(appeared) << name << " did not appear where it opens";
     settled(*running, 0, running->h);
@@ -95,7 +94,8 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
 
   open_from_picker(*controls, "tool_window_conversion_controls");
   // A click on the Columns slider focuses it (and moves it, which renders once); then Up adds a
-  // column, so the finished render reports a different size on the status line.
+  // column, so the finished render reports a different size on the status line. The status line
+  // is taken once the click's own render has finished, or its completion would pass for Up's.
   running->click(controls->slider->x, controls->slider->y);
   XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
   const Shot clicked = settled(*running, status_y0, running->h);

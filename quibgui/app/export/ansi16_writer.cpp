@@ -6,7 +6,7 @@
 #include <string>
 
 #include "quibgui/app/export/cell_bytes.h"
-#include "quibgui/app/export/file_output.h"
+#include "quibgui/app/io/atomic_file.h"
 
 namespace quib {
 namespace {
@@ -54,7 +54,7 @@ Result<std::vector<std::uint8_t>> ansi16_file_bytes(const PreviewGrid& grid) {
 Status write_ansi16_file(const PreviewGrid& grid, const std::filesystem::path& path) {
   auto bytes = ansi16_file_bytes(grid);
   if (!bytes) return Status::fail(bytes.error());
-  return write_file_bytes(path, bytes.value());
+  return write_file_atomically(path, bytes.value());
 }
 
 }  // namespace quib

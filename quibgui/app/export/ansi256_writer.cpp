@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "quibgui/app/export/cell_bytes.h"
-#include "quibgui/app/export/file_output.h"
+#include "quibgui/app/io/atomic_file.h"
 
 namespace quib {
 namespace {
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> ansi256_file_bytes(const PreviewGrid& grid) {
 }
 
 Status write_ansi256_file(const PreviewGrid& grid, const std::filesystem::path& path) {
-  return write_file_bytes(path, ansi256_file_bytes(grid));
+  return write_file_atomically(path, ansi256_file_bytes(grid));
 }
 
 }  // namespace quib

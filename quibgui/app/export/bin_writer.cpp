@@ -1,7 +1,7 @@
 #include "quibgui/app/export/bin_writer.h"
 
 #include "quibgui/app/export/cell_bytes.h"
-#include "quibgui/app/export/file_output.h"
+#include "quibgui/app/io/atomic_file.h"
 
 namespace quib {
 
@@ -12,7 +12,7 @@ std::vector<std::uint8_t> bin_file_bytes(const PreviewGrid& grid) {
 }
 
 Status write_bin_file(const PreviewGrid& grid, const std::filesystem::path& path) {
-  return write_file_bytes(path, bin_file_bytes(grid));
+  return write_file_atomically(path, bin_file_bytes(grid));
 }
 
 }  // namespace quib

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "quibgui/app/export/file_output.h"
 #include "quibgui/app/export/preview_raster.h"
+#include "quibgui/app/io/atomic_file.h"
 
 namespace quib {
 namespace {
@@ -112,7 +112,7 @@ Status export_preview_image(const PreviewGrid& grid, const std::filesystem::path
   if (!names_png(path)) return unsupported_extension(path);
   auto png = encode_png(preview_to_color_image(grid));
   if (!png) return Status::fail(png.error());
-  return write_file_bytes(path, png.value());
+  return write_file_atomically(path, png.value());
 }
 
 }  // namespace quib

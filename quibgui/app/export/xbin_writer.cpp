@@ -6,9 +6,9 @@
 
 #include "quibcore/model/output_profile.h"
 #include "quibgui/app/export/cell_bytes.h"
-#include "quibgui/app/export/file_output.h"
 #include "quibgui/app/export/grid_font.h"
 #include "quibgui/app/export/xbin_palette.h"
+#include "quibgui/app/io/atomic_file.h"
 
 namespace quib {
 namespace {
@@ -78,7 +78,7 @@ Result<XbinKind> write_xbin_file(const PreviewGrid& grid, std::uint8_t color_mod
                                  const std::filesystem::path& path) {
   auto file = xbin_file_bytes(grid, color_mode);
   if (!file) return Result<XbinKind>::fail(file.error());
-  if (auto written = write_file_bytes(path, file.value().bytes); !written) {
+  if (auto written = write_file_atomically(path, file.value().bytes); !written) {
     return Result<XbinKind>::fail(written.error());
   }
   return Result<XbinKind>::ok(file.value().kind);

@@ -74,6 +74,14 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
   return Status::ok(Done{});
 }
 
+Status write_in_place(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (!file.is_open()) return os_failure(errno);
+  if (Status s = write_all(file.get(), bytes); !s) return s;
+  if (const int err = file.close_checked(); err != 0) return os_failure(err);
+  return Status::ok(Done{});
+}
+
 // The folder entry of the rename reaches the disk only when the folder itself is synced. Some
 // file systems cannot sync a folder (EINVAL); the file is in place there all the same.
 Status sync_folder(const std::filesystem::path& folder) {
@@ -117,6 +125,13 @@ Status write_file_atomically(const std::filesystem::path& path, std::span<const 
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   const std::string file_name = path.filename().string();
   if (file_name.empty()) return os_failure(EISDIR);
+
+  // A device, pipe or socket is no file to keep: renaming over it would replace it (/dev/null, a
+  // named pipe a script reads) with a regular file, so it is written in place.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    return write_in_place(path, bytes);
+  }
 
   // Created like any new file (the umask applies), then given the old file's permissions.
   FileDescriptor file;

@@ -1,7 +1,7 @@
 #pragma once
-// Replacing a settings file so that a crash, a kill or a full disk never leaves it half written:
-// the bytes go to a temporary file in the same folder, reach the disk, and only then take the
-// file's name in one rename.
+// Replacing a settings file or an export so that a crash, a kill or a full disk never leaves it half
+// written: the bytes go to a temporary file in the same folder, reach the disk, and only then take
+// the file's name in one rename.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +18,8 @@ namespace quib {
 // Temporaries are named ".<file name>.tmp-<12 hex digits>". A failed write removes its own; one that
 // a killed process left behind is never read, and the next successful write of the same file
 // removes it. On failure the text is the operating system's own ("No space left on device").
+// A destination that exists but is neither a regular file nor a folder (a device, a named pipe)
+// is written in place instead, and stays what it is.
 Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 Status write_file_atomically(const std::filesystem::path& path, std::string_view text);
 

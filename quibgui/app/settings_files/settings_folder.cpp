@@ -46,6 +46,8 @@ std::filesystem::path installed_settings_folder(const char* xdg_config_home, con
 }
 
 std::filesystem::path default_settings_folder() {
+  // Tests run the real program against a folder of their own, never the developer's presets.
+  if (const char* dir = std::getenv("QUIB_SETTINGS_DIR"); dir != nullptr && *dir != '\0') return dir;
   if (QUIB_INSTALL_LAYOUT) return installed_settings_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   return workspace_root() / SETTINGS_FOLDER_NAME;
 }

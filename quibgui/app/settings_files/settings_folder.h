@@ -25,8 +25,10 @@ std::filesystem::path workspace_root();
 inline constexpr std::string_view INSTALLED_SETTINGS_FOLDER_NAME = "quibsolvanta";
 std::filesystem::path installed_settings_folder(const char* xdg_config_home, const char* home);
 
-// A program run from its source tree keeps workspace_root() / "presets"; an installed build
-// (configured with QUIB_INSTALL_LAYOUT) keeps installed_settings_folder() of its environment.
+// The folder named by QUIB_SETTINGS_DIR when it is set and not empty (tests run the real program
+// with one of their own); else, for a program run from its source tree, workspace_root() / "presets",
+// and for an installed build (configured with QUIB_INSTALL_LAYOUT) installed_settings_folder() of
+// its environment.
 std::filesystem::path default_settings_folder();
 
 std::filesystem::path ui_state_path(const std::filesystem::path& settings_folder);
