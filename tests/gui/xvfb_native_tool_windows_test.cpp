@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -110,6 +113,80 @@ TEST(XvfbNativeToolWindows, EachOpensAsATopLevelWindowOverTheMainWindowAndKeepsW
   const std::optional<Window> clamped = session.choose(ToolWindow::ConversionControls);
   ASSERT_TRUE(clamped);
   EXPECT_EQ(placement_of(d, *clamped), (Placement{1920 - 360, 1080 - 620, 360, 620}));
+  EXPECT_TRUE(running->app.running());
+}
+
+}  // namespace
+}  // namespace quib
+
+namespace quib {
+namespace {
+
+using namespace xvfb;
+
+// The settings folder's UI state file as it was before the test, put back afterwards: the test
+// changes the interface zoom, which the program saves at once.
+class UiStateFileGuard {
+ public:
+  UiStateFileGuard() {
+    if (std::filesystem::exists(path_)) {
+      std::ifstream in(path_, std::ios::binary);
+      saved_ = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+  }
+  ~UiStateFileGuard() {
+    std::error_code ignored;
+    if (saved_) {
+      std::ofstream(path_, std::ios::binary | std::ios::trunc) << *saved_;
+    } else {
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+  UiStateFileGuard(const UiStateFileGuard&) = delete;
+  UiStateFileGuard& operator=(const UiStateFileGuard&) = delete;
+
+ private:
+  std::filesystem::path path_ = std::filesystem::path(QUIB_SOURCE_DIR) / "presets" / "ui_state.json";
+  std::optional<std::string> saved_;
+};
+
+TEST(XvfbNativeToolWindows, AnInterfaceZoomChangeRescalesAnOpenToolWindow) {
+  NativeLayout layout;
+  const std::optional<Point> button = layout.picker_button(ToolWindow::ConversionControls);
+  const std::optional<Point> view_menu = layout.item(testing::find_window("top_bar"), {"View", "View"});
+  const std::optional<Point> scale = layout.menu_item("View", {"Scale"});
+  ASSERT_TRUE(button && view_menu && scale) << "the picker button or the View menu's Scale slider was not found";
+
+  const UiStateFileGuard ui_state;
+  std::string skip, failure;
+  std::optional<AppUnderXvfb> running = launch_app(skip, failure);
+  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  ASSERT_TRUE(running) << failure;
+  Display* d = running->d();
+  const std::optional<Window> controls = choose_from_picker(*running, *button, "Conversion Controls");
+  ASSERT_TRUE(controls);
+  ASSERT_EQ(placement_of(d, *controls),
+            expected_spawn(tool_window_spec(ToolWindow::ConversionControls), running->x, running->y, running->w, running->h));
+  // Out of the View menu's way.
+  ASSERT_TRUE(move_window(d, *controls, running->w, 0));
+
+  // A click near the left end of the Scale slider sets a zoom below 1.
+  const Shot closed = settled(*running, 0, 200);
+  running->click(view_menu->x, view_menu->y);
+  ASSERT_TRUE(click_when_drawn(*running, closed, *scale)) << "the View menu did not open";
+  ASSERT_TRUE(wait_until([&] { return placement_of(d, *controls).w != 360; }, std::chrono::seconds(20)))
+      << "the tool window kept its size";
+  const Placement scaled = settled_window(d, *controls).valid() ? placement_of(d, *controls) : Placement{};
+  const float zoom = static_cast<float>(scaled.w) / 360.0f;
+  EXPECT_LT(zoom, 1.0f);
+  EXPECT_GE(zoom, 0.85f - 0.01f);
+  EXPECT_NEAR(scaled.h, 620.0f * zoom, 2.0f) << "its size in points is kept";
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_NE(XGetWMNormalHints(d, *controls, &hints, &supplied), 0);
+  ASSERT_TRUE(hints.flags & PMinSize);
+  EXPECT_NEAR(hints.min_width, 320.0f * zoom, 2.0f);
+  EXPECT_NEAR(hints.min_height, 260.0f * zoom, 2.0f);
   EXPECT_TRUE(running->app.running());
 }
 
