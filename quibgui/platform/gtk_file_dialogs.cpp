@@ -11,6 +11,9 @@ namespace quib {
 
 namespace {
 
+// GTK's start-up failure carries no reason of its own; it nearly always means no usable display.
+constexpr const char* GTK_UNAVAILABLE_MESSAGE = "Cannot open a file dialog: GTK could not start on this display.";
+
 bool gtk_ready() {
   static const bool ready = gtk_init_check(nullptr, nullptr) == TRUE;
   return ready;
@@ -74,6 +77,11 @@ std::optional<std::filesystem::path> GtkFileDialogs::save_file(std::string_view 
                                                                std::span<const FileFilter> filters,
                                                                const std::optional<std::filesystem::path>& start_dir) {
   return run(GTK_FILE_CHOOSER_ACTION_SAVE, title, proposed_name, filters, start_dir);
+}
+
+std::optional<std::string> GtkFileDialogs::unavailable_reason() {
+  if (gtk_ready()) return std::nullopt;
+  return std::string(GTK_UNAVAILABLE_MESSAGE);
 }
 
 }  // namespace quib

@@ -12,6 +12,7 @@ class GtkFileDialogs final : public FileDialogs {
   std::optional<std::filesystem::path> save_file(std::string_view title, std::string_view proposed_name,
                                                  std::span<const FileFilter> filters,
                                                  const std::optional<std::filesystem::path>& start_dir) override;
+  std::optional<std::string> unavailable_reason() override;
 };
 
 }  // namespace quib

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include <GLFW/glfw3.h>
@@ -16,6 +18,7 @@
 #include "quibgui/platform/frame_pacing.h"
 #include "quibgui/platform/gl_textures.h"
 #include "quibgui/platform/gtk_file_dialogs.h"
+#include "quibgui/platform/view_glue.h"
 #include "quibgui/platform/xdnd_hover.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/font_library.h"
@@ -24,7 +27,9 @@ int main() {
   using namespace quib;
   const std::unique_ptr<AppWindows> windows = AppWindows::open();
   if (!windows) return EXIT_FAILURE;
-  FontLibrary fonts(default_proportional_font_path(), default_monospace_font_path());
+  const std::string proportional_ttf = default_proportional_font_path();
+  const std::string monospace_ttf = default_monospace_font_path();
+  FontLibrary fonts(proportional_ttf, monospace_ttf);
   GlTextures textures;
   GtkFileDialogs dialogs;
   const std::filesystem::path settings = default_settings_folder();
@@ -34,6 +39,7 @@ int main() {
   startup.ui_state = load_ui_state(settings);
   startup.render_job = default_render_job();
   QuibApp app(std::move(startup));
+  if (std::optional<std::string> missing = missing_fonts_message(proportional_ttf, monospace_ttf)) app.status = *missing;
   // A size that cannot be saved is simply not remembered.
   app.save_ui_state = [settings](const UiState& state) { (void)save_ui_state(state, settings); };
   app.write_saved_presets = [settings](std::span<const SavedEffectsPreset> presets) {
@@ -43,6 +49,11 @@ int main() {
   view.textures = &textures;
   view.dialogs = &dialogs;
   windows->deliver_drops_to(view);
+  // Shortcuts come from the key events themselves, of whichever window has the keyboard.
+  windows->key_events = [&view](const KeyEvent& e) {
+    record_shortcut_key(view.shortcut_keys, e.key, e.scancode, e.action, e.mods);
+  };
+  view.premultiplied_blend = premultiplied_blend;
   // Absent off X11: the overlay then never shows, dropping still works.
   const std::unique_ptr<XdndHoverWatch> drag_watch = XdndHoverWatch::attach(windows->main_window());
   FramePacing pacing;
@@ -65,6 +76,7 @@ int main() {
     windows->update_fonts(fonts, app.interface_zoom_factor, app.floating_panel_font_size);
     windows->begin_frame(view, app.interface_zoom_factor);
     run_app_frame(app, view);
+    apply_view_cursor(windows->main_window(), view.crosshair_cursor);
     windows->end_frame();
     textures.collect_unused();
     pacing.frame_drawn();

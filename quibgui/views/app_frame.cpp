@@ -14,6 +14,7 @@ void step(ViewContext& view, FrameStep s) {
 }  // namespace
 
 void run_app_frame(QuibApp& app, ViewContext& view) {
+  view.crosshair_cursor = false;
   step(view, FrameStep::Theme);
   apply_theme(app.interface_zoom_factor);
   step(view, FrameStep::SyncProfile);
@@ -25,7 +26,7 @@ void run_app_frame(QuibApp& app, ViewContext& view) {
   app.handle_dropped_files(view.dropped_files);
   view.dropped_files.clear();
   step(view, FrameStep::Shortcuts);
-  handle_shortcuts(app);
+  handle_shortcuts(app, view);
   // Tool windows run before the main panels: a job they queue shows in this frame's status bar.
   step(view, FrameStep::ToolWindows);
   show_tool_windows(app, view);

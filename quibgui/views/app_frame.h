@@ -11,6 +11,7 @@
 #include "quibgui/app/shell/file_dialogs.h"
 #include "quibgui/app/shell/quib_app.h"
 #include "quibgui/views/font_library.h"
+#include "quibgui/views/shortcut_keys.h"
 
 namespace quib {
 
@@ -69,6 +70,15 @@ struct ViewContext {
   // dragged over the window right now.
   std::vector<DroppedFile> dropped_files;
   std::vector<DroppedFile> hovered_files;
+  // Shortcut key presses the platform recorded since the last frame (taken by the frame).
+  ShortcutQueue shortcut_keys;
+
+  // Set by the frame for the platform: the pointer should be a crosshair (the eyedropper over the
+  // image), a cursor the toolkit does not have.
+  bool crosshair_cursor = false;
+  // Draw callback that makes the following draw commands blend premultiplied colours; the views
+  // reset the render state after them. Null: premultiplied colours are approximated.
+  ImDrawCallback premultiplied_blend = nullptr;
 
   // Whether each popup was on screen last frame, to tell a popup the toolkit closed (click outside)
   // from one that still has to be opened.
@@ -79,7 +89,7 @@ struct ViewContext {
 void run_app_frame(QuibApp& app, ViewContext& view);
 
 // Pieces of the frame, one file each.
-void handle_shortcuts(QuibApp& app);
+void handle_shortcuts(QuibApp& app, ViewContext& view);
 void show_tool_windows(QuibApp& app, ViewContext& view);
 float show_top_panel(QuibApp& app, ViewContext& view);  // returns the panel's height in pixels
 void show_save_popup(QuibApp& app, ViewContext& view);

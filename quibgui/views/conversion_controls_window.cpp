@@ -43,7 +43,7 @@ bool choice_row(T& value, std::span<const std::pair<T, std::string_view>> choice
     ImGui::PushID(static_cast<int>(i));
     if (i > 0) ImGui::SameLine();
     const std::string text_label(label);
-    if (ImGui::Selectable(text_label.c_str(), value == choice, 0, ImGui::CalcTextSize(text_label.c_str())) &&
+    if (choice_selectable(text_label.c_str(), value == choice, ImGui::CalcTextSize(text_label.c_str())) &&
         value != choice) {
       value = choice;
       changed = true;
@@ -64,8 +64,11 @@ bool extent_row(const char* label, std::uint64_t& value) {
   value = as_size;
   ImGui::SameLine();
   ImGui::SetNextItemWidth(-1.0f);
-  changed |= ImGui::DragScalar("##drag", ImGuiDataType_U64, &value, 1.0f, &GRID_MIN, &GRID_MAX, "%llu",
-                               ImGuiSliderFlags_AlwaysClamp);
+  {
+    const FieldColors field;
+    changed |= outlined(ImGui::DragScalar("##drag", ImGuiDataType_U64, &value, 1.0f, &GRID_MIN, &GRID_MAX, "%llu",
+                                          ImGuiSliderFlags_AlwaysClamp));
+  }
   ImGui::PopID();
   return changed;
 }
@@ -106,7 +109,7 @@ bool size_section(QuibApp& app, const TextStyle& style) {
   ConversionSettings& s = app.settings;
   section_heading("Output Size", style);
   wrapped("Default target is 80 columns with auto-calculated rows from the image.");
-  bool changed = ImGui::Checkbox("Auto rows", &s.auto_rows);
+  bool changed = outlined_checkbox("Auto rows", &s.auto_rows);
   changed |= extent_row("Columns", s.columns);
   if (s.auto_rows) {
     text(app.source_loaded() ? fmt::format("Rows: auto ({})", app.preview_grid.height)
@@ -135,11 +138,11 @@ bool ramp_rows(QuibApp& app, const TextStyle& style) {
   CoverageRampSettings& ramp = app.settings.coverage_ramp;
   bool changed = false;
   const std::string current = current_coverage_ramp_text(ramp);
-  if (ImGui::BeginCombo("Preset", current.c_str())) {
+  if (outlined_combo("Preset", current.c_str())) {
     ImGui::PushFont(style.monospace);
     for (const CoverageRampPreset& preset : COVERAGE_RAMP_PRESETS) {
       ImGui::PushID(preset.key.data(), preset.key.data() + preset.key.size());
-      if (ImGui::Button(ramp_preset_text(preset).c_str())) {
+      if (outlined(ImGui::Button(ramp_preset_text(preset).c_str()))) {
         ramp = coverage_ramp_settings_from_preset(preset.entries);
         changed = true;
         ImGui::CloseCurrentPopup();
@@ -153,17 +156,17 @@ bool ramp_rows(QuibApp& app, const TextStyle& style) {
   for (std::size_t row = 0; row < rows; ++row) {
     CoverageRampEntry& entry = ramp.entries[row];
     ImGui::PushID(static_cast<int>(row));
-    changed |= ImGui::Checkbox("##enabled", &entry.enabled);
+    changed |= outlined_checkbox("##enabled", &entry.enabled);
     ImGui::SameLine();
     colored_text(fmt::format("{:2}", row + 1), ROW_NUMBER_GREY, style.monospace);
     ImGui::SameLine();
     ImGui::PushID("mode2_ramp_code");
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.45f);
-    if (ImGui::BeginCombo("##code", cp437_combo_label(entry.code).c_str())) {
+    if (outlined_combo("##code", cp437_combo_label(entry.code).c_str())) {
       for (int code = 0; code < 256; ++code) {
         ImGui::PushID(code);
         const auto glyph = static_cast<std::uint8_t>(code);
-        if (ImGui::Selectable(cp437_combo_label(glyph).c_str(), entry.code == glyph) && entry.code != glyph) {
+        if (choice_selectable(cp437_combo_label(glyph).c_str(), entry.code == glyph) && entry.code != glyph) {
           entry.code = glyph;
           changed = true;
         }
@@ -180,8 +183,11 @@ bool ramp_rows(QuibApp& app, const TextStyle& style) {
                    .show();
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0f);
-    changed |= ImGui::DragScalar("##percent", ImGuiDataType_U8, &entry.coverage_percent, 1.0f, &PERCENT_MIN,
-                                 &PERCENT_MAX, "%u", ImGuiSliderFlags_AlwaysClamp);
+    {
+      const FieldColors field;
+      changed |= outlined(ImGui::DragScalar("##percent", ImGuiDataType_U8, &entry.coverage_percent, 1.0f,
+                                            &PERCENT_MIN, &PERCENT_MAX, "%u", ImGuiSliderFlags_AlwaysClamp));
+    }
     ImGui::PopID();
   }
   return changed;
@@ -195,7 +201,7 @@ void font_section(QuibApp& app, ViewContext& view, const TextStyle& style) {
       "Unused extended slots are repurposed for extra ramps, corners, diagonals, bands, and dither shapes.");
   ImGui::Separator();
   wrapped(mode4_font_text(app.custom_font_path));
-  if (ImGui::Button("Load FNT/XBIN/ADF") && view.dialogs != nullptr) {
+  if (outlined(ImGui::Button("Load FNT/XBIN/ADF")) && view.dialogs != nullptr && dialogs_available(*view.dialogs, app.status)) {
     const FileFilter filters[] = {mode4_font_filter()};
     if (std::optional<std::filesystem::path> picked =
             view.dialogs->pick_file("Load FNT/XBIN/ADF", filters, app.open_dialog_dir()))
@@ -206,7 +212,7 @@ void font_section(QuibApp& app, ViewContext& view, const TextStyle& style) {
       use_width)
     ImGui::SameLine();
   ImGui::BeginDisabled(app.custom_font == nullptr);
-  if (ImGui::Button("Use Built-In")) use_builtin_mode4_font(app);
+  if (outlined(ImGui::Button("Use Built-In"))) use_builtin_mode4_font(app);
   ImGui::EndDisabled();
   wrapped(
       "Custom fonts accept raw 8x16 banks, XBIN files with embedded 256-char fonts, and ArtWorx ADF files.");
@@ -215,11 +221,11 @@ void font_section(QuibApp& app, ViewContext& view, const TextStyle& style) {
 template <class E, std::size_t N>
 bool enum_combo(const char* label, E& value, std::string_view (*name)(E)) {
   bool changed = false;
-  if (ImGui::BeginCombo(label, std::string(name(value)).c_str())) {
+  if (outlined_combo(label, std::string(name(value)).c_str())) {
     for (std::size_t i = 0; i < N; ++i) {
       const auto option = static_cast<E>(i);
       ImGui::PushID(static_cast<int>(i));
-      if (ImGui::Selectable(std::string(name(option)).c_str(), option == value) && option != value) {
+      if (choice_selectable(std::string(name(option)).c_str(), option == value) && option != value) {
         value = option;
         changed = true;
       }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
 
 namespace quib {
 
@@ -25,6 +29,7 @@ std::vector<FontSize> fonts_needed(float floating_font_size) {
   std::vector<FontSize> sizes;
   // The first one becomes the atlas default.
   add_unique(sizes, {FontFamily::Proportional, MAIN_BODY_POINTS});
+  add_unique(sizes, {FontFamily::Proportional, MAIN_HEADING_POINTS});
   add_unique(sizes, {FontFamily::Proportional, TITLE_POINTS});
   add_unique(sizes, {FontFamily::Monospace, MAIN_MONO_POINTS});
   add_unique(sizes, {FontFamily::Monospace, MAIN_SMALL_MONO_POINTS});
@@ -77,7 +82,63 @@ ImFont* FontLibrary::get(FontSize size) const {
   return best != nullptr ? best->font : ImGui::GetFont();
 }
 
-std::string default_proportional_font_path() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
-std::string default_monospace_font_path() { return "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"; }
+namespace {
+
+struct FcPatternFree {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternFree>;
+
+struct FcCharSetFree {
+  void operator()(FcCharSet* set) const { FcCharSetDestroy(set); }
+};
+
+// The block and shade glyphs of the glyph labels and previews.
+constexpr FcChar32 REQUIRED_GLYPHS[] = {0x2588, 0x2580, 0x2584, 0x258C, 0x2590, 0x2591, 0x2592, 0x2593};
+
+// The file fontconfig picks for `family`, when it is an outline font that has every required glyph;
+// fontconfig may stand in a similar family for a missing one.
+std::string find_font_file(const char* family, bool monospace) {
+  if (FcInit() != FcTrue) return {};
+  FcPatternPtr pattern(FcPatternCreate());
+  if (!pattern) return {};
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  if (monospace) FcPatternAddInteger(pattern.get(), FC_SPACING, FC_MONO);
+  const std::unique_ptr<FcCharSet, FcCharSetFree> glyphs(FcCharSetCreate());
+  for (const FcChar32 c : REQUIRED_GLYPHS) FcCharSetAddChar(glyphs.get(), c);
+  FcPatternAddCharSet(pattern.get(), FC_CHARSET, glyphs.get());
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  const FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!match || result != FcResultMatch) return {};
+  FcBool scalable = FcFalse;
+  FcCharSet* charset = nullptr;
+  FcChar8* file = nullptr;
+  if (FcPatternGetBool(match.get(), FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable != FcTrue) return {};
+  if (FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &charset) != FcResultMatch) return {};
+  for (const FcChar32 c : REQUIRED_GLYPHS)
+    if (FcCharSetHasChar(charset, c) != FcTrue) return {};
+  if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return {};
+  return reinterpret_cast<const char*>(file);
+}
+
+}  // namespace
+
+std::string default_proportional_font_path() { return find_font_file("DejaVu Sans", false); }
+std::string default_monospace_font_path() { return find_font_file("DejaVu Sans Mono", true); }
+
+std::optional<std::string> missing_fonts_message(const std::string& proportional_ttf, const std::string& monospace_ttf) {
+  const bool proportional = !proportional_ttf.empty();
+  const bool monospace = !monospace_ttf.empty();
+  if (proportional && monospace) return std::nullopt;
+  const char* missing = !proportional && !monospace ? "DejaVu Sans and DejaVu Sans Mono"
+                        : !proportional             ? "DejaVu Sans"
+                                                    : "DejaVu Sans Mono";
+  return fmt::format("Interface font not found: {} with block and shade glyphs (Debian: fonts-dejavu-core). "
+                     "Using the built-in font.",
+                     missing);
+}
 
 }  // namespace quib

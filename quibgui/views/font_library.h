@@ -2,6 +2,7 @@
 // The interface fonts, rasterised at the exact pixel sizes the current zoom and tool-window text size
 // need, so text stays crisp instead of being scaled. The atlas is rebuilt only between frames.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct FontSize {
 
 // Main-window sizes the views use besides the tool-window text styles.
 inline constexpr float MAIN_BODY_POINTS = 14.0f;
+inline constexpr float MAIN_HEADING_POINTS = 20.0f;  // the pane headings
 inline constexpr float MAIN_MONO_POINTS = 13.0f;
 inline constexpr float MAIN_SMALL_MONO_POINTS = 12.0f;
 inline constexpr float TITLE_POINTS = 24.0f;
@@ -52,8 +54,11 @@ class FontLibrary {
   float built_floating_ = 0.0f;
 };
 
-// The DejaVu files the interface uses.
+// The DejaVu files the interface uses, as fontconfig finds them; empty when there is no such font with
+// the block and shade glyphs.
 std::string default_proportional_font_path();
 std::string default_monospace_font_path();
+// The status line's note when either file was not found.
+std::optional<std::string> missing_fonts_message(const std::string& proportional_ttf, const std::string& monospace_ttf);
 
 }  // namespace quib

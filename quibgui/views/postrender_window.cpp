@@ -6,6 +6,7 @@
 #include "quibgui/app/windows/tool_window_rules.h"
 #include "quibgui/views/tool_window_bodies.h"
 #include "quibgui/views/windows_slider.h"
+#include "quibgui/views/widgets.h"
 
 namespace quib {
 
@@ -15,7 +16,7 @@ std::optional<std::string_view> postrender_window(QuibApp& app, const TextStyle&
 
   section_heading("Postrender", style);
   ImGui::TextWrapped("%s", "Cell-space cleanup and style shaping after the ANSI grid is built.");
-  changed |= ImGui::Checkbox("Enable postrender", &pr.enabled);
+  changed |= outlined_checkbox("Enable postrender", &pr.enabled);
 
   if (const PostRenderPreset* chosen = preset_combo(POST_RENDER_PRESETS, post_render_preset_for_settings(pr),
                                                     current_post_render_name(pr))) {

@@ -11,6 +11,7 @@
 #include "quibgui/app/windows/colors_window_rules.h"
 #include "quibgui/views/pre_render_controls.h"
 #include "quibgui/views/theme.h"
+#include "quibgui/views/widgets.h"
 
 namespace quib {
 
@@ -38,7 +39,7 @@ bool hue_picker_row(QuibApp& app, const TextStyle& style, const char* label, flo
   ImGui::SameLine();
   const bool loaded = app.source_loaded();
   ImGui::BeginDisabled(!loaded);
-  if (ImGui::Button(app.pick_target == target ? "Cancel Pick" : "Pick Image")) toggle_source_color_pick(app, target);
+  if (outlined(ImGui::Button(app.pick_target == target ? "Cancel Pick" : "Pick Image"))) toggle_source_color_pick(app, target);
   ImGui::EndDisabled();
   if (!loaded) colored_text(NO_SOURCE_FOR_PICK, col(palette::GREY), style.small);
   ImGui::PopID();
@@ -57,8 +58,13 @@ bool rgb_editor(const char* label, std::array<std::uint8_t, 3>& color) {
     ImGui::SameLine();
     ImGui::SetNextItemWidth(pts(62.0f));
     int v = color[static_cast<std::size_t>(i)];
-    if (ImGui::DragInt("##channel", &v, 1.0f, 0, 255, FORMATS[static_cast<std::size_t>(i)],
-                       ImGuiSliderFlags_AlwaysClamp)) {
+    bool dragged = false;
+    {
+      const FieldColors field;
+      dragged = outlined(ImGui::DragInt("##channel", &v, 1.0f, 0, 255, FORMATS[static_cast<std::size_t>(i)],
+                                        ImGuiSliderFlags_AlwaysClamp));
+    }
+    if (dragged) {
       const auto byte = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       changed |= byte != color[static_cast<std::size_t>(i)];
       color[static_cast<std::size_t>(i)] = byte;
@@ -76,11 +82,11 @@ bool channel_section(PreRenderColorSettings& c) {
   changed |= enum_combo("Output R", c.out_r_source, CHANNEL_SOURCE_COUNT, channel_source_label);
   changed |= enum_combo("Output G", c.out_g_source, CHANNEL_SOURCE_COUNT, channel_source_label);
   changed |= enum_combo("Output B", c.out_b_source, CHANNEL_SOURCE_COUNT, channel_source_label);
-  changed |= ImGui::Checkbox("Zero R", &c.zero_red);
+  changed |= outlined_checkbox("Zero R", &c.zero_red);
   ImGui::SameLine();
-  changed |= ImGui::Checkbox("Zero G", &c.zero_green);
+  changed |= outlined_checkbox("Zero G", &c.zero_green);
   ImGui::SameLine();
-  changed |= ImGui::Checkbox("Zero B", &c.zero_blue);
+  changed |= outlined_checkbox("Zero B", &c.zero_blue);
   changed |= slider("Red Gain", c.red_gain, 0.0f, 3.0f);
   changed |= slider("Green Gain", c.green_gain, 0.0f, 3.0f);
   changed |= slider("Blue Gain", c.blue_gain, 0.0f, 3.0f);
@@ -94,7 +100,7 @@ bool levels_section(PreRenderColorSettings& c, const TextStyle& style) {
   changed |= slider("Brightness", c.brightness, -1.0f, 1.0f);
   changed |= slider("Contrast", c.contrast, 0.0f, 3.0f);
   changed |= slider("Gamma", c.gamma, 0.2f, 3.0f);
-  changed |= ImGui::Checkbox("Histogram Equalization", &c.histogram_equalization);
+  changed |= outlined_checkbox("Histogram Equalization", &c.histogram_equalization);
   changed |= slider("CLAHE", c.clahe_strength, 0.0f, 1.0f);
   if (white_level_clamp_note_shown(c))
     colored_text("White level is clamped above black level.", col(palette::GREY), style.monospace);
@@ -103,7 +109,7 @@ bool levels_section(PreRenderColorSettings& c, const TextStyle& style) {
 
 bool effects_section(PreRenderColorSettings& c) {
   bool changed = false;
-  changed |= ImGui::Checkbox("Invert", &c.invert);
+  changed |= outlined_checkbox("Invert", &c.invert);
   changed |= slider("Sepia", c.sepia, 0.0f, 1.0f);
   changed |= slider("Grayscale Tint", c.grayscale_tint_strength, 0.0f, 1.0f);
   if (c.grayscale_tint_strength > 0.0f) changed |= slider("Tint Hue", c.grayscale_tint_hue_deg, 0.0f, 360.0f);
@@ -121,13 +127,13 @@ bool effects_section(PreRenderColorSettings& c) {
 bool selective_section(QuibApp& app, const TextStyle& style) {
   PreRenderColorSettings& c = app.settings.pre_render_colors;
   bool changed = false;
-  changed |= ImGui::Checkbox("Color Mask", &c.color_mask_enabled);
+  changed |= outlined_checkbox("Color Mask", &c.color_mask_enabled);
   if (c.color_mask_enabled) {
     wrapped_line("Pick the hue to keep. Everything else is pushed toward gray.");
     changed |= hue_picker_row(app, style, "Mask Color", c.color_mask_hue_deg, PickTarget::MaskColor);
     changed |= slider("Tolerance", c.color_mask_width_deg, 1.0f, 180.0f);
   }
-  changed |= ImGui::Checkbox("Color Replace", &c.color_replace_enabled);
+  changed |= outlined_checkbox("Color Replace", &c.color_replace_enabled);
   if (c.color_replace_enabled) {
     wrapped_line("Choose the source hue and the replacement hue visually.");
     changed |= hue_picker_row(app, style, "From Color", c.color_replace_from_hue_deg, PickTarget::ReplaceSourceColor);
@@ -160,20 +166,20 @@ bool pre_render_colors_window(QuibApp& app, const TextStyle& style) {
   changed |= enum_combo("Working space", c.color_space, PRE_RENDER_COLOR_SPACE_COUNT, pre_render_color_space_label);
   if (c.color_space == PreRenderColorSpace::BlackWhite) changed |= slider("Threshold", c.bw_threshold, 0.0f, 1.0f);
 
-  if (ImGui::CollapsingHeader("Per-Channel Manipulations")) changed |= channel_section(c);
-  if (ImGui::CollapsingHeader("Brightness & Contrast")) changed |= levels_section(c, style);
-  if (ImGui::CollapsingHeader("Hue / Saturation / Value")) {
+  if (outlined(ImGui::CollapsingHeader("Per-Channel Manipulations"))) changed |= channel_section(c);
+  if (outlined(ImGui::CollapsingHeader("Brightness & Contrast"))) changed |= levels_section(c, style);
+  if (outlined(ImGui::CollapsingHeader("Hue / Saturation / Value"))) {
     changed |= slider("Hue Rotate", c.hue_rotate_deg, -180.0f, 180.0f);
     changed |= slider("Saturation", c.saturation, 0.0f, 3.0f);
     changed |= slider("Value", c.value, 0.0f, 3.0f);
   }
-  if (ImGui::CollapsingHeader("Color Effects")) changed |= effects_section(c);
-  if (ImGui::CollapsingHeader("Selective Color Operations")) changed |= selective_section(app, style);
-  if (ImGui::CollapsingHeader("White Balance")) {
+  if (outlined(ImGui::CollapsingHeader("Color Effects"))) changed |= effects_section(c);
+  if (outlined(ImGui::CollapsingHeader("Selective Color Operations"))) changed |= selective_section(app, style);
+  if (outlined(ImGui::CollapsingHeader("White Balance"))) {
     changed |= slider("Temperature", c.white_balance_temperature, -1.0f, 1.0f);
     changed |= slider("Tint", c.white_balance_tint, -1.0f, 1.0f);
   }
-  if (ImGui::CollapsingHeader("Color Grading")) changed |= grading_section(c);
+  if (outlined(ImGui::CollapsingHeader("Color Grading"))) changed |= grading_section(c);
 
   ImGui::Separator();
   monospace_line(fmt::format("Current space: {}", pre_render_color_space_label(c.color_space)), style);

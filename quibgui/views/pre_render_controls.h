@@ -24,12 +24,12 @@ template <class E, class LabelFn>
 bool enum_combo(const char* label, E& value, int count, LabelFn label_of) {
   bool changed = false;
   const std::string preview(label_of(value));
-  if (ImGui::BeginCombo(label, preview.c_str())) {
+  if (outlined_combo(label, preview.c_str())) {
     for (int i = 0; i < count; ++i) {
       ImGui::PushID(i);
       const E item = static_cast<E>(i);
       const std::string text(label_of(item));
-      if (ImGui::Selectable(text.c_str(), item == value) && item != value) {
+      if (choice_selectable(text.c_str(), item == value) && item != value) {
         value = item;
         changed = true;
       }

@@ -11,6 +11,7 @@
 #include "quibgui/app/windows/effects_window_rules.h"
 #include "quibgui/views/pre_render_controls.h"
 #include "quibgui/views/theme.h"
+#include "quibgui/views/widgets.h"
 
 namespace quib {
 
@@ -26,7 +27,7 @@ bool look_list(QuibApp& app) {
     ImGui::PushID(i++);
     const std::string label(preset.label);
     const bool current = pre_render_effects_settings_from_preset(preset.key) == app.settings.pre_render_effects;
-    if (ImGui::Selectable(label.c_str(), current)) {
+    if (choice_selectable(label.c_str(), current)) {
       choose_builtin_effect_preset(app, preset.key);
       changed = true;
     }
@@ -39,7 +40,7 @@ bool look_list(QuibApp& app) {
     ImGui::PushID(static_cast<int>(j));
     const SavedEffectsPreset& preset = app.saved_presets[j];
     const float x = ImGui::GetCursorPosX();
-    const bool chosen = ImGui::Selectable("##entry", preset.settings == app.settings.pre_render_effects);
+    const bool chosen = choice_selectable("##entry", preset.settings == app.settings.pre_render_effects);
     ImGui::SameLine(x);
     ImGui::TextUnformatted(("Saved: " + preset.name).c_str());
     if (chosen) {
@@ -57,7 +58,7 @@ bool look_list(QuibApp& app) {
 bool look_combo(QuibApp& app) {
   bool changed = false;
   const std::string current = current_effect_preset_name(app.settings.pre_render_effects, app.saved_presets);
-  if (ImGui::BeginCombo("Look", "", ImGuiComboFlags_CustomPreview)) {
+  if (outlined_combo("Look", "", ImGuiComboFlags_CustomPreview)) {
     changed = look_list(app);
     ImGui::EndCombo();
   }
@@ -78,8 +79,9 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 }
 
 bool text_field(const char* id, std::string& text) {
-  return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, grow_string,
-                          &text);
+  const FieldColors field;
+  return outlined(ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
+                                   grow_string, &text));
 }
 
 bool blur_section(PreRenderEffectsSettings& e) {
@@ -168,18 +170,18 @@ bool pre_render_effects_window(QuibApp& app, const TextStyle& style, const Saved
   ImGui::SetNextItemWidth(pts(160.0f));
   text_field("##preset_name", app.preset_name);
   ImGui::SameLine();
-  const bool save = ImGui::Button("Save");
+  const bool save = outlined(ImGui::Button("Save"));
   ImGui::SameLine();
   ImGui::BeginDisabled(!saved_preset_name_exists(app.saved_presets, app.preset_name));
-  const bool remove = ImGui::Button("Delete");
+  const bool remove = outlined(ImGui::Button("Delete"));
   ImGui::EndDisabled();
 
-  if (ImGui::CollapsingHeader("Blur & Smooth")) changed |= blur_section(e);
-  if (ImGui::CollapsingHeader("Sharpen & Edge")) changed |= sharpen_section(e);
-  if (ImGui::CollapsingHeader("Artistic")) changed |= artistic_section(e);
-  if (ImGui::CollapsingHeader("Light & Exposure")) changed |= light_section(e);
-  if (ImGui::CollapsingHeader("Texture & Overlay")) changed |= texture_section(e);
-  if (ImGui::CollapsingHeader("Morphological")) changed |= morphology_section(e);
+  if (outlined(ImGui::CollapsingHeader("Blur & Smooth"))) changed |= blur_section(e);
+  if (outlined(ImGui::CollapsingHeader("Sharpen & Edge"))) changed |= sharpen_section(e);
+  if (outlined(ImGui::CollapsingHeader("Artistic"))) changed |= artistic_section(e);
+  if (outlined(ImGui::CollapsingHeader("Light & Exposure"))) changed |= light_section(e);
+  if (outlined(ImGui::CollapsingHeader("Texture & Overlay"))) changed |= texture_section(e);
+  if (outlined(ImGui::CollapsingHeader("Morphological"))) changed |= morphology_section(e);
 
   ImGui::Separator();
   heading("Status", style);

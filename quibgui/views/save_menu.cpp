@@ -2,6 +2,7 @@
 
 #include "quibgui/app/shell/save_actions.h"
 #include "quibgui/views/app_frame.h"
+#include "quibgui/views/widgets.h"
 
 namespace quib {
 
@@ -10,7 +11,7 @@ bool save_menu_contents(QuibApp& app, ViewContext& view) {
   for (const SaveButton& button : save_buttons(app)) {
     ImGui::PushID(static_cast<int>(button.kind));
     ImGui::BeginDisabled(!button.enabled);
-    if (ImGui::Button(button.label.c_str())) {
+    if (outlined(ImGui::Button(button.label.c_str()))) {
       used = true;
       if (view.dialogs != nullptr) run_export(app, button.kind, *view.dialogs);
     }

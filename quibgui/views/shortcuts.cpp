@@ -6,32 +6,33 @@ namespace quib {
 
 namespace {
 
-// GLFW key codes of letters are their upper-case ASCII codes; the views index io.KeysDown with them.
-constexpr int KEY_M = 'M';
-constexpr int KEY_R = 'R';
-constexpr int KEY_S = 'S';
-
-// True once per press; the key is then hidden from every widget for the rest of the press.
-bool take_key(int key) {
-  if (key < 0 || !ImGui::IsKeyPressed(key, false)) return false;
+// A used shortcut's key is hidden from every widget for the rest of its press, in case it is still
+// down when this frame started.
+void hide_from_widgets(int key) {
   ImGuiIO& io = ImGui::GetIO();
+  if (key < 0 || key >= static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) return;
   io.KeysDown[key] = false;
   io.KeysDownDuration[key] = -1.0f;
-  return true;
 }
 
 }  // namespace
 
-void handle_shortcuts(QuibApp& app) {
-  const ImGuiIO& io = ImGui::GetIO();
-  const bool no_modifier = !io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper;
-  const bool alt_only = io.KeyAlt && !io.KeyCtrl && !io.KeyShift && !io.KeySuper;
-  // Escape belongs to the widgets (closing popups) unless a colour pick is armed.
-  if (app.pick_target != PickTarget::None && no_modifier && take_key(ImGui::GetKeyIndex(ImGuiKey_Escape)))
-    app.cancel_source_color_pick();
-  if (alt_only && take_key(KEY_R)) app.reset_to_defaults();
-  if (alt_only && take_key(KEY_S)) app.open_save_popup();
-  if (alt_only && take_key(KEY_M)) app.open_window_picker();
+void handle_shortcuts(QuibApp& app, ViewContext& view) {
+  for (const ShortcutPress& press : view.shortcut_keys.take()) {
+    bool used = true;
+    // Escape belongs to the widgets (closing popups) unless a colour pick is armed.
+    if (press.escape && press.no_modifier() && app.pick_target != PickTarget::None)
+      app.cancel_source_color_pick();
+    else if (press.alt_only() && press.letter == 'r')
+      app.reset_to_defaults();
+    else if (press.alt_only() && press.letter == 's')
+      app.open_save_popup();
+    else if (press.alt_only() && press.letter == 'm')
+      app.open_window_picker();
+    else
+      used = false;
+    if (used) hide_from_widgets(press.key);
+  }
 }
 
 }  // namespace quib

@@ -11,13 +11,24 @@ namespace quib {
 
 namespace {
 
-void draw_selection_overlay(const RectF& selection, ImVec2 origin, float pixel_size, ImVec2 clip_max) {
+// (122, 162, 247) at alpha 20, in premultiplied form.
+constexpr ImU32 SELECTION_TINT_PREMULTIPLIED = IM_COL32(122, 162, 247, 20);
+
+void draw_selection_overlay(const RectF& selection, ImVec2 origin, float pixel_size, ImVec2 clip_max,
+                            ImDrawCallback premultiplied_blend) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->PushClipRect(origin, clip_max, true);
   const ImVec2 a(origin.x + selection.min.x * pixel_size, origin.y + selection.min.y * pixel_size);
   const ImVec2 b(origin.x + selection.max.x * pixel_size, origin.y + selection.max.y * pixel_size);
-  // The toolkit blends straight alpha: a light blue veil stands in for the additive tint.
-  draw->AddRectFilled(a, b, IM_COL32(122, 162, 247, 48));
+  if (premultiplied_blend != nullptr) {
+    // A premultiplied tint adds its colour to the image under it: the region lightens towards blue.
+    draw->AddCallback(premultiplied_blend, nullptr);
+    draw->AddRectFilled(a, b, SELECTION_TINT_PREMULTIPLIED);
+    draw->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  } else {
+    // Straight alpha only: a light blue veil stands in for the tint.
+    draw->AddRectFilled(a, b, IM_COL32(122, 162, 247, 48));
+  }
   draw->AddRect(ImVec2(a.x - 1.0f, a.y - 1.0f), ImVec2(b.x + 1.0f, b.y + 1.0f), col(palette::CYAN), 0.0f, 0,
                 pts(2.0f));
   const float mid_x = (a.x + b.x) * 0.5f;
@@ -61,8 +72,8 @@ void show_source_image(QuibApp& app, ViewContext& view, ImVec2 area) {
     const Vec2f p = source_pos_to_image_pos(width, height, {mouse.x, mouse.y}, {origin.x, origin.y}, pixel_size);
     bool handled = false;
     if (app.pick_target != PickTarget::None && hovered) {
-      // The toolkit has no crosshair; the hand marks the eyedropper.
-      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+      // The toolkit has no crosshair cursor; the platform shows it.
+      view.crosshair_cursor = true;
       if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         app.sample_source_color(p);
         handled = true;
@@ -81,7 +92,7 @@ void show_source_image(QuibApp& app, ViewContext& view, ImVec2 area) {
       if (app.drag.kind != DragKind::None && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) app.finish_selection_drag();
     }
   }
-  if (app.selection) draw_selection_overlay(*app.selection, origin, pixel_size, image_max);
+  if (app.selection) draw_selection_overlay(*app.selection, origin, pixel_size, image_max, view.premultiplied_blend);
 }
 
 }  // namespace quib

@@ -35,13 +35,13 @@ void apply_theme(float zoom) {
   c[ImGuiCol_Button] = inactive;
   c[ImGuiCol_ButtonHovered] = hovered;
   c[ImGuiCol_ButtonActive] = active;
-  c[ImGuiCol_Header] = inactive;  // open menus and combo boxes
+  c[ImGuiCol_Header] = inactive;  // collapsing headers; chosen entries carry the selection fill instead
   c[ImGuiCol_HeaderHovered] = hovered;
   c[ImGuiCol_HeaderActive] = active;
   c[ImGuiCol_CheckMark] = text;
   c[ImGuiCol_SliderGrab] = text;
-  c[ImGuiCol_SliderGrabActive] = col4(palette::PINK);
-  c[ImGuiCol_TextSelectedBg] = rgb4(102, 58, 132);
+  c[ImGuiCol_SliderGrabActive] = text;  // the foreground stroke holds in every state
+  c[ImGuiCol_TextSelectedBg] = col4(palette::SELECTION);
   c[ImGuiCol_NavHighlight] = col4(palette::CYAN);
   c[ImGuiCol_ScrollbarBg] = col4(palette::PANEL);
   c[ImGuiCol_MenuBarBg] = col4(palette::PANEL);

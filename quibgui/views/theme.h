@@ -23,6 +23,7 @@ inline constexpr std::uint8_t PINK[3] = {255, 108, 177};
 inline constexpr std::uint8_t AMBER[3] = {255, 203, 76};
 inline constexpr std::uint8_t GREEN[3] = {132, 255, 146};
 inline constexpr std::uint8_t GREY[3] = {180, 180, 180};
+inline constexpr std::uint8_t SELECTION[3] = {102, 58, 132};
 }  // namespace palette
 
 inline ImU32 col(const std::uint8_t (&c)[3], std::uint8_t a = 255) { return IM_COL32(c[0], c[1], c[2], a); }

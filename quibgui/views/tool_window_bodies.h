@@ -13,6 +13,7 @@
 #include "quibgui/app/shell/quib_app.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/text_style.h"
+#include "quibgui/views/widgets.h"
 
 namespace quib {
 
@@ -32,10 +33,10 @@ template <class Preset, std::size_t N>
 const Preset* preset_combo(const std::array<Preset, N>& presets, const Preset* matching,
                            std::string_view current) {
   const Preset* chosen = nullptr;
-  if (ImGui::BeginCombo("Preset", std::string(current).c_str())) {
+  if (outlined_combo("Preset", std::string(current).c_str())) {
     for (const Preset& preset : presets) {
       ImGui::PushID(preset.key.data(), preset.key.data() + preset.key.size());
-      if (ImGui::Selectable(std::string(preset.label).c_str(), matching == &preset)) chosen = &preset;
+      if (choice_selectable(std::string(preset.label).c_str(), matching == &preset)) chosen = &preset;
       ImGui::PopID();
     }
     ImGui::EndCombo();

@@ -15,6 +15,7 @@
 #include "quibgui/views/text_style.h"
 #include "quibgui/views/theme.h"
 #include "quibgui/views/tool_window_bodies.h"
+#include "quibgui/views/widgets.h"
 
 namespace quib {
 
@@ -108,7 +109,7 @@ void show_tool_windows(QuibApp& app, ViewContext& view) {
 void show_window_buttons(QuibApp& app, ViewContext& view, bool& chosen) {
   for (const ToolWindowSpec& window_info : TOOL_WINDOWS) {
     ImGui::PushID(static_cast<int>(window_info.window));
-    if (ImGui::Button(std::string(window_info.title).c_str())) {
+    if (outlined(ImGui::Button(std::string(window_info.title).c_str()))) {
       app.open_or_focus(window_info.window, view.main_geometry);
       chosen = true;
     }

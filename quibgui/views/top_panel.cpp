@@ -18,7 +18,9 @@ namespace {
 template <class Contents>
 void menu_button(const char* label, ViewContext& view, float font_size, Contents contents) {
   ImGui::PushID(label);
+  const bool open = ImGui::IsPopupOpen("menu");
   if (ImGui::Button(label)) ImGui::OpenPopup("menu");
+  state_outline(open);
   const ImVec2 below(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y);
   ImGui::SetNextWindowPos(below);
   if (ImGui::BeginPopup("menu")) {
@@ -45,9 +47,9 @@ bool view_menu(QuibApp& app, const TextStyle& text) {
   colored_text(std::to_string(static_cast<int>(app.floating_panel_font_size + 0.5f)) + " pt", col(palette::PINK),
                text.monospace);
   ImGui::Separator();
-  if (ImGui::Button("Reset Interface Size")) app.set_interface_zoom_factor(1.0f);
-  if (ImGui::Button("Reset Floating Window Font")) app.set_floating_panel_font_size(14.0f);
-  if (ImGui::Button("Reset All UI Sizing")) {
+  if (outlined(ImGui::Button("Reset Interface Size"))) app.set_interface_zoom_factor(1.0f);
+  if (outlined(ImGui::Button("Reset Floating Window Font"))) app.set_floating_panel_font_size(14.0f);
+  if (outlined(ImGui::Button("Reset All UI Sizing"))) {
     app.set_interface_zoom_factor(1.0f);
     app.set_floating_panel_font_size(14.0f);
     return true;
@@ -56,7 +58,7 @@ bool view_menu(QuibApp& app, const TextStyle& text) {
 }
 
 bool windows_menu(QuibApp& app, ViewContext& view) {
-  if (ImGui::Button("Window Picker  Alt+M")) {
+  if (outlined(ImGui::Button("Window Picker  Alt+M"))) {
     app.open_window_picker();
     return true;
   }
@@ -67,8 +69,8 @@ bool windows_menu(QuibApp& app, ViewContext& view) {
 }
 
 bool image_menu(QuibApp& app, ViewContext& view) {
-  if (!ImGui::Button("Load Image")) return false;
-  if (view.dialogs != nullptr) {
+  if (!outlined(ImGui::Button("Load Image"))) return false;
+  if (view.dialogs != nullptr && dialogs_available(*view.dialogs, app.status)) {
     const FileFilter filters[] = {image_file_filter()};
     if (std::optional<std::filesystem::path> path = view.dialogs->pick_file("Load Image", filters, app.open_dialog_dir()))
       app.load_source_path(*path, "Loaded");
@@ -77,15 +79,15 @@ bool image_menu(QuibApp& app, ViewContext& view) {
 }
 
 bool profile_menu(QuibApp& app, ViewContext& view) {
-  if (ImGui::Button("Load Profile")) {
+  if (outlined(ImGui::Button("Load Profile"))) {
     if (view.dialogs != nullptr) load_profile_command(app, *view.dialogs);
     return true;
   }
-  if (ImGui::Button("Save Profile")) {
+  if (outlined(ImGui::Button("Save Profile"))) {
     if (view.dialogs != nullptr) save_profile_command(app, *view.dialogs);
     return true;
   }
-  if (ImGui::Button("Reset To Defaults  Alt+R")) {
+  if (outlined(ImGui::Button("Reset To Defaults  Alt+R"))) {
     app.reset_to_defaults();
     return true;
   }

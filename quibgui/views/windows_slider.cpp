@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "quibgui/views/theme.h"
+#include "quibgui/views/widgets.h"
 
 namespace quib {
 
@@ -29,6 +30,23 @@ std::uint64_t windows_slider_step_integer(std::uint64_t value, std::uint64_t min
   if (steps > 0) moved = value > std::numeric_limits<std::uint64_t>::max() - magnitude ? std::numeric_limits<std::uint64_t>::max() : value + magnitude;
   if (steps < 0) moved = value < magnitude ? 0 : value - magnitude;
   return std::clamp(moved, lo, std::max(lo, hi));
+}
+
+float windows_slider_nudge_float(float value, float minimum, float maximum, int presses) {
+  // A hundredth of the range per press, as the toolkit's sliders move under the keyboard.
+  const float lo = std::min(minimum, maximum);
+  const float hi = std::max(minimum, maximum);
+  return std::clamp(value + static_cast<float>(presses) * ((hi - lo) / 100.0f), lo, hi);
+}
+
+std::uint64_t windows_slider_nudge_integer(std::uint64_t value, std::uint64_t minimum, std::uint64_t maximum,
+                                           int presses, std::uint64_t type_max) {
+  // One unit per press over ranges up to 100, a hundredth of the range (rounded) over longer ones.
+  const std::uint64_t range = std::max(minimum, maximum) - std::min(minimum, maximum);
+  const std::uint64_t unit = range <= 100 ? 1 : (range + 50) / 100;
+  const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+  const int steps = static_cast<int>(std::min<std::uint64_t>(unit, limit / 64)) * std::clamp(presses, -64, 64);
+  return windows_slider_step_integer(value, minimum, maximum, steps, type_max);
 }
 
 namespace {
@@ -55,12 +73,51 @@ ImGuiID& focused_slider() {
   return *reinterpret_cast<ImGuiID*>(g.Windows[0]->StateStorage.GetIntRef(key, 0));
 }
 
-// Up presses minus Down presses this frame.
-int vertical_steps() {
-  int steps = 0;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow), true)) ++steps;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow), true)) --steps;
-  return steps;
+// A key a focused slider used is hidden from every widget after it in the frame, and given back when the
+// frame ends, so a held key goes on repeating. The context keeps what to give back.
+constexpr ImGuiKey ARROWS[] = {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow};
+
+ImGuiStorage& slider_storage() { return ImGui::GetCurrentContext()->Windows[0]->StateStorage; }
+ImGuiID taken_key_slot(ImGuiKey key) { return ImHashData(&key, sizeof(key), ImHashStr("quib_windows_slider_taken")); }
+
+void give_back_taken_keys(ImGuiContext* context, ImGuiContextHook*) {
+  if (context->Windows.empty()) return;
+  ImGuiStorage& storage = context->Windows[0]->StateStorage;
+  for (const ImGuiKey key : ARROWS) {
+    float* duration = storage.GetFloatRef(taken_key_slot(key), -1.0f);
+    if (*duration < 0.0f) continue;
+    const int index = context->IO.KeyMap[key];
+    context->IO.KeysDown[index] = true;
+    context->IO.KeysDownDuration[index] = *duration;
+    *duration = -1.0f;
+  }
+}
+
+void take_key(ImGuiKey key) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  static const ImGuiID hooked_slot = ImHashStr("quib_windows_slider_hooked");
+  int* hooked = slider_storage().GetIntRef(hooked_slot, 0);
+  if (*hooked == 0) {
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_EndFramePost;
+    hook.Callback = give_back_taken_keys;
+    ImGui::AddContextHook(&g, &hook);
+    *hooked = 1;
+  }
+  const int index = ImGui::GetKeyIndex(key);
+  slider_storage().SetFloat(taken_key_slot(key), g.IO.KeysDownDuration[index]);
+  g.IO.KeysDown[index] = false;
+  g.IO.KeysDownDuration[index] = -1.0f;
+}
+
+// Presses of `key` this frame (the first and the toolkit's repeats); taken from the widgets when counted.
+int take_presses(ImGuiKey key) {
+  const int index = ImGui::GetKeyIndex(key);
+  if (index < 0) return 0;
+  const ImGuiIO& io = ImGui::GetIO();
+  const int presses = ImGui::GetKeyPressedAmount(index, io.KeyRepeatDelay, io.KeyRepeatRate);
+  if (presses > 0) take_key(key);
+  return presses;
 }
 
 }  // namespace
@@ -83,17 +140,32 @@ bool WindowsSlider<T>::show() {
   } else if (focused_slider() == id && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsItemHovered()) {
     focused_slider() = 0;  // a click elsewhere takes the focus away
   }
-  if (focused_slider() != id) return changed;
+  const bool focused = focused_slider() == id;
+  frame_state_outline(ImGui::GetCurrentContext()->LastItemData.NavRect, ImGui::IsItemHovered(),
+                      ImGui::IsItemActive() || focused, false, ImGui::GetStyle().FrameRounding);
+  if (!focused) return changed;
 
-  const int steps = vertical_steps();
-  if (steps == 0) return changed;
-  T stepped;
-  if constexpr (std::is_same_v<T, float>) {
-    const float width_points = ImGui::GetItemRectSize().x / interface_scale();
-    stepped = windows_slider_step_float(value_, minimum_, maximum_, steps, width_points);
-  } else {
-    stepped = static_cast<T>(windows_slider_step_integer(value_, minimum_, maximum_, steps,
-                                                         std::numeric_limits<T>::max()));
+  T stepped = value_;
+  // Left and Right: the toolkit's own keyboard stepping of a slider.
+  const int nudges = take_presses(ImGuiKey_RightArrow) - take_presses(ImGuiKey_LeftArrow);
+  if (nudges != 0) {
+    if constexpr (std::is_same_v<T, float>) {
+      stepped = windows_slider_nudge_float(stepped, minimum_, maximum_, nudges);
+    } else {
+      stepped = static_cast<T>(
+          windows_slider_nudge_integer(stepped, minimum_, maximum_, nudges, std::numeric_limits<T>::max()));
+    }
+  }
+  // Up and Down: one point of the widget's width, or one unit.
+  const int steps = take_presses(ImGuiKey_UpArrow) - take_presses(ImGuiKey_DownArrow);
+  if (steps != 0) {
+    if constexpr (std::is_same_v<T, float>) {
+      const float width_points = ImGui::GetItemRectSize().x / interface_scale();
+      stepped = windows_slider_step_float(stepped, minimum_, maximum_, steps, width_points);
+    } else {
+      stepped = static_cast<T>(windows_slider_step_integer(stepped, minimum_, maximum_, steps,
+                                                           std::numeric_limits<T>::max()));
+    }
   }
   if (stepped != value_) {
     value_ = stepped;

@@ -33,6 +33,18 @@ struct ProfileCommands : ::testing::Test {
   fs::path dir;
 };
 
+TEST_F(ProfileCommands, WithoutAnyDialogBothCommandsSayWhy) {
+  dialogs.unavailable = "no dialogs here";
+  dialogs.answer = dir / "p.json";
+  for (void (*command)(QuibApp&, FileDialogs&) : {&save_profile_command, &load_profile_command}) {
+    app.status.clear();
+    command(app, dialogs);
+    EXPECT_EQ(app.status, "no dialogs here");
+  }
+  EXPECT_TRUE(dialogs.titles.empty());
+  EXPECT_FALSE(fs::exists(dir / "p.json"));
+}
+
 TEST_F(ProfileCommands, ASavedProfileLoadsBackIntoAFreshState) {
   set_output_profile(app.settings, app.output_profile_index, PROFILE_ANSI_256);
   app.settings.columns = 123;

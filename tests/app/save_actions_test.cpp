@@ -42,6 +42,16 @@ TEST_F(SaveMenu, NothingIsEnabledWithoutASource) {
   EXPECT_TRUE(dialogs.proposed_names.empty());
 }
 
+TEST_F(SaveMenu, WithoutAnyDialogTheStatusLineSaysWhy) {
+  load();
+  dialogs.unavailable = "no dialogs here";
+  dialogs.answer = dir / "art.ans";
+  run_export(app, ExportKind::Ansi, dialogs);
+  EXPECT_EQ(app.status, "no dialogs here");
+  EXPECT_TRUE(dialogs.titles.empty());
+  EXPECT_FALSE(fs::exists(dir / "art.ans"));
+}
+
 TEST_F(SaveMenu, Mode4GridsSaveOnlyAsXbinOrPng) {
   load();
   app.preview_grid.mode4 = true;

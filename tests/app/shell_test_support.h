@@ -44,7 +44,9 @@ struct RecordingDialogs final : FileDialogs {
   std::vector<std::string> proposed_names;
   std::vector<std::optional<std::filesystem::path>> start_dirs;
   std::vector<std::vector<std::string>> extensions;
+  std::optional<std::string> unavailable;  // set: no dialog can be shown, for this reason
 
+  std::optional<std::string> unavailable_reason() override { return unavailable; }
   std::optional<std::filesystem::path> pick_file(std::string_view title, std::span<const FileFilter> filters,
                                                  const std::optional<std::filesystem::path>& start_dir) override {
     record(title, {}, filters, start_dir);

@@ -22,6 +22,22 @@ using testing::KEY_ESCAPE;
 struct AppFrames : ::testing::Test {
   AppFrames() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) { ui.app_frame(app); }
 
+  // Image > Load Image, as a user clicks it; false when either is not on screen.
+  bool click_load_image() {
+    ImGuiWindow* top = testing::find_window("top_bar");
+    if (top == nullptr) return false;
+    const std::optional<ImVec2> image = ui.find_item(app, ImGuiHarness::item_id(top, {"Image", "Image"}), top->Rect());
+    if (!image) return false;
+    ui.click(app, *image);
+    ui.app_frame(app);
+    ImGuiWindow* menu = testing::top_popup_window();
+    if (menu == nullptr) return false;
+    const std::optional<ImVec2> load = ui.find_item(app, ImGuiHarness::item_id(menu, {"Load Image"}), menu->Rect());
+    if (!load) return false;
+    ui.click(app, *load);
+    return true;
+  }
+
   ImGuiHarness ui;
   QuibApp app;
 };
@@ -101,6 +117,59 @@ TEST_F(AppFrames, AltSAndAltMSwapThePopups) {
   EXPECT_NE(testing::top_popup_window(), picker);
   // Anchored at (126, 42) of the main window.
   EXPECT_EQ(testing::top_popup_window()->Pos, ImVec2(126, 42));
+}
+
+// Shortcuts come from the key events: a press and release that both fall between two frames still
+// counts, once, and the letter is the one the user's layout gives the key.
+TEST_F(AppFrames, AQuickAltPressBetweenFramesIsNotLost) {
+  ui.quick_tap(app, 'M', key_event::MOD_ALT);
+  EXPECT_TRUE(app.window_picker_open);
+  ui.quick_tap(app, 'S', key_event::MOD_ALT);
+  EXPECT_TRUE(app.save_popup_open);
+  EXPECT_FALSE(app.window_picker_open);
+  app.settings.columns = 17;
+  ui.quick_tap(app, 'R', key_event::MOD_ALT);
+  EXPECT_EQ(app.settings.columns, settings_for_profile().columns);
+  app.pick_target = PickTarget::MaskColor;
+  ui.quick_tap(app, KEY_ESCAPE, 0);
+  EXPECT_EQ(app.pick_target, PickTarget::None);
+}
+
+TEST_F(AppFrames, ShortcutsFollowTheKeyboardLayout) {
+  // AZERTY: the key labelled M sits where US keyboards have the semicolon; the key at M's US place is ','.
+  constexpr int KEY_SEMICOLON = 59;
+  ui.quick_tap(app, 'M', key_event::MOD_ALT, ",");
+  EXPECT_FALSE(app.window_picker_open);
+  ui.quick_tap(app, KEY_SEMICOLON, key_event::MOD_ALT, "m");
+  EXPECT_TRUE(app.window_picker_open);
+}
+
+TEST_F(AppFrames, ShortcutsNeedAltAlone) {
+  app.settings.columns = 17;
+  for (const int mods : {0, key_event::MOD_ALT | key_event::MOD_CONTROL, key_event::MOD_ALT | key_event::MOD_SHIFT,
+                         key_event::MOD_ALT | key_event::MOD_SUPER}) {
+    ui.quick_tap(app, 'R', mods);
+    EXPECT_EQ(app.settings.columns, 17u) << mods;
+  }
+  // Caps Lock and Num Lock are not modifiers of a shortcut.
+  ui.quick_tap(app, 'R', key_event::MOD_ALT | 0x10 | 0x20);
+  EXPECT_EQ(app.settings.columns, settings_for_profile().columns);
+}
+
+TEST(ShortcutKeys, OnlyPressesOfEscapeAndLetterKeysAreRecorded) {
+  constexpr int RELEASE = 0, REPEAT = 2, KEY_F1 = 290, KEY_1 = '1';
+  ShortcutQueue queue;
+  queue.record('M', RELEASE, key_event::MOD_ALT, "m");
+  queue.record('M', REPEAT, key_event::MOD_ALT, "m");
+  queue.record(KEY_F1, key_event::PRESS, key_event::MOD_ALT, nullptr);
+  queue.record(KEY_1, key_event::PRESS, key_event::MOD_ALT, "1");
+  queue.record('Q', key_event::PRESS, 0, "\xc3\xa9");  // a key that types a non-ASCII letter
+  EXPECT_TRUE(queue.empty());
+  queue.record('R', key_event::PRESS, key_event::MOD_ALT, "R");
+  queue.record(KEY_ESCAPE, key_event::PRESS, 0, nullptr);
+  const std::vector<ShortcutPress> taken = queue.take();
+  EXPECT_EQ(taken, (std::vector<ShortcutPress>{{'R', 'r', false, key_event::MOD_ALT}, {KEY_ESCAPE, 0, true, 0}}));
+  EXPECT_TRUE(queue.empty()) << "a frame takes every press once";
 }
 
 TEST_F(AppFrames, EscapeCancelsAnArmedPickAndIsKeptFromThePopup) {
@@ -211,23 +280,22 @@ TEST_F(AppFrames, LoadImageAsksForAnImageFromTheLastFolderAndLoadsIt) {
   dialogs.answer = std::filesystem::path("/nonexistent/picture.png");
   ui.view.dialogs = &dialogs;
   app.last_save_dir = std::filesystem::path("/saved/here");
-  ImGuiWindow* top = testing::find_window("top_bar");
-  ASSERT_NE(top, nullptr);
-  const std::optional<ImVec2> image = ui.find_item(app, ImGuiHarness::item_id(top, {"Image", "Image"}), top->Rect());
-  ASSERT_TRUE(image);
-  ui.click(app, *image);
-  ui.app_frame(app);
-  ImGuiWindow* menu = testing::top_popup_window();
-  ASSERT_NE(menu, nullptr);
-  const std::optional<ImVec2> load = ui.find_item(app, ImGuiHarness::item_id(menu, {"Load Image"}), menu->Rect());
-  ASSERT_TRUE(load);
-  ui.click(app, *load);
+  ASSERT_TRUE(click_load_image());
   ASSERT_EQ(dialogs.titles.size(), 1u);
   EXPECT_EQ(dialogs.start_dirs[0], std::filesystem::path("/saved/here"));
   EXPECT_EQ(dialogs.extensions[0], (std::vector<std::string>{"png", "jpg", "jpeg", "bmp", "gif", "webp"}));
   EXPECT_EQ(app.status.rfind("Failed to open image: ", 0), 0u) << app.status;
   ui.app_frame(app);
   EXPECT_EQ(testing::top_popup_window(), nullptr) << "the menu closes whatever the outcome";
+}
+
+TEST_F(AppFrames, LoadImageWithoutAnyDialogSaysWhyOnTheStatusLine) {
+  test::RecordingDialogs dialogs;
+  dialogs.unavailable = "Cannot open a file dialog: GTK could not start on this display.";
+  ui.view.dialogs = &dialogs;
+  ASSERT_TRUE(click_load_image());
+  EXPECT_TRUE(dialogs.titles.empty());
+  EXPECT_EQ(app.status, "Cannot open a file dialog: GTK could not start on this display.");
 }
 
 // The worker runs a large job; the UI never waits for it. The job below reports its first progress

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include <algorithm>
 
 #include "imgui_harness.h"
@@ -46,6 +50,27 @@ TEST(FontLibrary, EveryFontDrawsTheBlockAndShadeGlyphs) {
   for (const FontSize& size : fonts_needed(14.0f)) {
     const ImFont* font = ui.fonts.get(size);
     for (ImWchar c : glyphs) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c << " at " << size.points;
+  }
+}
+
+TEST(FontLibrary, FontconfigFindsBothDejaVuFaces) {
+  const std::filesystem::path proportional = default_proportional_font_path();
+  const std::filesystem::path monospace = default_monospace_font_path();
+  EXPECT_EQ(proportional.filename(), "DejaVuSans.ttf");
+  EXPECT_EQ(monospace.filename(), "DejaVuSansMono.ttf");
+  EXPECT_TRUE(std::filesystem::exists(proportional));
+  EXPECT_EQ(missing_fonts_message(proportional, monospace), std::nullopt);
+}
+
+TEST(FontLibrary, AMissingFaceIsNamedOnTheStatusLine) {
+  const struct {
+    std::string proportional, monospace, names;
+  } cases[] = {{"", "", "DejaVu Sans and DejaVu Sans Mono"}, {"", "/m.ttf", "DejaVu Sans"}, {"/p.ttf", "", "DejaVu Sans Mono"}};
+  for (const auto& c : cases) {
+    const std::optional<std::string> message = missing_fonts_message(c.proportional, c.monospace);
+    ASSERT_TRUE(message) << c.names;
+    EXPECT_EQ(*message, "Interface font not found: " + c.names +
+                            " with block and shade glyphs (Debian: fonts-dejavu-core). Using the built-in font.");
   }
 }
 

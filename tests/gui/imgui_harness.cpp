@@ -66,9 +66,17 @@ void ImGuiHarness::mouse_button(bool down) { ImGui::GetIO().MouseDown[0] = down;
 void ImGuiHarness::tap_key(QuibApp& app, int k, bool alt) {
   modifiers(alt);
   key(k, true);
+  // The platform records the key event as well (US layout: letter keys name their own letter).
+  view.shortcut_keys.record(k, key_event::PRESS, alt ? key_event::MOD_ALT : 0, nullptr);
   app_frame(app);
   key(k, false);
   modifiers(false);
+  app_frame(app);
+}
+
+void ImGuiHarness::quick_tap(QuibApp& app, int k, int mods, const char* key_name) {
+  view.shortcut_keys.record(k, key_event::PRESS, mods, key_name);
+  view.shortcut_keys.record(k, 0, mods, key_name);
   app_frame(app);
 }
 

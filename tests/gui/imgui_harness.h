@@ -51,6 +51,9 @@ class ImGuiHarness {
 
   // Press and release over two application frames.
   void tap_key(QuibApp& app, int key, bool alt = false);
+  // A press and release both reported between two frames (the toolkit never sees the key down),
+  // then one frame. `key_name` is what the key produces in the layout (null: the key code's letter).
+  void quick_tap(QuibApp& app, int key, int mods, const char* key_name = nullptr);
   void click(QuibApp& app, ImVec2 pos);
 
   // The id an item gets inside `window` under the given id path (strings and PushID integers).

@@ -22,11 +22,16 @@ struct SourcePane : ::testing::Test {
     ui.app_frame(app);
   }
 
-  // Screen position of an image pixel coordinate.
-  ImVec2 at(float x, float y) const {
-    const ImGuiWindow* scroll = nullptr;
+  static ImGuiWindow* scroll_area() {
+    ImGuiWindow* scroll = nullptr;
     for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
       if (std::string(w->Name).find("/source_scroll_") != std::string::npos) scroll = w;
+    return scroll;
+  }
+
+  // Screen position of an image pixel coordinate.
+  ImVec2 at(float x, float y) const {
+    const ImGuiWindow* scroll = scroll_area();
     EXPECT_NE(scroll, nullptr);
     return ImVec2(scroll->Pos.x + x * app.source_zoom, scroll->Pos.y + y * app.source_zoom);
   }
@@ -72,6 +77,46 @@ TEST_F(SourcePane, AnArmedEyedropperSamplesInsteadOfSelecting) {
   EXPECT_TRUE(app.settings.pre_render_colors.color_mask_enabled);
   EXPECT_EQ(app.next_job_id, 1u);
   EXPECT_EQ(app.status.rfind("Sampling source color", 0), 0u) << app.status;
+}
+
+void premultiplied_stand_in(const ImDrawList*, const ImDrawCmd*) {}
+
+TEST_F(SourcePane, TheSelectionTintIsDrawnPremultipliedBetweenBlendSwitches) {
+  ui.view.premultiplied_blend = premultiplied_stand_in;
+  app.selection = RectF{{10.0f, 10.0f}, {60.0f, 40.0f}};
+  ui.app_frame(app);
+  ImGuiWindow* window = scroll_area();
+  ASSERT_NE(window, nullptr);
+  const ImDrawList* list = window->DrawList;
+  // The commands: ..., the switch, the tint, the reset, ...
+  int on = -1, reset = -1;
+  for (int i = 0; i < list->CmdBuffer.Size; ++i) {
+    if (list->CmdBuffer[i].UserCallback == premultiplied_stand_in) on = i;
+    if (list->CmdBuffer[i].UserCallback == ImDrawCallback_ResetRenderState && on >= 0 && reset < 0) reset = i;
+  }
+  ASSERT_GE(on, 0) << "no switch to premultiplied blending";
+  ASSERT_EQ(reset, on + 2) << "the tint alone between the switch and the reset";
+  const ImDrawCmd& tint = list->CmdBuffer[on + 1];
+  ASSERT_EQ(tint.ElemCount, 6u);
+  for (unsigned i = 0; i < tint.ElemCount; ++i) {
+    const ImDrawVert& v = list->VtxBuffer[list->IdxBuffer[static_cast<int>(tint.IdxOffset + i)]];
+    EXPECT_EQ(v.col, IM_COL32(122, 162, 247, 20));
+  }
+}
+
+TEST_F(SourcePane, TheEyedropperAsksForACrosshairOverTheImageOnly) {
+  ImGuiWindow* window = scroll_area();
+  ASSERT_NE(window, nullptr);
+  const ImVec2 over(window->Pos.x + 20.0f, window->Pos.y + 20.0f);
+  ui.mouse_move(over);
+  ui.app_frame(app);
+  EXPECT_FALSE(ui.view.crosshair_cursor) << "no pick armed";
+  app.pick_target = PickTarget::MaskColor;
+  ui.app_frame(app);
+  EXPECT_TRUE(ui.view.crosshair_cursor);
+  ui.mouse_move(ImVec2(1500, 20));
+  ui.app_frame(app);
+  EXPECT_FALSE(ui.view.crosshair_cursor) << "off the image";
 }
 
 }  // namespace

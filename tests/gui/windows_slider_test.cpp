@@ -116,6 +116,62 @@ TEST(WindowsSlider, AValueOutsideTheRangeIsClampedAndReported) {
   EXPECT_FALSE(bench.changed);
 }
 
+TEST(WindowsSlider, LeftAndRightStepAsTheToolkitsSlidersDo) {
+  SliderBench<float> floats(1.0f, 0.85f, 1.75f);
+  floats.frame();
+  floats.click_track(0.5f);
+  const float before = floats.value;
+  EXPECT_TRUE(floats.press(testing::KEY_RIGHT));
+  EXPECT_NEAR(floats.value - before, 0.009f, 1e-6f) << "a hundredth of the range";
+  EXPECT_TRUE(floats.press(testing::KEY_LEFT));
+  EXPECT_NEAR(floats.value, before, 1e-6f);
+
+  SliderBench<std::uint8_t> percent(50, 0, 100);
+  percent.frame();
+  percent.click_track(0.5f);
+  const std::uint8_t at = percent.value;
+  EXPECT_TRUE(percent.press(testing::KEY_RIGHT));
+  EXPECT_EQ(percent.value, at + 1) << "one unit over a range of 100";
+
+  SliderBench<std::size_t> columns(80, 1, 500);
+  columns.frame();
+  columns.click_track(0.5f);
+  const std::size_t from = columns.value;
+  EXPECT_TRUE(columns.press(testing::KEY_LEFT));
+  EXPECT_EQ(columns.value, from - 5) << "a rounded hundredth of 1..500";
+}
+
+// A widget after the slider in the same frame, reading the arrow keys the way the toolkit's widgets do.
+TEST(WindowsSlider, CountedArrowKeysAreHiddenFromLaterWidgetsButKeepRepeating) {
+  SliderBench<std::size_t> bench(40, 1, 500);
+  bench.frame();
+  bench.click_track(0.5f);
+  const std::size_t start = bench.value;
+  int seen_after = 0;
+  const auto frame_with_reader = [&] {
+    bench.ui.frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(600, 200));
+      ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration);
+      ImGui::SetNextItemWidth(bench.track_width);
+      WindowsSlider<std::size_t>(bench.value, bench.minimum, bench.maximum).text("Scale").show();
+      ImGui::End();
+      for (int key : {testing::KEY_UP, testing::KEY_DOWN, testing::KEY_LEFT, testing::KEY_RIGHT})
+        seen_after += ImGui::IsKeyPressed(key, true) ? 1 : 0;
+    });
+  };
+  bench.ui.key(testing::KEY_UP, true);
+  // Held for two seconds of frames: the first press and the toolkit's repeats all step it.
+  for (int i = 0; i < 120; ++i) frame_with_reader();
+  bench.ui.key(testing::KEY_UP, false);
+  frame_with_reader();
+  EXPECT_EQ(seen_after, 0) << "no widget after the slider saw an arrow press";
+  const ImGuiIO& io = ImGui::GetIO();
+  const int expected = 1 + ImGui::CalcTypematicRepeatAmount(0.0f, 119.0f / 60.0f, io.KeyRepeatDelay, io.KeyRepeatRate);
+  EXPECT_GT(expected, 10);
+  EXPECT_NEAR(static_cast<double>(bench.value - start), static_cast<double>(expected), 1.0);
+}
+
 TEST(WindowsSliderStep, IntegerStepsSaturateInsteadOfWrapping) {
   constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(windows_slider_step_integer(top - 1, 0, top, 5, top), top);

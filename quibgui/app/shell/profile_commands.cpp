@@ -7,6 +7,7 @@
 namespace quib {
 
 void save_profile_command(QuibApp& app, FileDialogs& dialogs) {
+  if (!dialogs_available(dialogs, app.status)) return;
   const std::optional<std::filesystem::path> path =
       dialogs.save_file("Save Profile", PROFILE_FILE_NAME, {}, app.save_dialog_dir());
   if (!path) return;
@@ -20,6 +21,7 @@ void save_profile_command(QuibApp& app, FileDialogs& dialogs) {
 }
 
 void load_profile_command(QuibApp& app, FileDialogs& dialogs) {
+  if (!dialogs_available(dialogs, app.status)) return;
   const FileFilter filters[] = {{"quibSolvanta Profile", {"json", "profile"}}};
   const std::optional<std::filesystem::path> path = dialogs.pick_file("Load Profile", filters, app.open_dialog_dir());
   if (!path) return;

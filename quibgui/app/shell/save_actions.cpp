@@ -111,6 +111,7 @@ void run_export(QuibApp& app, ExportKind kind, FileDialogs& dialogs) {
     app.status = std::move(*refused);
     return;
   }
+  if (!dialogs_available(dialogs, app.status)) return;
   const std::string name = default_export_name(kind, default_export_stem(app.source_path));
   const std::optional<std::filesystem::path> path = dialogs.save_file("Save", name, {}, app.save_dialog_dir());
   if (!path) return;
