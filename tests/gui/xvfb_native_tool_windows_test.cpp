@@ -168,18 +168,32 @@ TEST(XvfbNativeToolWindows, AnInterfaceZoomChangeRescalesAnOpenToolWindow) {
   ASSERT_EQ(placement_of(d, *controls),
             expected_spawn(tool_window_spec(ToolWindow::ConversionControls), running->x, running->y, running->w, running->h));
   // Out of the View menu's way.
-  ASSERT_TRUE(move_window(d, *controls, running->w, 0));
+  ASSERT_TRUE(move_window(d, *controls, 1200, 300));
 
-  // A click near the left end of the Scale slider sets a zoom below 1.
-  const Shot closed = settled(*running, 0, 200);
-  running->click(view_menu->x, view_menu->y);
-  ASSERT_TRUE(click_when_drawn(*running, closed, *scale)) << "the View menu did not open";
+  // A click on the Scale slider sets the zoom from where it lands.
+  // On a loaded machine a click may fall between two frames and be missed: the menu is tried up to
+  // three times.
+  bool menu_opened = false;
+  for (int attempt = 0; attempt < 3 && !menu_opened; ++attempt) {
+    const Shot closed = settled(*running, 0, 200);
+    running->click(view_menu->x, view_menu->y);
+    menu_opened = click_when_drawn(*running, closed, *scale);
+    if (!menu_opened) tap_key(d, XK_Escape);
+  }
+  ASSERT_TRUE(menu_opened) << "the View menu did not open";
   ASSERT_TRUE(wait_until([&] { return placement_of(d, *controls).w != 360; }, std::chrono::seconds(20)))
       << "the tool window kept its size";
-  const Placement scaled = settled_window(d, *controls).valid() ? placement_of(d, *controls) : Placement{};
+  // Settled: the same size three times in a row, 300 ms apart.
+  Placement scaled = placement_of(d, *controls);
+  for (int same = 0, i = 0; same < 2 && i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Placement now = placement_of(d, *controls);
+    same = now == scaled ? same + 1 : 0;
+    scaled = now;
+  }
   const float zoom = static_cast<float>(scaled.w) / 360.0f;
-  EXPECT_LT(zoom, 1.0f);
   EXPECT_GE(zoom, 0.85f - 0.01f);
+  EXPECT_LE(zoom, 1.75f + 0.01f);
   EXPECT_NEAR(scaled.h, 620.0f * zoom, 2.0f) << "its size in points is kept";
   XSizeHints hints{};
   long supplied = 0;

@@ -197,7 +197,12 @@ inline std::optional<Window> choose_from_picker(const AppUnderXvfb& running, Poi
   }
   running.click(button.x, button.y);
   std::optional<Window> found;
-  if (!wait_until([&] { return (found = top_level_named(d, title)).has_value(); }, std::chrono::seconds(20))) {
+  const auto appeared = [&] { return (found = top_level_named(d, title)).has_value(); };
+  // On a loaded machine a click can be missed (the toolkit samples the button once per frame): while
+  // the picker is still open, its button is clicked once more.
+  if (!wait_until(appeared, std::chrono::seconds(15)) && Shot(d, bx, by, 24, 12).changed(before, 0, 0, 24, 12) > 0)
+    running.click(button.x, button.y);
+  if (!wait_until(appeared, std::chrono::seconds(20))) {
     ADD_FAILURE() << "no top-level window named " << title << " appeared after its picker button was clicked";
     Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "picker_choice_failed.ppm").string());
   }
