@@ -71,8 +71,27 @@ struct NativeLayout : HeadlessLayout {
   testing::HeadlessToolWindows host;
 };
 
+// While it lives, X errors are ignored instead of ending the test: a tool window can be destroyed
+// between listing the windows and asking one of them for its name or place.
+class IgnoreXErrors {
+ public:
+  explicit IgnoreXErrors(Display* d) : display_(d), previous_(XSetErrorHandler(ignore)) {}
+  ~IgnoreXErrors() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  IgnoreXErrors(const IgnoreXErrors&) = delete;
+  IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+ private:
+  static int ignore(Display*, XErrorEvent*) { return 0; }
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*);
+};
+
 // A mapped top-level window (a child of the root) with this title.
 inline std::optional<Window> top_level_named(Display* d, const std::string& title) {
+  const IgnoreXErrors gone_windows(d);
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -102,6 +121,7 @@ inline std::ostream& operator<<(std::ostream& os, const Placement& p) {
 }
 
 inline Placement placement_of(Display* d, Window w) {
+  const IgnoreXErrors gone_window(d);
   Placement p;
   XWindowAttributes attributes{};
   XGetWindowAttributes(d, w, &attributes);
