@@ -1,6 +1,9 @@
 #pragma once
 // One frame of the application, drawn with Dear ImGui between NewFrame and Render.
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <imgui.h>
@@ -17,6 +20,25 @@ class TextureSource {
  public:
   virtual ~TextureSource() = default;
   virtual ImTextureID texture_for(const DisplayImage& image) = 0;
+};
+
+// The tool windows' own native windows, when the platform can open them.
+class NativeToolWindows {
+ public:
+  struct Request {
+    const ToolWindowSpec& window;
+    std::optional<Vec2f> spawn;  // where it opens, in points on the screen; absent: the platform decides
+    bool focus = false;          // raise it and give it the keyboard
+    float zoom = 1.0f;           // points to pixels
+  };
+  // Draws the window's body in its own native window for this frame, opening that window first if
+  // needed. The body runs with the window's own ImGui context current, learns whether the user asked
+  // to close the window, and returns whether it stays open. An error text when no native window
+  // could be made: nothing was drawn, and the tool windows then belong inside the main window.
+  virtual std::optional<std::string> show(const Request& request,
+                                          const std::function<bool(bool close_requested)>& body) = 0;
+  virtual bool available() const = 0;
+  virtual ~NativeToolWindows() = default;
 };
 
 // The steps of a frame, in the order they run; recorded when the view context asks for a trace.
@@ -41,6 +63,7 @@ struct ViewContext {
   const FontLibrary& fonts;
   TextureSource* textures = nullptr;  // null: images are not drawn
   FileDialogs* dialogs = nullptr;     // null: commands that need a dialog do nothing
+  NativeToolWindows* native_windows = nullptr;  // null: tool windows are drawn inside the main window
   MainWindowGeometry main_geometry;
   std::vector<FrameStep>* trace = nullptr;
   // Files the platform reported dropped since the last frame (taken by the frame), and files being

@@ -1,6 +1,6 @@
 // Opens the Conversion Controls, Render Styles and Postrender windows of the real program from the
 // window picker, keeps a screenshot of each in the build folder, and steps a slider with Up.
-// Where to click is found by drawing the same frames headless: same fonts, window size and layout.
+// Where to click is found by drawing the same frames headless: same fonts, window sizes and layout.
 
 #include <gtest/gtest.h>
 
@@ -8,56 +8,29 @@
 #include <optional>
 #include <string>
 
-#include "xvfb_layout.h"
+#include "xvfb_native_windows.h"
 
 namespace quib {
 namespace {
 
 using namespace xvfb;
 
-struct ToolWindowLayout {
-  Point picker_button;
-  ImRect window;
-  std::optional<Point> slider;
-};
-
-std::optional<ToolWindowLayout> tool_window(HeadlessLayout& headless, ToolWindow window, IdPath slider) {
-  const ToolWindowSpec& window_info = tool_window_spec(window);
-  headless.ui.tap_key(headless.app, 'M', true);
-  const std::optional<Point> button = headless.item(
-      testing::top_popup_window(), {static_cast<int>(window), std::string(window_info.title).c_str()});
-  if (!button) return std::nullopt;
-  headless.ui.click(headless.app, ImVec2(static_cast<float>(button->x), static_cast<float>(button->y)));
-  headless.ui.app_frame(headless.app);
-  ImGuiWindow* frame = testing::find_tool_window(window_info);
-  if (frame == nullptr) return std::nullopt;
-  ToolWindowLayout layout{*button, frame->Rect(), std::nullopt};
-  if (slider.size() > 0) {
-    const std::string prefix = std::string(frame->Name) + "/" + std::string(window_info.scroll_id) + "_";
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-      if (w->ParentWindow == frame && std::string(w->Name).rfind(prefix, 0) == 0)
-        layout.slider = headless.item(w, slider);
-  }
-  return layout;
-}
-
-void save_window_shot(const AppUnderXvfb& running, const ImRect& rect, const std::string& name) {
-  Shot(running.d(), running.x + static_cast<int>(rect.Min.x), running.y + static_cast<int>(rect.Min.y),
-       static_cast<int>(rect.GetWidth()), static_cast<int>(rect.GetHeight()))
-      .save_ppm((std::filesystem::current_path() / (name + ".ppm")).string());
+void save_window_shot(Display* d, Window w, const std::string& name) {
+  settled_window(d, w).save_ppm((std::filesystem::current_path() / (name + ".ppm")).string());
 }
 
 TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) {
-  HeadlessLayout headless;
-  const std::optional<ToolWindowLayout> controls =
-      tool_window(headless, ToolWindow::ConversionControls, {"Columns", "##slider"});
-  const std::optional<ToolWindowLayout> styles = tool_window(headless, ToolWindow::RenderStyles, {});
-  const std::optional<ToolWindowLayout> post = tool_window(headless, ToolWindow::PostRender, {});
-  ASSERT_TRUE(controls && controls->slider && styles && post)
-      << "the headless layout lacks a window or slider";
+  NativeLayout headless;
   const std::optional<Point> image_menu = headless.item(testing::find_window("top_bar"), {"Image", "Image"});
   const std::optional<Point> load_image = headless.menu_item("Image", {"Load Image"});
-  ASSERT_TRUE(image_menu && load_image);
+  const std::optional<Point> controls_button = headless.picker_button(ToolWindow::ConversionControls);
+  const std::optional<Point> styles_button = headless.picker_button(ToolWindow::RenderStyles);
+  const std::optional<Point> post_button = headless.picker_button(ToolWindow::PostRender);
+  headless.open(ToolWindow::ConversionControls);
+  const std::optional<Point> columns = headless.tool_item(ToolWindow::ConversionControls, {"Columns", "##slider"});
+  ASSERT_TRUE(image_menu && load_image) << "the Image menu was not found in-process";
+  ASSERT_TRUE(controls_button && styles_button && post_button) << "the picker buttons were not found in-process";
+  ASSERT_TRUE(columns) << "the Columns slider was not found in-process";
 
   std::string skip, failure;
   std::optional<AppUnderXvfb> running = launch_app(skip, failure);
@@ -72,41 +45,28 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
                                         write_test_bmp("quib_xvfb_tool_source.bmp"), why))
       << why;
 
-  const auto open_from_picker = [&](const ToolWindowLayout& layout, const std::string& name) {
-    XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
-    const Shot before = settled(*running, 0, running->h);
-    const Point b = layout.picker_button;
-    EXPECT_TRUE(hold_key_until(d, XK_m, XK_Alt_L, [&] {
-      return running->shot(b.x - 12, b.y - 6, b.x + 12, b.y + 6).changed(before, b.x - 12, b.y - 6, b.x + 12, b.y + 6) > 0;
-    })) << "Alt+M did not open the window picker";
-    running->click(b.x, b.y);
-    const ImRect& r = layout.window;
-    const int x0 = static_cast<int>(r.Min.x), y0 = static_cast<int>(r.Min.y);
-    const int x1 = static_cast<int>(r.Max.x), y1 = static_cast<int>(r.Max.y);
-    const int area = static_cast<int>(r.GetWidth() * r.GetHeight());
-    const bool appeared = wait_until(
-        [&] { return running->shot(x0, y0, x1, y1).changed(before, x0, y0, x1, y1) > area / 3; },
-        std::chrono::seconds(20));
-    EXPECT_TRUE(appeared) << name << " did not appear where it opens";
-    settled(*running, 0, running->h);
-    save_window_shot(*running, r, name);
-  };
-
-  open_from_picker(*controls, "tool_window_conversion_controls");
+  const std::optional<Window> controls = choose_from_picker(*running, *controls_button, "Conversion Controls");
+  ASSERT_TRUE(controls) << "Conversion Controls did not open from the picker";
+  save_window_shot(d, *controls, "tool_window_conversion_controls");
   // A click on the Columns slider focuses it (and moves it, which renders once); then Up adds a
-  // column, so the finished render reports a different size on the status line. The status line
-  // is taken once the click's own render has finished, or its completion would pass for Up's.
-  running->click(controls->slider->x, controls->slider->y);
-  XSetInputFocus(d, running->window, RevertToParent, CurrentTime);
+  // column, so the finished render reports a different size on the status line.
+  click_in(d, *controls, *columns);
   const Shot clicked = settled(*running, status_y0, running->h);
   const bool rendered = hold_key_until(d, XK_Up, NoSymbol, [&] { return status_changed(*running, clicked); });
   if (!rendered)
     running->shot().save_ppm((std::filesystem::current_path() / "tool_window_up_failed.ppm").string());
   EXPECT_TRUE(rendered) << "Up on the focused Columns slider queued no render";
-  save_window_shot(*running, controls->window, "tool_window_conversion_controls_after_up");
+  save_window_shot(d, *controls, "tool_window_conversion_controls_after_up");
+  // Out of the picker's way, beside the main window.
+  ASSERT_TRUE(move_window(d, *controls, running->w, 0));
 
-  open_from_picker(*styles, "tool_window_render_styles");
-  open_from_picker(*post, "tool_window_postrender");
+  const std::optional<Window> styles = choose_from_picker(*running, *styles_button, "Render Styles");
+  ASSERT_TRUE(styles) << "Render Styles did not open from the picker";
+  save_window_shot(d, *styles, "tool_window_render_styles");
+  ASSERT_TRUE(move_window(d, *styles, running->w - 60, 400));
+  const std::optional<Window> post = choose_from_picker(*running, *post_button, "Postrender");
+  ASSERT_TRUE(post) << "Postrender did not open from the picker";
+  save_window_shot(d, *post, "tool_window_postrender");
   EXPECT_TRUE(running->app.running());
 }
 
