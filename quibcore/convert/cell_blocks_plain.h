@@ -1,7 +1,8 @@
 #pragma once
 // The converter's per-cell blocks in their plainest form, straight from their rules: counts in a
 // map, a full stable sort, each half of a split gathered and counted on its own, the background
-// score with every adjustment a branch. The converter's own forms must agree with these.
+// score with every adjustment a branch. The converter's own forms must agree with these; tests and
+// the differential fuzz targets check that they do.
 
 #include <algorithm>
 #include <cmath>
