@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora and dictionaries under fuzz/.
 
-Every seed is made here from generated pixels: PNG, BMP, GIF and font files by hand with the
-standard library; JPEG, WebP and the settings documents by fuzz_seed_writer (built from
+Every seed is made here from generated pixels: PNG, BMP, GIF and font files, and the inputs of the
+differential targets, by hand with the standard library; JPEG, WebP and the settings documents by fuzz_seed_writer (built from
 tools/fuzz_seed_writer.cpp), whose path is the one argument. Existing seeds of the same name are
 replaced; other files (regression inputs) are left alone.
 
@@ -341,6 +341,82 @@ def make_dictionaries():
     write("font.dict", ["XBIN\x1a", "\x00\x10", "\x10\x02", "\x10\x03", "\x00\x12"])
 
 
+# ---- differential targets: leading fields as each target reads them, then value bytes ----
+
+def values(count, seed_value):
+    """`count` pseudo-random bytes from a fixed seed (a linear congruential generator)."""
+    out = bytearray()
+    state = seed_value
+    for _ in range(count):
+        state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
+        out.append(state >> 24)
+    return bytes(out)
+
+
+def u16(value):
+    return struct.pack("<H", value)
+
+
+def make_differential():
+    # width - 1 (2 bytes), height - 1, three radius bytes (below 192: r % 24; above: r - 160),
+    # workers - 1, value kind
+    for name, w, h, radii, workers, kind in [
+            ("one_pixel", 1, 1, (1, 2, 3), 1, 0), ("column", 1, 40, (7, 0, 2), 2, 1),
+            ("row", 40, 1, (200, 2, 7), 2, 2), ("rings_wrap_two_bands", 300, 20, (1, 2, 200), 2, 1),
+            ("rings_wrap", 90, 66, (7, 2, 200), 1, 1),
+            ("wide_row_limit", 531, 11, (16, 17, 0), 3, 2), ("four_bands", 700, 8, (1, 23, 255), 4, 4),
+            ("sparse", 257, 17, (1, 6, 0), 2, 3)]:
+        seed("fuzz_box_sums", name, u16(w - 1) + bytes([h - 1, *radii, workers - 1, kind]) + values(97, w * 7 + h))
+    # width - 1 (2 bytes), height - 1 (2 bytes), peak choice, peak byte, value kind, order of the
+    # split scan's parts
+    for name, w, h, peak, kind, order, data in [
+            ("ones_power_of_two_at_split", 4096, 8, 1, 0, 1, b"\xff"),
+            ("ones_one_under", 4096, 8, 1, 0, 2, b"\x00" + b"\xff" * 4095),
+            ("uniform_two_threads", 1000, 32, 0, 1, 2, values(211, 5)),
+            ("dyadic_tall", 17, 1900, 0, 2, 0, values(61, 6)),
+            ("faint", 3, 10000, 2, 1, 1, bytes([0, 0, 1, 0]) * 7 + values(9, 7)),
+            ("sparse_peaks", 1000, 30, 0, 3, 2, values(300, 8)), ("tiny", 7, 3, 3, 0, 0, values(21, 9)),
+            ("float_bits", 640, 50, 5, 4, 2, values(400, 10))]:
+        seed("fuzz_outline_sums", name,
+             u16(w - 1) + u16(h - 1) + bytes([peak, 77, kind, order]) + data)
+    # width - 1 (2 bytes), height - 1, radius + 1, strength byte, workers - 1, value kind
+    for name, w, h, radius, strength, workers, kind in [
+            ("one_pixel", 1, 1, 1, 120, 1, 0), ("small", 7, 5, 2, 60, 1, 1), ("two_bands", 200, 20, 3, 239, 2, 0),
+            ("radius_past_limit", 64, 60, 5, 0, 4, 2), ("negative_strength", 33, 9, 1, 244, 3, 0),
+            ("strong", 120, 30, 2, 252, 2, 1), ("radius_below_one", 9, 9, -1, 100, 1, 0)]:
+        seed("fuzz_bilateral", name,
+             u16(w - 1) + bytes([h - 1, radius + 1, strength, workers - 1, kind]) + values(3 * 41, w + h))
+    # palette choice (0: 16 colours, 1: 256, 2: custom with its length - 1 in 2 bytes), metric, then
+    # a custom palette's colours and the colours asked for, three bytes each
+    for metric in range(11):
+        for choice, length in [(0, 0), (1, 0), (2, 5), (2, 300)]:
+            head = bytes([choice]) + (u16(length - 1) if choice == 2 else b"") + bytes([metric])
+            seed("fuzz_palette_lookup", "metric%d_%s" % (metric, ["vga16", "ansi256", "custom"][choice] +
+                                                           (str(length) if choice == 2 else "")),
+                 head + values(3 * length + 3 * 24, metric * 4 + choice + length))
+    # image width - 1, height - 1, columns - 1, rows - 1, flags (bit 0 interlaced, bit 1 precomputed
+    # rectangles, bits 2-3 sampling grid 1x1/2x2/4x4/4x8, bit 4 iCE), first column of a run, profile,
+    # tolerance byte, metric, six weights, eight rectangle bytes
+    for name, w, h, cols, rows, flags, first_x, profile, metric in [
+            ("odd_cells", 61, 37, 7, 5, 0b00110, 0, 1, 0), ("cells_under_a_pixel", 5, 3, 13, 11, 0b00101, 5, 0, 7),
+            ("exact_split", 64, 48, 3, 2, 0b01010, 0, 2, 3), ("wide_cells", 100, 17, 9, 4, 0b01111, 2, 4, 8),
+            ("one_pixel", 1, 1, 2, 3, 0b00000, 0, 5, 1), ("runs", 61, 37, 37, 5, 0b11000, 5, 1, 9),
+            ("wide_image", 160, 40, 40, 2, 0b00111, 0, 3, 10), ("full_rows", 24, 2, 24, 2, 0b00100, 0, 2, 5)]:
+        seed("fuzz_cell_sampling", name,
+             bytes([w - 1, h - 1, cols - 1, rows - 1, flags, first_x, profile, 40, metric,
+                    150, 170, 160, 176, 156, 112, 0, w + 3, 2, h // 2, 3, 1, 200, 9]) + values(4 * 50, w * h))
+    # single row: bytes per pixel - 1, pixels - 1 (2 bytes), filter, four piece lengths; image:
+    # width - 1 (2 bytes), height - 1, colour type (0 grey, 1 grey + alpha, 2 RGB, 3 RGBA)
+    for name, pixel_bytes, pixels, filt, w, h, color in [
+            ("sub_rgb_513x7", 3, 67, 1, 513, 7, 2), ("up_gray", 1, 600, 2, 1025, 9, 0),
+            ("average_rgba", 4, 31, 3, 513, 6, 3), ("paeth_rgb16", 6, 17, 4, 1031, 5, 2),
+            ("paeth_gray_alpha", 2, 64, 4, 517, 8, 1), ("none_rgba16", 8, 9, 0, 3, 12, 3),
+            ("unknown_filter", 3, 5, 7, 1, 1, 2), ("paeth_one_pixel", 1, 1, 4, 1, 1, 0)]:
+        seed("fuzz_png_unfilter", name,
+             bytes([pixel_bytes - 1]) + u16(pixels - 1) + bytes([filt, 2, 5, 1, 3]) + u16(w - 1) +
+             bytes([h - 1, color]) + values(173, pixels + w))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -350,6 +426,7 @@ def main():
     make_gif()
     make_animated_webp()
     make_fonts()
+    make_differential()
     make_dictionaries()
 
 

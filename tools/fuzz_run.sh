@@ -15,22 +15,26 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_bmp fuzz_font_import fuzz_profile_json fuzz_ui_state_json
-           fuzz_presets_json fuzz_prerender fuzz_render_job)
+           fuzz_presets_json fuzz_prerender fuzz_render_job fuzz_box_sums fuzz_outline_sums fuzz_bilateral
+           fuzz_palette_lookup fuzz_cell_sampling fuzz_png_unfilter)
 fi
 
+# The differential targets read sizes and values, not a format: they have no dictionary.
 dictionary_for() {
   case $1 in
     fuzz_png | fuzz_jpeg | fuzz_gif | fuzz_webp | fuzz_bmp) echo "$root/fuzz/dict/${1#fuzz_}.dict" ;;
     fuzz_font_import) echo "$root/fuzz/dict/font.dict" ;;
-    *) echo "$root/fuzz/dict/json.dict" ;;
+    fuzz_*_json | fuzz_prerender | fuzz_render_job) echo "$root/fuzz/dict/json.dict" ;;
   esac
 }
 
 # A render job may draw the largest grid (500 x 500 cells, a 4000 x 8000 raster through every
-# writer), which takes several seconds under the sanitizers; the other targets stay at 10 s.
+# writer), which takes several seconds under the sanitizers, as may a differential target's plain
+# form on a loaded machine; the other targets stay at 10 s.
 timeout_for() {
   case $1 in
-    fuzz_render_job) echo 30 ;;
+    fuzz_render_job | fuzz_box_sums | fuzz_outline_sums | fuzz_bilateral | fuzz_palette_lookup | \
+      fuzz_cell_sampling | fuzz_png_unfilter) echo 30 ;;
     *) echo 10 ;;
   esac
 }
@@ -42,8 +46,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$findings"
   log="$findings/fuzz-0.log"  # -jobs writes the job's output there, in the working folder
   status=0
+  dictionary=$(dictionary_for "$target")
   (cd "$findings" && nice -n 19 "$build/fuzz/$target" "$work" "$root/fuzz/corpus/$target" \
-    -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout="$(timeout_for "$target")" \
+    ${dictionary:+-dict="$dictionary"} -max_total_time="$seconds" -rss_limit_mb=1024 -timeout="$(timeout_for "$target")" \
     -jobs=1 -workers=1 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >run.log 2>&1) ||
     status=$?
   runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")

@@ -12,6 +12,7 @@
 #include "image_test_fixtures.h"
 #include "quibgui/app/image/png_chunks.h"
 #include "quibgui/app/image/png_filters.h"
+#include "quibgui/app/image/png_filters_plain.h"
 #include "quibgui/app/image/png_row_expander.h"
 #include "quibgui/app/image/png_row_pass.h"
 
@@ -21,15 +22,7 @@ namespace {
 using test::Bytes;
 
 Bytes reference_unfilter(int filter, const Bytes& in, const Bytes& prior, int pixel_bytes) {
-  Bytes out(in.size());
-  const auto n = static_cast<std::size_t>(pixel_bytes);
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const int a = i >= n ? out[i - n] : 0;
-    const int b = prior[i];
-    const int c = i >= n ? prior[i - n] : 0;
-    out[i] = static_cast<std::uint8_t>(in[i] + test::png_predictor(filter, a, b, c));
-  }
-  return out;
+  return plain::unfilter_png_row(filter, in, prior, pixel_bytes);
 }
 
 Bytes random_bytes(test::Lcg& rng, std::size_t size, std::uint8_t mask) {

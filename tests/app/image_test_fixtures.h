@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quibcore/util/rgba_image.h"
+#include "quibgui/app/image/png_filters_plain.h"
 
 namespace quib::test {
 
@@ -31,17 +32,7 @@ class ScratchDir {
 
 // The value a PNG row filter (0 to 4) predicts from the left (a), above (b) and upper-left (c)
 // samples, as the format defines it; written out independently of the reader.
-inline int png_predictor(int filter, int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
-  switch (filter) {
-    case 1: return a;
-    case 2: return b;
-    case 3: return (a + b) / 2;
-    case 4: return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-    default: return 0;
-  }
-}
+using plain::png_predictor;
 
 // A deterministic stream of pseudo-random numbers for filling test images.
 class Lcg {

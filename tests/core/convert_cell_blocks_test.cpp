@@ -13,7 +13,7 @@
 #include "quibcore/convert/color_pair.h"
 #include "quibcore/convert/geometric_scan.h"
 #include "quibcore/model/output_profile.h"
-#include "tests/core/convert_plain_blocks.h"
+#include "quibcore/convert/cell_blocks_plain.h"
 
 namespace quib {
 namespace {

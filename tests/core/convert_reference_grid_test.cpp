@@ -30,7 +30,7 @@
 #include "quibcore/convert/mode4_tables.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
-#include "tests/core/convert_plain_blocks.h"
+#include "quibcore/convert/cell_blocks_plain.h"
 #include "tests/core/convert_walk_reference.h"
 
 namespace quib {

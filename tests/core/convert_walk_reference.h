@@ -10,6 +10,7 @@
 
 #include "quibcore/color/rgb.h"
 #include "quibcore/convert/cell_bounds.h"
+#include "quibcore/convert/region_sums_plain.h"
 
 namespace quib {
 
@@ -46,29 +47,7 @@ inline TestImage crop(const TestImage& image, std::size_t x0, std::size_t y0, st
 // plain mean when there is none.
 inline Rgbf reference_average(const TestImage& image, PixelBounds b, bool interlaced, std::size_t ox = 0,
                        std::size_t oy = 0) {
-  const std::size_t x1 = std::min(b.x1, image.width);
-  const std::size_t y1 = std::min(b.y1, image.height);
-  float r = 0.0f;
-  float g = 0.0f;
-  float bl = 0.0f;
-  std::size_t n = 0;
-  for (std::size_t y = b.y0; y < y1; ++y) {
-    for (std::size_t x = b.x0; x < x1; ++x) {
-      if (interlaced && (x - ox + y - oy) % 2 != 0) {
-        continue;
-      }
-      const std::uint8_t* p = &image.bytes[(y * image.width + x) * 4];
-      r += static_cast<float>(p[0]) / 255.0f;
-      g += static_cast<float>(p[1]) / 255.0f;
-      bl += static_cast<float>(p[2]) / 255.0f;
-      ++n;
-    }
-  }
-  if (n == 0) {
-    return interlaced ? reference_average(image, b, false) : Rgbf{};
-  }
-  const auto count = static_cast<float>(n);
-  return {r / count, g / count, bl / count};
+  return plain::average_walk(image.view(), b, interlaced, ox, oy);
 }
 
 }  // namespace quib

@@ -12,6 +12,7 @@
 
 #include "prerender_images.h"
 #include "prerender_size_cases.h"
+#include "quibcore/prerender/box_blur_plain.h"
 #include "quibcore/prerender/box_stream.h"
 
 namespace quib {
@@ -27,15 +28,7 @@ FloatMap random_map(int w, int h, std::uint32_t seed) {
   return map;
 }
 
-struct PoisonedSource {
-  const float* map;
-  std::size_t w;
-  const float* operator()(int y, int lo, int hi, float* buffer) const {
-    for (std::size_t x = 0; x < w; ++x) buffer[x] = std::nanf("");
-    for (int x = lo; x < hi; ++x) buffer[x] = map[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
-    return buffer;
-  }
-};
+using plain::PoisonedSource;
 
 using Case = test::SizeCase;
 using BoxStreamOnRandomMaps = test::SizeCaseTest;

@@ -11,6 +11,7 @@
 #include "prerender_images.h"
 #include "prerender_size_cases.h"
 #include "quibcore/color/color_space.h"
+#include "quibcore/prerender/box_blur_plain.h"
 #include "quibcore/prerender/color_ops.h"
 #include "quibcore/prerender/effect_filters.h"
 #include "quibcore/prerender/window_filters.h"
@@ -20,17 +21,7 @@ namespace {
 
 // Box passes of the given radii over every channel, each pass clamped, as the filters define them.
 PixelBuffer reference_blur(const PixelBuffer& px, int w, int h, std::initializer_list<int> radii) {
-  PixelBuffer out = px;
-  for (int c = 0; c < 3; ++c) {
-    FloatMap map(px.size());
-    for (std::size_t i = 0; i < px.size(); ++i) map[i] = (&px[i].r)[c];
-    for (const int r : radii) {
-      map = test::reference_box(map, w, h, r);
-      for (float& v : map) v = clamp01(v);
-    }
-    for (std::size_t i = 0; i < px.size(); ++i) (&out[i].r)[c] = map[i];
-  }
-  return out;
+  return plain::blur_pixels(px, w, h, radii);
 }
 
 // The sharpening step of a pixel v whose blurred form is b.

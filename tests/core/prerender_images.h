@@ -10,6 +10,8 @@
 #include "quibcore/color/color_space.h"
 #include "quibcore/color/rgb.h"
 #include "quibcore/model/conversion_settings.h"
+#include "quibcore/prerender/bilateral_filter_plain.h"
+#include "quibcore/prerender/box_blur_plain.h"
 #include "quibcore/prerender/pixel_buffer.h"
 
 namespace quib::test {
@@ -99,54 +101,12 @@ inline Rgbf pixel_at(const Bytes& rgba, std::size_t i) {
 
 // blur_pixels_bilateral as defined: every window visited pixel by pixel.
 inline PixelBuffer reference_bilateral(const PixelBuffer& px, int w, int h, int radius, float strength) {
-  const int r = std::clamp(radius, 1, 3);
-  const float sigma_s = static_cast<float>(r);
-  const float sigma_r = std::max(strength * 0.22f + 0.08f, 0.01f);
-  PixelBuffer out(px.size());
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const Rgbf p = px[pixel_index(w, h, x, y)];
-      float sr = 0, sg = 0, sb = 0, total = 0;
-      for (int dy = -r; dy <= r; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) {
-          const Rgbf n = px[pixel_index(w, h, x + dx, y + dy)];
-          const float d = rgb_distance(p, n);
-          const float weight =
-              std::exp(-static_cast<float>(dx * dx + dy * dy) / (2.0f * (sigma_s * sigma_s))) *
-              std::exp(-(d * d) / (2.0f * (sigma_r * sigma_r)));
-          sr += weight * n.r;
-          sg += weight * n.g;
-          sb += weight * n.b;
-          total += weight;
-        }
-      }
-      out[static_cast<std::size_t>(y) * w + x] = total > 0.0f ? Rgbf{sr / total, sg / total, sb / total} : p;
-    }
-  }
-  return out;
+  return plain::bilateral(px, w, h, radius, strength);
 }
 
 // Horizontal running sums, then vertical, exactly as the box filter is defined.
 inline FloatMap reference_box(const FloatMap& map, int w, int h, int r) {
-  const float n = static_cast<float>(2 * r + 1);
-  FloatMap across(map.size()), out(map.size());
-  for (int y = 0; y < h; ++y) {
-    float sum = 0.0f;
-    for (int k = -r; k <= r; ++k) sum += map[pixel_index(w, h, k, y)];
-    for (int x = 0; x < w; ++x) {
-      if (x > 0) sum = (sum + map[pixel_index(w, h, x + r, y)]) - map[pixel_index(w, h, x - r - 1, y)];
-      across[static_cast<std::size_t>(y) * w + x] = sum / n;
-    }
-  }
-  for (int x = 0; x < w; ++x) {
-    float sum = 0.0f;
-    for (int k = -r; k <= r; ++k) sum += across[pixel_index(w, h, x, k)];
-    for (int y = 0; y < h; ++y) {
-      if (y > 0) sum = (sum + across[pixel_index(w, h, x, y + r)]) - across[pixel_index(w, h, x, y - r - 1)];
-      out[static_cast<std::size_t>(y) * w + x] = sum / n;
-    }
-  }
-  return out;
+  return plain::box_filter(map, w, h, r);
 }
 
 // The outline steps as first written: one pixel at a time, scattering the spread with clamped writes.

@@ -14,6 +14,7 @@
 
 #include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/outline_simd.h"
+#include "quibcore/prerender/outline_simd_plain.h"
 
 namespace quib {
 namespace {
@@ -58,13 +59,7 @@ std::vector<float> map_of(float (*value)(std::mt19937&, std::size_t, std::size_t
 
 // The plain loop: one normalised value after the other.
 EdgeSums plain_sums(const std::vector<float>& raw, float peak) {
-  EdgeSums sums;
-  for (float r : raw) {
-    const float v = std::clamp(r / peak, 0.0f, 1.0f);
-    sums.sum += v;
-    sums.sum_sq += v * v;
-  }
-  return sums;
+  return plain::edge_sums(raw, peak);
 }
 
 class OutlineSums : public ::testing::TestWithParam<bool> {
