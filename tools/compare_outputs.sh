@@ -70,7 +70,7 @@ EOF
 edit_profile colors 's["pre_render_colors"].update(contrast=1.3, saturation=1.4, gamma=0.9, sepia=0.2)'
 edit_profile effects 's["pre_render_effects"].update(bilateral_strength=0.6, sharpen=0.4, vignette=0.3, noise=0.1)'
 edit_profile toon 's["pre_render_effects"].update(toon_levels=5, toon_edge_strength=0.7, gaussian_blur=0.3); s["geometric_scan"]["edge_mode"] = "Sobel"'
-edit_profile laplacian 's["geometric_scan"].update(edge_mode="Laplacian", edge_outline_strength=1.2); s["columns"] = 160'
+edit_profile laplacian 's["geometric_scan"].update(edge_mode="Laplacian", edge_outline_strength=1.2)'
 
 targets=(dos_ansi ice_ansi ansi_256 xbin bin png)
 format_of() {
