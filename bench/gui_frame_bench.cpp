@@ -16,7 +16,7 @@ namespace quib {
 namespace {
 
 SharedRgba photo_like(std::uint64_t w, std::uint64_t h) {
-  std::vector<std::uint8_t> px(w * h * 4);
+  PixelBytes px(w * h * 4);
   for (std::uint64_t y = 0; y < h; ++y)
     for (std::uint64_t x = 0; x < w; ++x) {
       std::uint8_t* p = &px[(y * w + x) * 4];
@@ -25,7 +25,7 @@ SharedRgba photo_like(std::uint64_t w, std::uint64_t h) {
       p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
       p[3] = 255;
     }
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(px));
+  return std::make_shared<const PixelBytes>(std::move(px));
 }
 
 long resident_kib() {

@@ -28,7 +28,7 @@ namespace {
 
 struct OutlineImage {
   int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba;
+  PixelBytes rgba;
   RawEdgeMap map;
 };
 
@@ -41,8 +41,9 @@ const OutlineImage* outline_image(int which) {
   if (which < 2) {
     image.w = which == 0 ? 1920 : 5120;
     image.h = which == 0 ? 1080 : 2880;
-    image.rgba = synthetic::make_photo_like_image(static_cast<std::size_t>(image.w),
-                                                  static_cast<std::size_t>(image.h));
+    const auto photo = synthetic::make_photo_like_image(static_cast<std::size_t>(image.w),
+                                                        static_cast<std::size_t>(image.h));
+    image.rgba.assign(photo.begin(), photo.end());
   } else {
     const std::filesystem::path photo = "/usr/share/wallpapers/Altai/contents/images/5120x2880.png";
     Result<RgbaImage> decoded = decode_image(photo);
@@ -153,7 +154,7 @@ void BM_OutlinePass(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    std::vector<std::uint8_t> out = edge_outlined_copy(image->rgba, image->w, image->h, EdgeMode::XDoG, 0.35f);
+    PixelBytes out = edge_outlined_copy(image->rgba, image->w, image->h, EdgeMode::XDoG, 0.35f);
     benchmark::DoNotOptimize(out.data());
   }
 }

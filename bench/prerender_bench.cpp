@@ -62,7 +62,7 @@ void run_pipeline(benchmark::State& state, const ConversionSettings& settings, b
   const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     if (fresh_planes) box_stream::release_reused_planes();
-    std::vector<std::uint8_t> out =
+    PixelBytes out =
         preprocess_source_rgba(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), image, settings);
     benchmark::DoNotOptimize(out.data());
   }

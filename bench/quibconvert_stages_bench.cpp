@@ -81,8 +81,8 @@ bool have_photo(benchmark::State& state) {
   return true;
 }
 
-const std::vector<std::uint8_t>& prepared_photo() {
-  static const std::vector<std::uint8_t> prepared =
+const PixelBytes& prepared_photo() {
+  static const PixelBytes prepared =
       preprocess_source_rgba(stage_photo().image.width, stage_photo().image.height, stage_photo().image.rgba,
                              settings_for_profile());
   return prepared;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Whole-process timing of quibconvert against chafa on a 5120x2880 photo, at 80 columns and at
-# 500x500 cells, both drawing 16-colour CP437-style symbol art of the same size from the same file.
+# Whole-process timing of quibconvert against chafa on a 5120x2880 PNG photo and a 1920x1080 JPEG
+# photo, each at 80 columns and at 500x500 cells, both drawing 16-colour CP437-style symbol art of
+# the same size from the same file. All four rows are measured in one run, so their ratios compare.
 #
 #   bench/quibconvert_vs_chafa.sh [path/to/quibconvert] [runs]
 #
-# The photo comes from Debian's plasma-workspace-wallpapers and chafa from Debian's chafa; either
+# The photos come from Debian's plasma-workspace-wallpapers and chafa from Debian's chafa; either
 # is installed with apt-get when missing (as root, or through sudo). Each command runs `runs` times
 # (default 5) after one warm-up run; the best wall-clock time counts.
 set -euo pipefail
@@ -34,10 +35,12 @@ need_package() {
 need_package chafa
 need_package plasma-workspace-wallpapers
 
-# The first 5120x2880 PNG any wallpaper ships, in a fixed order so runs compare.
+# The first 5120x2880 PNG any wallpaper ships, in a fixed order so runs compare, and the 1920x1080
+# JPEG of the "Path" wallpaper: the common case of a phone- or camera-sized photo.
 photo="$(find /usr/share/wallpapers -type f -name '5120x2880.png' | LC_ALL=C sort | head -n 1)"
-if [[ -z "$photo" ]]; then
-  echo "no 5120x2880 PNG found under /usr/share/wallpapers" >&2
+jpeg=/usr/share/wallpapers/Path/contents/images/1920x1080.jpg
+if [[ -z "$photo" || ! -f "$jpeg" ]]; then
+  echo "no 5120x2880 PNG or no Path 1920x1080 JPEG under /usr/share/wallpapers" >&2
   exit 1
 fi
 
@@ -66,30 +69,34 @@ best_time() {
 }
 
 # quibconvert's grid for 80 columns follows the picture's aspect (cells twice as tall as wide):
-# round(80 * 2880 / 5120 * 0.5) = 23 rows. chafa is given the same box and told to fill it.
-echo "photo: $photo"
+# round(80 * 2880 / 5120 * 0.5) = 23 rows, round(80 * 1080 / 1920 * 0.5) = 23 rows too. chafa is
+# given the same box and told to fill it.
+echo "photos: $photo, $jpeg"
 echo "quibconvert: $quibconvert ($("$quibconvert" --version))"
 echo "chafa: $(chafa --version | head -n 1)"
 echo "cores: $(nproc), best of $runs runs; load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
-printf '%-10s %14s %8s %10s %8s %8s\n' "cells" "quibconvert s" "cpu s" "chafa s" "cpu s" "ratio"
+printf '%-14s %-10s %14s %8s %10s %8s %8s\n' "input" "cells" "quibconvert s" "cpu s" "chafa s" "cpu s" "ratio"
 
 compare() {
-  local columns="$1" rows="$2" format="$3"
+  local input="$1" columns="$2" rows="$3" format="$4"
   local ours ours_cpu theirs theirs_cpu
   if [[ "$rows" == auto ]]; then
-    read -r ours ours_cpu < <(best_time "$quibconvert" -q -c "$columns" -f "$format" -o "$scratch/out.$format" "$photo")
+    read -r ours ours_cpu < <(best_time "$quibconvert" -q -c "$columns" -f "$format" -o "$scratch/out.$format" "$input")
     rows=23
   else
     read -r ours ours_cpu < <(best_time "$quibconvert" -q -c "$columns" -r "$rows" -f "$format" \
-      -o "$scratch/out.$format" "$photo")
+      -o "$scratch/out.$format" "$input")
   fi
-  read -r theirs theirs_cpu < <(best_time chafa -f symbols -c 16 --stretch --size "${columns}x${rows}" "$photo")
-  printf '%-10s %14s %8s %10s %8s %8s\n' "${columns}x${rows}" "$ours" "$ours_cpu" "$theirs" "$theirs_cpu" \
+  read -r theirs theirs_cpu < <(best_time chafa -f symbols -c 16 --stretch --size "${columns}x${rows}" "$input")
+  printf '%-14s %-10s %14s %8s %10s %8s %8s\n' "$(basename "$(dirname "$(dirname "$(dirname "$input")")")")-$(basename "$input")" \
+    "${columns}x${rows}" "$ours" "$ours_cpu" "$theirs" "$theirs_cpu" \
     "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
 }
 
 # 16-colour ANSI stops at 80 columns; the large grid is saved as 16-colour XBIN.
-compare 80 auto ans
-compare 500 500 xb
+for input in "$photo" "$jpeg"; do
+  compare "$input" 80 auto ans
+  compare "$input" 500 500 xb
+done
 echo "ratio = quibconvert wall time / chafa wall time (below 1: quibconvert is faster)"
 echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -43,15 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool single_worker = (quib::set_prerender_worker_count(1), true);
   (void)single_worker;
 
-  const std::vector<std::uint8_t> out =
-      quib::preprocess_source_rgba(width, height, rgba, profile.value().settings);
+  const quib::PixelBytes out = quib::preprocess_source_rgba(width, height, rgba, profile.value().settings);
   QUIB_FUZZ_REQUIRE(out.size() == byte_count, "the prepared image has the input's size");
   QUIB_FUZZ_REQUIRE(same_alpha(out, rgba), "the pipeline keeps alpha");
 
   // A buffer one row short is malformed and comes back unchanged.
   if (height > 1) {
     const std::span<const std::uint8_t> short_rgba = rgba.first(byte_count - std::size_t{width} * 4);
-    const std::vector<std::uint8_t> copy =
+    const quib::PixelBytes copy =
         quib::preprocess_source_rgba(width, height, short_rgba, profile.value().settings);
     QUIB_FUZZ_REQUIRE(std::equal(copy.begin(), copy.end(), short_rgba.begin(), short_rgba.end()),
                       "a short buffer comes back unchanged");

@@ -22,38 +22,49 @@
 #include "quibcore/prerender/cpu_dispatch.h"
 #include "quibcore/prerender/pixel_buffer.h"
 #include "quibcore/prerender/row_bands.h"
+#include "quibcore/util/image_memory.h"
 #include "quibcore/util/worker_pool.h"
 
 namespace quib::box_stream {
 
-// A working plane whose contents are written before they are read: no zero fill.
-using Plane = std::unique_ptr<float[]>;
+// A working plane whose contents are written before they are read: no zero fill. Image-sized
+// planes come from the image memory store.
+using Plane = ImageBlock<float>;
 inline Plane make_plane(std::size_t count) {
-  return std::make_unique_for_overwrite<float[]>(count);
+  return make_image_block<float>(count);
 }
 
-// An image-sized working plane that goes back to a small store when it is dropped, for the next
-// call to take. The GUI outlines the same image again on every change of a setting, and a fresh
-// plane of that size costs a page fault per 4 KiB each time (about 14 000 at 5120 x 2880). The
-// store keeps at most two planes, a returned plane replacing one of another size, so it holds no
-// more than the planes of the latest call. Contents are left over from earlier use: write before
-// reading, as with make_plane.
+// An image-sized working plane that goes back to the image memory store when it is dropped, for
+// the next call to take: the GUI outlines the same image again on every change of a setting, and
+// a fresh plane of that size would cost its page faults each time. Unlike make_plane it passes
+// through the store at any size. Contents are left over from earlier use: write before reading.
 class ReusedPlane {
  public:
   ReusedPlane() = default;
-  explicit ReusedPlane(std::size_t count);
-  ReusedPlane(ReusedPlane&& other) noexcept = default;
-  ReusedPlane& operator=(ReusedPlane&& other) noexcept;
-  ~ReusedPlane();
-  float* get() const { return plane_.get(); }
+  explicit ReusedPlane(std::size_t count)
+      : plane_(static_cast<float*>(acquire_image_memory(count * sizeof(float)))), count_(count) {}
+  ReusedPlane(ReusedPlane&& other) noexcept
+      : plane_(std::exchange(other.plane_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+  ReusedPlane& operator=(ReusedPlane&& other) noexcept {
+    if (this != &other) {
+      return_image_memory(plane_, count_ * sizeof(float));
+      plane_ = std::exchange(other.plane_, nullptr);
+      count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+  }
+  ~ReusedPlane() { return_image_memory(plane_, count_ * sizeof(float)); }
+  float* get() const { return plane_; }
 
  private:
-  Plane plane_;
+  float* plane_ = nullptr;
   std::size_t count_ = 0;
 };
 
-// Frees the planes the store keeps.
-void release_reused_planes();
+// Frees the planes and buffers the image memory store keeps.
+inline void release_reused_planes() {
+  release_image_memory();
+}
 
 // Horizontal running sums of eight rows over the columns [x0, x1). rows[g][x] is the input at
 // column x (at least the columns the window reaches are valid); out[g][x − x0] receives the mean.

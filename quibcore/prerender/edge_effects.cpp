@@ -440,8 +440,8 @@ void outline_from_map(const float* raw, float peak, const std::function<std::spa
 // step after the edge map while the other core waits.
 constexpr std::size_t EARLY_COPY_PIXELS = std::size_t{4} << 20;
 
-void outline(std::span<const std::uint8_t> source, std::vector<std::uint8_t>* fresh,
-             std::span<std::uint8_t> in_place, int w, int h, EdgeMode mode, float strength) {
+void outline(std::span<const std::uint8_t> source, PixelBytes* fresh, std::span<std::uint8_t> in_place, int w,
+             int h, EdgeMode mode, float strength) {
   auto copy_source = [source, fresh] { fresh->assign(source.begin(), source.end()); };
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   std::exception_ptr copy_failed;
@@ -493,12 +493,12 @@ void apply_edge_outline_from_map(std::span<std::uint8_t> rgba, int w, int h, std
   }
 }
 
-std::vector<std::uint8_t> edge_outlined_copy(std::span<const std::uint8_t> rgba, int w, int h, EdgeMode mode,
-                                             float strength) {
+PixelBytes edge_outlined_copy(std::span<const std::uint8_t> rgba, int w, int h, EdgeMode mode,
+                              float strength) {
   if (!outline_active(mode, strength)) {
     return {rgba.begin(), rgba.end()};
   }
-  std::vector<std::uint8_t> out;
+  PixelBytes out;
   outline(rgba, &out, {}, w, h, mode, strength);
   return out;
 }

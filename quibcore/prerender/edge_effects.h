@@ -26,8 +26,8 @@ FloatMap spread_outline(const FloatMap& kept, int w, int h);
 // Darkens the strongest, non-isolated contours of the RGBA image in place (alpha untouched).
 void apply_edge_outline(std::span<std::uint8_t> rgba, int w, int h, EdgeMode mode, float strength);
 // The same on a copy of `rgba` (exactly w·h pixels), which is returned.
-std::vector<std::uint8_t> edge_outlined_copy(std::span<const std::uint8_t> rgba, int w, int h, EdgeMode mode,
-                                             float strength);
+PixelBytes edge_outlined_copy(std::span<const std::uint8_t> rgba, int w, int h, EdgeMode mode,
+                              float strength);
 // The pass from its edge map on: `raw` is the edge map before its scaling by `peak`, its largest
 // value (one value per pixel, no NaN), as edge_map_unscaled gives it.
 void apply_edge_outline_from_map(std::span<std::uint8_t> rgba, int w, int h, std::span<const float> raw, float peak,

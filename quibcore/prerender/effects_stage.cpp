@@ -1,7 +1,6 @@
 #include "quibcore/prerender/effects_stage.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "quibcore/prerender/box_blur.h"
@@ -12,43 +11,6 @@
 #include "quibcore/prerender/window_filters.h"
 
 namespace quib {
-namespace {
-
-// One image-sized working buffer kept from run to run: the GUI reruns the stage on every change of
-// a setting, and a fresh buffer of that size costs a page fault per 4 KiB each time. Only a buffer
-// of the size asked for is handed out; a run on another size drops it. Concurrent runs simply get
-// an empty one. Buffers of very large images are not kept: at 5120 x 2880 one is 177 MB, which
-// would stay on top of every later step's memory.
-constexpr std::size_t kLargestKeptPixels = std::size_t{4} << 20;
-struct KeptBuffer {
-  std::mutex guard;
-  PixelBuffer pixels;
-};
-
-KeptBuffer& kept_buffer() {
-  static KeptBuffer kept;
-  return kept;
-}
-
-PixelBuffer take_kept_buffer(std::size_t count) {
-  KeptBuffer& k = kept_buffer();
-  PixelBuffer taken;
-  {
-    std::lock_guard lock(k.guard);
-    taken = std::exchange(k.pixels, PixelBuffer{});
-  }
-  if (taken.size() != count) taken = PixelBuffer{};
-  return taken;
-}
-
-void keep_buffer(PixelBuffer pixels) {
-  if (pixels.size() > kLargestKeptPixels) return;
-  KeptBuffer& k = kept_buffer();
-  std::lock_guard lock(k.guard);
-  std::swap(k.pixels, pixels);  // a replaced buffer is freed once the lock is released
-}
-
-}  // namespace
 
 bool effects_stage_enabled(const PreRenderEffectsSettings& s) {
   return s.box_blur > 0.0f || s.gaussian_blur > 0.0f || s.median_blur_radius != 0 ||
@@ -74,23 +36,21 @@ void apply_effects_stage(std::span<std::uint8_t> rgba, int w, int h, const PreRe
   if (s.median_blur_radius != 0) {
     px = median_filter(px, w, h, std::min<int>(s.median_blur_radius, 4));
   }
-  // The bilateral blurs' output buffers come from the store and go back right after use, so that
-  // they never add to the memory of the other steps.
+  // The bilateral blurs' output buffers go back to the image memory store right after use, so
+  // that they never add to the memory of the other steps.
   if (s.bilateral_strength > 0.0f) {
-    PixelBuffer spare = take_kept_buffer(px.size());
+    PixelBuffer spare;
     blur_pixels_bilateral_into(px, spare, w, h, strength_to_radius(3, s.bilateral_strength),
                                std::min(s.bilateral_strength, 1.0f));
     px.swap(spare);
-    keep_buffer(std::move(spare));
   }
   if (s.motion_blur > 0.0f) {
     px = motion_blur(px, w, h, std::clamp(strength_to_radius(10, s.motion_blur), 1, 16),
                      s.motion_blur_angle_deg);
   }
   if (s.watercolor > 0.0f) {
-    PixelBuffer spare = take_kept_buffer(px.size());
+    PixelBuffer spare;
     apply_watercolor(px, w, h, s.watercolor, spare);
-    keep_buffer(std::move(spare));
   }
   if (s.pixelate_size >= 2) {
     apply_pixelate(px, w, h, s.pixelate_size);

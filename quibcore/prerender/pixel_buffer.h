@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "quibcore/color/rgb.h"
+#include "quibcore/util/image_memory.h"
 
 namespace quib {
 
-// Row-major RGB triples, nominally in 0..1; alpha lives only in the byte image.
-using PixelBuffer = std::vector<Rgbf>;
+// Row-major RGB triples, nominally in 0..1; alpha lives only in the byte image. Image-sized
+// buffers come from the image memory store.
+using PixelBuffer = std::vector<Rgbf, ImageAllocator<Rgbf>>;
 // Row-major single-channel map (luma, edge strength).
 using FloatMap = std::vector<float>;
 

@@ -31,11 +31,10 @@ bool only_outline_changes(const PreRenderColorSettings& colors, const PreRenderE
 
 }  // namespace
 
-std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
-                                                 std::span<const std::uint8_t> rgba,
-                                                 const PreRenderColorSettings& colors,
-                                                 const PreRenderEffectsSettings& effects, EdgeMode edge_mode,
-                                                 float edge_outline_strength) {
+PixelBytes preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
+                                  std::span<const std::uint8_t> rgba, const PreRenderColorSettings& colors,
+                                  const PreRenderEffectsSettings& effects, EdgeMode edge_mode,
+                                  float edge_outline_strength) {
   const std::size_t count = usable_pixel_count(width, height, rgba.size());
   if (count == 0) {
     return {rgba.begin(), rgba.end()};
@@ -48,7 +47,7 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
       // Only the outline can change the image: it makes the copy itself, where a core is free.
       return edge_outlined_copy(pixels, w, h, edge_mode, edge_outline_strength);
     }
-    std::vector<std::uint8_t> out(pixels.begin(), pixels.end());
+    PixelBytes out(pixels.begin(), pixels.end());
     if (!color_stage_is_identity(colors)) {
       apply_color_stage(out, w, h, colors);
     }
@@ -62,24 +61,22 @@ std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint3
   }
 }
 
-std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
-                                                 std::span<const std::uint8_t> rgba,
-                                                 const ConversionSettings& settings) {
+PixelBytes preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
+                                  std::span<const std::uint8_t> rgba, const ConversionSettings& settings) {
   return preprocess_source_rgba(width, height, rgba, settings.pre_render_colors, settings.pre_render_effects,
                                 settings.geometric_scan.edge_mode,
                                 settings.geometric_scan.edge_outline_strength);
 }
 
-std::vector<std::uint8_t> preprocess_source_rgba(std::uint32_t width, std::uint32_t height,
-                                                 std::vector<std::uint8_t>&& rgba,
-                                                 const ConversionSettings& settings) {
+PixelBytes preprocess_source_rgba(std::uint32_t width, std::uint32_t height, PixelBytes&& rgba,
+                                  const ConversionSettings& settings) {
   const std::size_t count = usable_pixel_count(width, height, rgba.size());
   if (count == 0 || !only_outline_changes(settings.pre_render_colors, settings.pre_render_effects)) {
     // The stages change the image step by step: they work on a copy, so a failure half way can
     // still give the source back.
     return preprocess_source_rgba(width, height, std::span<const std::uint8_t>(rgba), settings);
   }
-  std::vector<std::uint8_t> out = std::move(rgba);
+  PixelBytes out = std::move(rgba);
   out.resize(count * 4);
   try {
     apply_edge_outline(out, static_cast<int>(width), static_cast<int>(height), settings.geometric_scan.edge_mode,

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "quibcore/util/image_memory.h"
+
 namespace quib {
 
 struct RgbaImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+  PixelBytes rgba;  // width * height * 4 bytes; the image memory store holds large ones
 
   std::size_t byte_count() const { return std::size_t{width} * height * 4; }
 };

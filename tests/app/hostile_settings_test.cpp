@@ -29,7 +29,7 @@
 namespace quib {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = PixelBytes;
 using nlohmann::json;
 
 constexpr double kHugeFloat = 3.4028234663852886e38;  // the largest 32-bit float

@@ -466,7 +466,7 @@ TEST(PngLeftToLibpng, SmallWindowStillDecodes) {
   for (const Bytes& row : p.rows) {
     for (std::size_t i = 0; i < row.size(); i += 3) expected.insert(expected.end(), {row[i], row[i + 1], row[i + 2], 255});
   }
-  EXPECT_EQ(decoded.value().rgba, expected);
+  EXPECT_EQ(Bytes(decoded.value().rgba.begin(), decoded.value().rgba.end()), expected);
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ Bytes encode_jpeg(const RgbaImage& image, JpegKind kind, int quality) {
   } else if (kind == JpegKind::AdobeCmyk) {
     components = 4;
     w.cinfo.in_color_space = JCS_CMYK;
-    samples = image.rgba;
+    samples.assign(image.rgba.begin(), image.rgba.end());
   } else {
     w.cinfo.in_color_space = JCS_RGB;
     for (std::size_t i = 0; i < pixels; ++i) {

@@ -73,7 +73,7 @@ TEST_F(ProfileCommands, ASavedProfileLoadsBackIntoAFreshState) {
 }
 
 TEST_F(ProfileCommands, WithAnImageTheLoadedProfileIsRendered) {
-  app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(4, 0);
+  app.source_rgba = std::make_shared<const PixelBytes>(4, 0);
   app.source_size = ImageSize{1, 1};
   load(write("p.json", R"({"version": 1, "selected_profile": 0, "settings": {}})"));
   EXPECT_EQ(app.status, "Applying loaded profile: queued.");

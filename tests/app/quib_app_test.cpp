@@ -26,7 +26,7 @@ struct AppWithoutWorker : ::testing::Test {
   }
 
   void load_image(std::uint64_t w, std::uint64_t h) {
-    app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(w * h * 4, 100);
+    app.source_rgba = std::make_shared<const PixelBytes>(w * h * 4, 100);
     app.source_size = ImageSize{w, h};
   }
 
@@ -46,7 +46,7 @@ struct AppWithoutWorker : ::testing::Test {
     result.grid.height = rows;
     result.preview_image.width = static_cast<std::uint32_t>(columns * 8);
     result.preview_image.height = static_cast<std::uint32_t>(rows * 16);
-    result.prepared_rgba = std::make_shared<const std::vector<std::uint8_t>>(4 * 4 * 4, 7);
+    result.prepared_rgba = std::make_shared<const PixelBytes>(4 * 4 * 4, 7);
     result.width = 4;
     result.height = 4;
     result.selection = selection;
@@ -277,7 +277,7 @@ TEST(InterfaceZoomLabel, IsAWholePercentage) {
 
 TEST(QuibAppWithWorker, ShowsOnlyTheSecondOfTwoJobsQueuedTogether) {
   QuibApp app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()});
-  app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(16 * 8 * 4, 50);
+  app.source_rgba = std::make_shared<const PixelBytes>(16 * 8 * 4, 50);
   app.source_size = ImageSize{16, 8};
   app.queue_render_job("One");
   app.selection = RectF{{0, 0}, {4, 2}};

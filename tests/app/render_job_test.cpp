@@ -16,7 +16,7 @@
 namespace quib {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = PixelBytes;
 
 // Stripes and a diagonal, so a few pixels more or less of blur around a crop change cells.
 Bytes striped_rgba(std::uint64_t width, std::uint64_t height) {

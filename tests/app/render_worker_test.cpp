@@ -12,7 +12,7 @@ namespace {
 
 // A 6x4 image of two colours, small enough for the real job to be quick.
 SharedRgba small_image() {
-  std::vector<std::uint8_t> px(6 * 4 * 4);
+  PixelBytes px(6 * 4 * 4);
   for (std::size_t i = 0; i < px.size(); i += 4) {
     const bool left = (i / 4) % 6 < 3;
     px[i] = left ? 200 : 20;
@@ -20,7 +20,7 @@ SharedRgba small_image() {
     px[i + 2] = left ? 20 : 200;
     px[i + 3] = 255;
   }
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(px));
+  return std::make_shared<const PixelBytes>(std::move(px));
 }
 
 RenderRequest request(std::uint64_t id, std::string label, std::optional<PixelRect> selection = std::nullopt) {

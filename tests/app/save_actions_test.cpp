@@ -18,7 +18,7 @@ struct SaveMenu : ::testing::Test {
   SaveMenu() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}), dir(scratch.path()) {}
 
   void load(const fs::path& source = "/pictures/cat.png") {
-    app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(4, 0);
+    app.source_rgba = std::make_shared<const PixelBytes>(4, 0);
     app.source_size = ImageSize{1, 1};
     app.source_path = source;
   }

@@ -83,7 +83,7 @@ TEST(DragSelection, MovesResizesAndCreatesInsideTheImage) {
 struct Eyedropper : ::testing::Test {
   Eyedropper() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {
     // 2x1: a blue pixel and a yellow one.
-    app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0, 0, 255, 255, 255, 255, 0, 255});
+    app.source_rgba = std::make_shared<const PixelBytes>(PixelBytes{0, 0, 255, 255, 255, 255, 0, 255});
     app.source_size = ImageSize{2, 1};
   }
   QuibApp app;
@@ -104,14 +104,14 @@ TEST_F(Eyedropper, WritesTheArmedTargetsHueAndRenders) {
 }
 
 TEST_F(Eyedropper, ReadsThePreRenderedImageOnceThereIsOne) {
-  app.prepared_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0, 255, 0, 255, 0, 0, 0, 255});
+  app.prepared_rgba = std::make_shared<const PixelBytes>(PixelBytes{0, 255, 0, 255, 0, 0, 0, 255});
   app.pick_target = PickTarget::ReplaceSourceColor;
   app.sample_source_color({0.0f, 0.0f});
   EXPECT_EQ(app.settings.pre_render_colors.color_replace_from_hue_deg, 120.0f);
 }
 
 TEST_F(Eyedropper, AShortBufferKeepsThePickArmed) {
-  app.prepared_rgba = std::make_shared<const std::vector<std::uint8_t>>(4, 0);
+  app.prepared_rgba = std::make_shared<const PixelBytes>(4, 0);
   app.pick_target = PickTarget::MaskColor;
   app.sample_source_color({1.5f, 0.5f});
   EXPECT_EQ(app.status, "Could not sample that source pixel.");

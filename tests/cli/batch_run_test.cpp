@@ -41,7 +41,7 @@ Bytes gui_save_bytes(const std::filesystem::path& input, ConversionSettings sett
   set_output_profile(settings, index, profile_index);
   const OutputProfile& profile = current_profile(index);
   const RgbaImage image = decode_image(input).value();
-  std::vector<std::uint8_t> pixels = preprocess_source_rgba(image.width, image.height, image.rgba, settings);
+  PixelBytes pixels = preprocess_source_rgba(image.width, image.height, image.rgba, settings);
   std::uint64_t width = image.width;
   std::uint64_t height = image.height;
   if (selection) {

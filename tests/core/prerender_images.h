@@ -16,7 +16,7 @@
 
 namespace quib::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = PixelBytes;
 
 inline Bytes flat_image(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
   Bytes out;

@@ -319,7 +319,7 @@ TEST(AppFramesWithALongJob, ShowTheFirstProgressInTheFrameItArrivesWithoutWaitin
   ImGuiHarness ui;
   QuibApp app(QuibAppStartup{{}, std::nullopt, held});
   ui.app_frame(app);
-  app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::size_t{5120} * 2880 * 4, 90);
+  app.source_rgba = std::make_shared<const PixelBytes>(std::size_t{5120} * 2880 * 4, 90);
   app.source_size = ImageSize{5120, 2880};
   // A small selection keeps the stand-in result small; the job is held all the same.
   app.selection = RectF{{0.0f, 0.0f}, {4.0f, 4.0f}};

@@ -32,7 +32,7 @@ struct PreRenderApp {
   PreRenderApp() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {}
 
   void load_source() {
-    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(100 * 100 * 4, 200);
+    auto pixels = std::make_shared<const PixelBytes>(100 * 100 * 4, 200);
     app.source_rgba = pixels;
     app.source_size = ImageSize{100, 100};
   }

@@ -14,7 +14,7 @@ using testing::ImGuiHarness;
 // A 100 x 100 image in the source pane, fitted on the first frame.
 struct SourcePane : ::testing::Test {
   SourcePane() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {
-    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(100 * 100 * 4, 200);
+    auto pixels = std::make_shared<const PixelBytes>(100 * 100 * 4, 200);
     app.source_rgba = pixels;
     app.source_size = ImageSize{100, 100};
     app.set_source_texture_from_rgba({100, 100}, pixels);

@@ -24,7 +24,7 @@ struct ToolWindowBodies : ::testing::Test {
   ToolWindowBodies() : app(QuibAppStartup{{}, std::nullopt, test::silent_render_job()}) {}
 
   void load_source() {
-    app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(8 * 8 * 4, 120);
+    app.source_rgba = std::make_shared<const PixelBytes>(8 * 8 * 4, 120);
     app.source_size = ImageSize{8, 8};
   }
 

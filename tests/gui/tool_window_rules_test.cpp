@@ -95,7 +95,7 @@ struct Mode4FontActions : ::testing::Test {
     return p;
   }
   void load_source() {
-    app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(4 * 4 * 4, 9);
+    app.source_rgba = std::make_shared<const PixelBytes>(4 * 4 * 4, 9);
     app.source_size = ImageSize{4, 4};
   }
 

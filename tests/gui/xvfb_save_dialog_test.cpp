@@ -39,7 +39,7 @@ std::optional<std::vector<char>> expected_ansi(const std::filesystem::path& imag
   request.profile = current_profile(DEFAULT_PROFILE_INDEX);
   request.width = decoded.value().width;
   request.height = decoded.value().height;
-  request.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded.value().rgba));
+  request.source_rgba = std::make_shared<const PixelBytes>(std::move(decoded.value().rgba));
   request.job_id = 1;
   std::optional<RenderJobResult> result =
       default_render_job()(std::move(request), [](const std::string&) { return true; });
@@ -52,7 +52,7 @@ TEST(XvfbSaveDialog, SaveAnsiWritesTheConvertedImageWhereTheDialogSays) {
   const std::optional<Point> image_menu = headless.item(testing::find_window("top_bar"), {"Image", "Image"});
   const std::optional<Point> load_image = headless.menu_item("Image", {"Load Image"});
   // The save buttons are enabled only with an image; the popup's layout does not depend on it.
-  headless.app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(4, 0);
+  headless.app.source_rgba = std::make_shared<const PixelBytes>(4, 0);
   headless.app.source_size = ImageSize{1, 1};
   headless.ui.tap_key(headless.app, 'S', true);
   const std::optional<Point> save_ansi =

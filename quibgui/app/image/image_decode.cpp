@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -136,14 +137,16 @@ Status check_rgba_size(std::uint64_t width, std::uint64_t height) {
 }
 
 Result<RgbaImage> allocate_rgba_image(std::uint64_t width, std::uint64_t height,
-                                      const ImageSizeListener& on_size) {
+                                      const ImageSizeListener& on_size, PixelFill fill) {
   if (auto fits = check_rgba_size(width, height); !fits) return Result<RgbaImage>::fail(fits.error());
   if (on_size) on_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   RgbaImage image;
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);
   try {
+    // The buffer comes from the image memory store unfilled.
     image.rgba.resize(image.byte_count());
+    if (fill == PixelFill::Zero) std::fill(image.rgba.begin(), image.rgba.end(), std::uint8_t{0});
   } catch (const std::bad_alloc&) {
     return Result<RgbaImage>::fail("out of memory");
   }

@@ -23,11 +23,16 @@ Result<RgbaImage> decode_bmp(ImageBytes data, const ImageSizeListener& on_size =
 // Refuses an empty size or one whose RGBA buffer would exceed kImageAllocationLimit.
 Status check_rgba_size(std::uint64_t width, std::uint64_t height);
 
-// An image of the given size with its pixel buffer allocated (zero-filled), or the reason when the
-// size is empty or the buffer would exceed kImageAllocationLimit. Decoders call this with the
-// dimensions from the header, before decoding any pixel data; `on_size` hears of a size that fits
-// before the buffer is allocated.
+// Whether a new pixel buffer starts as zeros, or as whatever its memory held: for a decoder that
+// writes every byte before anyone reads one.
+enum class PixelFill { Zero, Overwritten };
+
+// An image of the given size with its pixel buffer allocated (zero-filled unless `fill` says the
+// decoder overwrites it), or the reason when the size is empty or the buffer would exceed
+// kImageAllocationLimit. Decoders call this with the dimensions from the header, before decoding
+// any pixel data; `on_size` hears of a size that fits before the buffer is allocated.
 Result<RgbaImage> allocate_rgba_image(std::uint64_t width, std::uint64_t height,
-                                      const ImageSizeListener& on_size = {});
+                                      const ImageSizeListener& on_size = {},
+                                      PixelFill fill = PixelFill::Zero);
 
 }  // namespace quib

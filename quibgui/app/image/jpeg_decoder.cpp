@@ -70,8 +70,9 @@ void on_jpeg_progress(j_common_ptr cinfo) {
 }
 
 // Runs outside the setjmp frame so that its Result is destroyed before libjpeg can longjmp again.
+// libjpeg writes every row (a file that ends early is an error), so the buffer is not cleared first.
 bool allocate_output(JpegJob* job, JDIMENSION width, JDIMENSION height) {
-  auto image = allocate_rgba_image(width, height, *job->on_size);
+  auto image = allocate_rgba_image(width, height, *job->on_size, PixelFill::Overwritten);
   if (!image) {
     *job->failure = image.error();
     return false;

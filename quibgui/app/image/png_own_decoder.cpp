@@ -4,19 +4,12 @@
 
 #include <libdeflate.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,49 +76,6 @@ Status inflate_rows(const PngLayout& layout, std::span<std::uint8_t> rows) {
 // Below this much filtered data a second thread costs more than it saves.
 constexpr std::size_t kTwoThreadBytes = std::size_t{1} << 20;
 
-// Faults in the pages of a fresh buffer on a second thread, back to front, while the caller clears
-// it front to back: the kernel's share of a large image's first touch is then split between the
-// two cores. The pages' contents are not touched, so the two never disagree about the data.
-class PagePrefault {
- public:
-  PagePrefault(std::uint8_t* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const long page_size = ::sysconf(_SC_PAGESIZE);
-    if (page_size <= 0 || bytes < kTwoThreadBytes) return;
-    const auto page = static_cast<std::uintptr_t>(page_size);
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
-    if (first >= last) return;
-    try {
-      worker_ = std::thread([this, first, last] {
-        constexpr std::uintptr_t kPiece = std::uintptr_t{2} << 20;
-        for (std::uintptr_t end = last; end > first && !stop_.load(std::memory_order_relaxed);) {
-          const std::uintptr_t begin = end - first > kPiece ? end - kPiece : first;
-          // A refusal (an older kernel) only means the caller takes the faults itself.
-          if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0) return;
-          end = begin;
-        }
-      });
-    } catch (const std::system_error&) {
-      // Without a second thread the caller takes every fault itself.
-    }
-#else
-    (void)data;
-    (void)bytes;
-#endif
-  }
-  PagePrefault(const PagePrefault&) = delete;
-  PagePrefault& operator=(const PagePrefault&) = delete;
-  ~PagePrefault() {
-    stop_.store(true, std::memory_order_relaxed);
-    if (worker_.joinable()) worker_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
-};
-
 // The image is decoded inside its own pixel buffer, with no second buffer of the image's size:
 // the filtered rows (a filter byte and row_bytes samples each) are inflated into its tail, one
 // pixel row (width x 4 bytes) or more past its start. Each row is unfiltered into a small row
@@ -143,8 +93,8 @@ Outcome decode_in_place(const PngLayout& layout, const ImageSizeListener& on_siz
   const std::size_t buffer_bytes = std::max(image_bytes, filtered_bytes) + std::size_t{header.width} * 4;
   if (on_size) on_size(header.width, header.height);
   try {
-    image.rgba.reserve(buffer_bytes);
-    const PagePrefault prefault(image.rgba.data(), image.rgba.capacity());
+    // Unfilled, from the image memory store: the inflated rows and the expanded pixels write every
+    // byte that is read.
     image.rgba.resize(buffer_bytes);
   } catch (const std::bad_alloc&) {
     return refused("out of memory");

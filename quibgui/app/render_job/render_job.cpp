@@ -21,7 +21,7 @@ std::span<const std::uint8_t> pixels_of(const SharedRgba& buffer) {
 
 // The pre-render stages take 32-bit sizes; a size beyond that cannot be real pixels, and like
 // any other malformed input it passes through unchanged (the converter then shows its placeholder).
-std::vector<std::uint8_t> prepare_source(RenderRequest& request) {
+PixelBytes prepare_source(RenderRequest& request) {
   const bool owned = !request.source_rgba;
   const std::span<const std::uint8_t> source =
       owned ? std::span<const std::uint8_t>(request.owned_source_rgba) : pixels_of(request.source_rgba);
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> prepare_source(RenderRequest& request) {
   return preprocess_source_rgba(width, height, source, request.settings);
 }
 
-PreviewGrid convert_prepared(const RenderRequest& request, const std::vector<std::uint8_t>& prepared,
+PreviewGrid convert_prepared(const RenderRequest& request, const PixelBytes& prepared,
                              const ConvertOptions& options) {
   if (!request.selection) {
     return render_preview_from_rgba(request.profile, request.settings, request.width, request.height,
@@ -46,7 +46,7 @@ PreviewGrid convert_prepared(const RenderRequest& request, const std::vector<std
   const PixelRect& rect = *request.selection;
   const std::uint64_t crop_width = std::max<std::uint64_t>(1, rect.x1 - rect.x0);
   const std::uint64_t crop_height = std::max<std::uint64_t>(1, rect.y1 - rect.y0);
-  std::vector<std::uint8_t> cropped;
+  PixelBytes cropped;
   const std::span<const std::uint8_t> pixels = selected_rgba(prepared, request.width, request.height, rect, cropped);
   return render_preview_from_rgba(request.profile, request.settings, crop_width, crop_height, pixels,
                                   request.custom_font, options);
@@ -54,12 +54,11 @@ PreviewGrid convert_prepared(const RenderRequest& request, const std::vector<std
 
 }  // namespace
 
-std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width,
-                                    const PixelRect& rect) {
+PixelBytes crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width, const PixelRect& rect) {
   assert(rect.x0 <= rect.x1 && rect.y0 <= rect.y1 && rect.x1 <= width &&
          "selections are built inside the image");
   const std::uint64_t row_bytes = (rect.x1 - rect.x0) * 4;
-  std::vector<std::uint8_t> out;
+  PixelBytes out;
   out.reserve(row_bytes * (rect.y1 - rect.y0));
   for (std::uint64_t y = rect.y0; y < rect.y1; ++y) {
     const std::uint64_t start = (y * width + rect.x0) * 4;
@@ -72,7 +71,7 @@ std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uin
 
 std::span<const std::uint8_t> selected_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width,
                                             std::uint64_t height, const PixelRect& rect,
-                                            std::vector<std::uint8_t>& storage) {
+                                            PixelBytes& storage) {
   if (rect.x0 == 0 && rect.y0 == 0 && rect.x1 == width && rect.y1 == height) return rgba;
   storage = crop_rgba(rgba, width, rect);
   return storage;
@@ -82,7 +81,7 @@ std::optional<RenderJobResult> run_render_job(RenderRequest request, const Rende
                                               const RenderJobOptions& options) {
   if (!progress(fmt::format("{}: applying pre-render colors and effects...", request.label)))
     return std::nullopt;
-  std::vector<std::uint8_t> prepared = prepare_source(request);
+  PixelBytes prepared = prepare_source(request);
   // Only the prepared pixels are read from here on; where the job held the last share of the
   // decoded image (the command line), its memory goes back before the conversion starts.
   request.source_rgba.reset();
@@ -94,7 +93,7 @@ std::optional<RenderJobResult> run_render_job(RenderRequest request, const Rende
   if (options.draw_preview) result.preview_image = preview_to_color_image(result.grid);
   result.selection = request.selection;
   result.label = std::move(request.label);
-  result.prepared_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(prepared));
+  result.prepared_rgba = std::make_shared<const PixelBytes>(std::move(prepared));
   result.job_id = request.job_id;
   result.width = request.width;
   result.height = request.height;

@@ -21,14 +21,12 @@ using RenderProgressCallback = std::function<bool(const std::string& message)>;
 // The pixels of `rect` copied row by row out of a width-wide RGBA image. The rectangle must lie
 // inside the image (callers build it that way); rows missing from a short buffer are left out, so
 // a short buffer gives a short crop, which converts to the placeholder grid.
-std::vector<std::uint8_t> crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width,
-                                    const PixelRect& rect);
+PixelBytes crop_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width, const PixelRect& rect);
 
 // The pixels of `rect` in a width x height image: the image itself when the rectangle covers all of
 // it (a 5K image is 59 MB), otherwise crop_rgba's copy, kept in `storage`.
 std::span<const std::uint8_t> selected_rgba(std::span<const std::uint8_t> rgba, std::uint64_t width,
-                                            std::uint64_t height, const PixelRect& rect,
-                                            std::vector<std::uint8_t>& storage);
+                                            std::uint64_t height, const PixelRect& rect, PixelBytes& storage);
 
 struct RenderJobOptions {
   ConvertOptions convert;

@@ -18,7 +18,7 @@
 namespace quib {
 
 // 8-bit RGBA, row-major, no padding, shared read-only between the threads.
-using SharedRgba = std::shared_ptr<const std::vector<std::uint8_t>>;
+using SharedRgba = std::shared_ptr<const PixelBytes>;
 
 // Half-open rectangle in source pixels: columns x0..x1-1, rows y0..y1-1.
 struct PixelRect {
@@ -38,7 +38,7 @@ struct RenderRequest {
   SharedRgba source_rgba;
   // A caller that needs its decoded pixels no longer (the command line) hands them over here and
   // leaves source_rgba empty: the pre-render may then work in them instead of a full-size copy.
-  std::vector<std::uint8_t> owned_source_rgba;
+  PixelBytes owned_source_rgba;
   std::uint64_t job_id = 0;
   SharedFontBank custom_font;  // null: the built-in banks
   std::uint64_t width = 0;

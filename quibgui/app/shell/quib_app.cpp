@@ -106,7 +106,7 @@ void QuibApp::apply_result(RenderJobResult result) {
   DisplayImage preview;
   preview.width = result.preview_image.width;
   preview.height = result.preview_image.height;
-  preview.rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(result.preview_image.rgba));
+  preview.rgba = std::make_shared<const PixelBytes>(std::move(result.preview_image.rgba));
   preview.filter = TextureFilter::Nearest;
   preview.revision = ++texture_revision_;
   preview_texture = std::move(preview);

@@ -19,7 +19,7 @@ void QuibApp::load_source_path(const std::filesystem::path& path, std::string_vi
   }
   RgbaImage image = std::move(decoded).value();
   const ImageSize size{image.width, image.height};
-  auto pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.rgba));
+  auto pixels = std::make_shared<const PixelBytes>(std::move(image.rgba));
   set_source_texture_from_rgba(size, pixels);
   source_rgba = std::move(pixels);
   source_size = size;
