@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.profile = quib::current_profile(applied.profile_index);
   }
   request.label = "fuzz";
-  request.source_rgba = std::make_shared<const PixelBytes>(rgba.begin(), rgba.end());
+  request.source_rgba = std::make_shared<const quib::PixelBytes>(rgba.begin(), rgba.end());
   request.width = width;
   request.height = height;
   if (flags & kFlagSelection) request.selection = selection_from(data + 4, width, height);

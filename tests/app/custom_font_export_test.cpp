@@ -29,7 +29,7 @@ TEST(CustomFontExport, ALoadedBankReachesTheRenderAndBothSavedFiles) {
   for (std::uint32_t i = 0; i < 48 * 64; ++i)
     picture.rgba.insert(picture.rgba.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i / 12),
                                              static_cast<std::uint8_t>(255 - i % 48 * 5), 255});
-  app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(picture.rgba);
+  app.source_rgba = std::make_shared<const PixelBytes>(picture.rgba);
   app.source_size = ImageSize{48, 64};
   app.source_path = dir / "picture.png";
   app.settings.mode = ConversionMode::XbinFont;

@@ -55,7 +55,7 @@ PreviewGrid art(int version) {
 class SaveMenuAtomic : public ::testing::TestWithParam<ExportCase> {
  protected:
   SaveMenuAtomic() : app(QuibAppStartup{{}, std::nullopt, test::passthrough_render_job()}) {
-    app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(4, 0);
+    app.source_rgba = std::make_shared<const PixelBytes>(4, 0);
     app.source_size = ImageSize{1, 1};
     app.source_path = fs::path("/pictures/art.png");
     set_output_profile(app.settings, app.output_profile_index, GetParam().profile);

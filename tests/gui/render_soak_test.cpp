@@ -78,9 +78,9 @@ TEST(RenderSoak, AThousandRandomJobsShowTheirDirectRendersInFlatMemory) {
   testing::ImGuiHarness ui;
   QuibApp app(QuibAppStartup{{}, std::nullopt, default_render_job()});
   std::mt19937 rng(20261217);
-  std::vector<std::uint8_t> picture(std::size_t{WIDTH} * HEIGHT * 4);
+  PixelBytes picture(std::size_t{WIDTH} * HEIGHT * 4);
   for (std::uint8_t& byte : picture) byte = static_cast<std::uint8_t>(rng());
-  app.source_rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(picture));
+  app.source_rgba = std::make_shared<const PixelBytes>(std::move(picture));
   app.source_size = ImageSize{WIDTH, HEIGHT};
   auto font = std::make_shared<FontBank>();
   for (std::uint8_t& row : *font) row = static_cast<std::uint8_t>(rng());
