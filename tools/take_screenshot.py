@@ -8,10 +8,13 @@ Run by hand from the top of the source tree after a build (./scripts/run builds 
                                      [--photo FILE] [--windows "Conversion Controls,Render Styles"]
                                      [--out docs/screenshot.png]
 
-The program is driven as a user would through XTest: Image > Load Image, the path typed into the GTK
-dialog, then Alt+M and the chosen windows from the window picker. Widgets are found by their fill
-colours, so the script follows the layout as long as the theme stays. It starts its own Xvfb and uses
-a fresh settings folder, so nothing of the user's desktop or presets is touched.
+The program is started with the photo (`quibsolvanta FILE` loads it), and once the preview shows the
+conversion the script drives it as a user would through XTest: Alt+M and the chosen windows from the
+window picker. The tool windows are native top-level windows placed over the main window; without a
+window manager under Xvfb they have no title bars, and the picture is the screen around the main
+window with the tool windows over it. Widgets are found by their fill colours, so the script follows
+the layout as long as the theme stays. It starts its own Xvfb and uses a fresh settings folder, so
+nothing of the user's desktop or presets is touched.
 """
 
 import argparse
@@ -24,13 +27,15 @@ import tempfile
 import time
 import zlib
 
-PHOTO = "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg"
+PHOTO = "/usr/share/wallpapers/FallenLeaf/contents/images/2560x1600.jpg"
 PACKAGES = ["xvfb", "xauth", "python3-xlib", "plasma-workspace-wallpapers", "libgl1-mesa-dri"]
 
 # Theme colours the widgets are found by.
 BUTTON = (38, 49, 84)       # an inactive button
+OPEN_BUTTON = (58, 63, 101)  # a window picker button whose window is open
 POPUP = (24, 32, 58)        # popup and window fill
 PANEL = (13, 18, 35)        # panels
+BORDER = (72, 91, 138)      # popup borders
 
 
 def install_packages():
@@ -150,11 +155,13 @@ class Pixels:
         return (r, g, b)
 
     def runs(self, color, x0, y0, x1, y1, min_length, vertical=False):
-        """(start, end) of the runs of `color` along a row (or a column) at least `min_length` long."""
+        """(start, end) of the runs of `color` (or of any of a set of colours) along a row (or a column)
+        at least `min_length` long."""
+        colors = color if isinstance(color, set) else {color}
         found, start = [], None
         positions = range(y0, y1) if vertical else range(x0, x1)
         for p in list(positions) + [None]:
-            hit = p is not None and self.at(x0 if vertical else p, p if vertical else y0) == color
+            hit = p is not None and self.at(x0 if vertical else p, p if vertical else y0) in colors
             if hit and start is None:
                 start = p
             elif not hit and start is not None:
@@ -165,6 +172,18 @@ class Pixels:
 
     def differs(self, other, x0, y0, x1, y1):
         return any(self.at(x, y) != other.at(x, y) for y in range(y0, y1, 2) for x in range(x0, x1, 2))
+
+    def frame(self, x0, y0, x1, y1, color):
+        """Draws a one-pixel rectangle just outside (x0, y0)-(x1, y1), where it falls in the picture."""
+        data = bytearray(self.data)
+        b, g, r = color[2], color[1], color[0]
+        points = [(x, y) for x in range(x0 - 1, x1 + 1) for y in (y0 - 1, y1)]
+        points += [(x, y) for y in range(y0 - 1, y1 + 1) for x in (x0 - 1, x1)]
+        for x, y in points:
+            if 0 <= x < self.w and 0 <= y < self.h:
+                i = (y * self.w + x) * 4
+                data[i:i + 3] = bytes((b, g, r))
+        self.data = bytes(data)
 
     def save_png(self, path):
         rows = b"".join(b"\0" + bytes(c for x in range(self.w) for c in self.at(x, y)) for y in range(self.h))
@@ -204,20 +223,11 @@ class App:
     def click(self, x, y):
         self.s.click(self.window, x, y)
 
-    def top_bar_buttons(self):
-        """Image, Save, Profile, View, Windows: the button fills along the middle of the top bar."""
-        shot = self.shot()
-        for y in range(8, 30):
-            runs = shot.runs(BUTTON, 0, y, self.w, y + 1, 20)
-            if len(runs) >= 5:
-                return [(start, end, y) for start, end in runs[:5]]
-        sys.exit("no menu buttons found in the top bar")
-
     def buttons_below(self, x, y0, y1, count, seconds=8, quiet=False):
         """The first `count` buttons down a column of a popup, the column just inside their left edges
         (clear of their labels)."""
         def found():
-            runs = self.shot().runs(BUTTON, x, y0, x + 1, y1, 8, vertical=True)
+            runs = self.shot().runs({BUTTON, OPEN_BUTTON}, x, y0, x + 1, y1, 8, vertical=True)
             return [(x + 12, (start + end) // 2) for start, end in runs] if len(runs) >= count else None
         runs = wait_until(found, seconds)
         if not runs and quiet:
@@ -229,58 +239,92 @@ class App:
         return runs[:count]
 
 
-def load_photo(screen, app, photo):
-    left, right, y = app.top_bar_buttons()[0]
-    before = app.settled()
-    # On a loaded machine a click can fall between two frames and be missed: try again.
-    for _ in range(4):
-        app.click((left + right) // 2, y)
-        # The menu opens under the button; its first button starts a window padding (8) further in.
-        load = app.buttons_below(left + 8 + 3, y + 12, min(y + 200, app.h), 1)
-        dialog = None
-        if load:
-            app.click(*load[0])
-            dialog = wait_until(lambda: screen.find_window("Load Image"), 20)
-        if dialog:
-            break
-        screen.key("Escape")
-    else:
-        sys.exit("the Load Image dialog did not appear")
-    time.sleep(1.0)  # GTK maps the window before its widgets take keys
-    dialog.set_input_focus(screen.X.RevertToParent, screen.X.CurrentTime)
-    screen.key("l", "Control_L")
-    screen.type_text(photo)
-    for _ in range(3):
-        if not screen.find_window("Load Image"):
-            break
-        time.sleep(0.7)
-        screen.key("Return")
-    # The preview pane fills once the conversion is done.
-    right = app.w // 2 + 40
-    if not wait_until(lambda: app.shot().differs(before, right, 120, app.w - 40, app.h - 120), 120, 1.0):
-        sys.exit("the photo did not convert")
+def wait_for_conversion(app, seconds=180):
+    """Polls until the preview pane (the right half) shows the converted photo and has stopped changing."""
+    x0, x1, y0, y1 = app.w // 2 + 40, app.w - 40, 120, app.h - 120
+
+    def colourful():
+        shot = app.shot()
+        colours = {shot.at(x, y) for y in range(y0, y1, 7) for x in range(x0, x1, 7)}
+        return len(colours) >= 8
+    if not wait_until(colourful, seconds, 1.0):
+        app.shot().save_png("screenshot_failed.png")
+        sys.exit("the photo did not convert (see screenshot_failed.png)")
+    app.settled()
 
 
 def open_tool_windows(screen, app, titles):
+    """Opens each window from the window picker (Alt+M); each is a native top-level window of its own."""
     order = ["Conversion Controls", "Render Styles", "Pre-Render Colors", "Pre-Render Effects", "Postrender"]
     anchor_x = max(app.w // 2 - 110, 16)
+    opened = []
     for title in titles:
         index = order.index(title)
         for _ in range(4):
-            before = app.settled()
+            app.settled()
             app.window.set_input_focus(screen.X.RevertToParent, screen.X.CurrentTime)
             screen.key("m", "Alt_L")
             buttons = app.buttons_below(anchor_x + 8 + 3, 46, min(46 + 400, app.h), len(order))
             if not buttons:
+                screen.key("Escape")
                 continue
             app.click(*buttons[index])
-            # The picker closes and the window opens.
-            if wait_until(lambda: not app.buttons_below(anchor_x + 8 + 3, 46, min(46 + 400, app.h), len(order),
-                                                        0.5, quiet=True), 10):
+            window = wait_until(lambda: screen.find_window(title), 10, 0.3)
+            if window:
+                place(screen, app, window, opened)
+                opened.append(window)
                 break
             screen.key("Escape")
         else:
             sys.exit("could not open " + title)
+    return opened
+
+
+def place(screen, app, window, before):
+    """Moves a new tool window to the lower part of the main window, right of those placed before it.
+
+    The program opens it over the middle, where it would hide the window picker for the next one and
+    the preview; without a window manager the script can place it itself."""
+    ox, oy = screen.origin(app.window)
+    geometry = window.get_geometry()
+    if before:
+        last = before[-1]
+        lx, _ = screen.origin(last)
+        x = lx + last.get_geometry().width + 24
+    else:
+        x = ox + app.w * 3 // 10
+    y = oy + max(app.h * 2 // 9, app.h - geometry.height - 70)
+    window.configure(x=x, y=y)
+    screen.d.sync()
+    if not wait_until(lambda: screen.origin(window) == (x, y), 10):
+        sys.exit("could not move a tool window")
+
+
+def bounds(screen, windows):
+    """The rectangle of the screen covering all the given windows."""
+    boxes = []
+    for window in windows:
+        x, y = screen.origin(window)
+        geometry = window.get_geometry()
+        boxes.append((x, y, x + geometry.width, y + geometry.height))
+    width, height = screen.root.get_geometry().width, screen.root.get_geometry().height
+    x0, y0 = max(0, min(b[0] for b in boxes)), max(0, min(b[1] for b in boxes))
+    x1, y1 = min(width, max(b[2] for b in boxes)), min(height, max(b[3] for b in boxes))
+    return x0, y0, x1 - x0, y1 - y0
+
+
+def settled_grab(screen, rect, seconds=60):
+    """The screen rectangle once three grabs in a row, 400 ms apart, agree."""
+    last, agreeing = None, 0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        shot = screen.grab(*rect)
+        agreeing = agreeing + 1 if last and shot.data == last.data else 0
+        if agreeing == 2:
+            return shot
+        last = shot
+        time.sleep(0.4)
+    return last
 
 
 def main():
@@ -308,18 +352,28 @@ def main():
         screen = Screen(args.display)
         env = dict(os.environ, DISPLAY=args.display, QUIB_SETTINGS_DIR=settings, LIBGL_ALWAYS_SOFTWARE="1")
         env.pop("WAYLAND_DISPLAY", None)
-        program = subprocess.Popen([os.path.abspath(args.exe)], env=env)
+        program = subprocess.Popen([os.path.abspath(args.exe), os.path.abspath(args.photo)], env=env)
         window = wait_until(lambda: screen.find_window("quibSolvanta"), 60, 0.5)
         if not window:
             sys.exit("the program's window did not appear")
         app = App(screen, window)
-        app.settled()
-        load_photo(screen, app, os.path.abspath(args.photo))
-        open_tool_windows(screen, app, [t.strip() for t in args.windows.split(",") if t.strip()])
-        # Park the pointer off the window so no widget shows its hovered state.
+        wait_for_conversion(app)
+        tools = open_tool_windows(screen, app, [t.strip() for t in args.windows.split(",") if t.strip()])
+        # Park the pointer off the windows so no widget shows its hovered state.
         screen.xtest.fake_input(screen.d, screen.X.MotionNotify, x=1919, y=1079)
         screen.d.sync()
-        app.settled().save_png(args.out)
+        # Without a window manager the tool windows have no frames; the screen itself shows them
+        # over the main window, so the picture is the part of the screen all of them cover.
+        rect = bounds(screen, [window] + tools)
+        shot = settled_grab(screen, rect)
+        # A thin frame in the theme's border colour marks each tool window's edge, as a window
+        # manager's would.
+        for tool in tools:
+            x, y = screen.origin(tool)
+            geometry = tool.get_geometry()
+            x, y = x - rect[0], y - rect[1]
+            shot.frame(x, y, x + geometry.width, y + geometry.height, BORDER)
+        shot.save_png(args.out)
         print("wrote", args.out)
     finally:
         if program:
