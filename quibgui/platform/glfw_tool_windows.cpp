@@ -17,11 +17,11 @@ int pixels(float points, float zoom) { return static_cast<int>(std::lround(point
 }  // namespace
 
 std::optional<std::string> GlfwToolWindows::open(Slot& slot, const Request& request) {
-  const ToolWindowSpec& spec = request.window;
+  const ToolWindowTraits& traits = request.window;
   NativeWindowOptions options;
-  options.width = pixels(spec.inner_size.x, request.zoom);
-  options.height = pixels(spec.inner_size.y, request.zoom);
-  options.title = std::string(spec.title);
+  options.width = pixels(traits.inner_size.x, request.zoom);
+  options.height = pixels(traits.inner_size.y, request.zoom);
+  options.title = std::string(traits.title);
   options.share = main_.glfw();
   options.floating = true;
   options.visible = false;  // placed before it is first seen
@@ -36,8 +36,8 @@ std::optional<std::string> GlfwToolWindows::open(Slot& slot, const Request& requ
   }
   slot.zoom = request.zoom;
   GLFWwindow* window = slot.window->glfw();
-  glfwSetWindowSizeLimits(window, pixels(spec.min_inner_size.x, request.zoom),
-                          pixels(spec.min_inner_size.y, request.zoom), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwSetWindowSizeLimits(window, pixels(traits.min_inner_size.x, request.zoom),
+                          pixels(traits.min_inner_size.y, request.zoom), GLFW_DONT_CARE, GLFW_DONT_CARE);
   // Where the position cannot be set (Wayland), the compositor places the window.
   if (request.spawn) glfwSetWindowPos(window, pixels(request.spawn->x, request.zoom), pixels(request.spawn->y, request.zoom));
   glfwShowWindow(window);
@@ -45,12 +45,12 @@ std::optional<std::string> GlfwToolWindows::open(Slot& slot, const Request& requ
 }
 
 // Keeps the window's size in points, and its minimum, when the interface zoom changes.
-void GlfwToolWindows::rescale(Slot& slot, const ToolWindowSpec& spec, float zoom) {
+void GlfwToolWindows::rescale(Slot& slot, const ToolWindowTraits& traits, float zoom) {
   GLFWwindow* window = slot.window->glfw();
   int width = 0, height = 0;
   glfwGetWindowSize(window, &width, &height);
   const float ratio = zoom / slot.zoom;
-  glfwSetWindowSizeLimits(window, pixels(spec.min_inner_size.x, zoom), pixels(spec.min_inner_size.y, zoom),
+  glfwSetWindowSizeLimits(window, pixels(traits.min_inner_size.x, zoom), pixels(traits.min_inner_size.y, zoom),
                           GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwSetWindowSize(window, pixels(static_cast<float>(width), ratio), pixels(static_cast<float>(height), ratio));
   slot.zoom = zoom;

@@ -31,7 +31,7 @@ class GlfwToolWindows final : public NativeToolWindows {
     bool closing = false;
   };
   std::optional<std::string> open(Slot& slot, const Request& request);
-  static void rescale(Slot& slot, const ToolWindowSpec& spec, float zoom);
+  static void rescale(Slot& slot, const ToolWindowTraits& traits, float zoom);
 
   NativeWindow& main_;
   const KeyEventSink* key_events_;

@@ -26,7 +26,7 @@ class TextureSource {
 class NativeToolWindows {
  public:
   struct Request {
-    const ToolWindowSpec& window;
+    const ToolWindowTraits& window;
     std::optional<Vec2f> spawn;  // where it opens, in points on the screen; absent: the platform decides
     bool focus = false;          // raise it and give it the keyboard
     float zoom = 1.0f;           // points to pixels

@@ -25,7 +25,7 @@ namespace {
 constexpr float NATIVE_WINDOW_MARGIN = 10.0f;
 
 // The common body of every tool window: its text style and a scroll area that fills the window.
-void tool_window_contents(const ToolWindowSpec& window_info, QuibApp& app, ViewContext& view, float font_size) {
+void tool_window_contents(const ToolWindowTraits& window_info, QuibApp& app, ViewContext& view, float font_size) {
   FloatingTextScope text(view.fonts, font_size);
   ImGui::BeginChild(std::string(window_info.scroll_id).c_str(), ImVec2(0, 0), false);
   std::optional<std::string> job;
@@ -48,7 +48,7 @@ void tool_window_contents(const ToolWindowSpec& window_info, QuibApp& app, ViewC
 }
 
 // Inside the main window: a movable, resizable floating window with a close button.
-void show_embedded(const ToolWindowSpec& window_info, QuibApp& app, ViewContext& view) {
+void show_embedded(const ToolWindowTraits& window_info, QuibApp& app, ViewContext& view) {
   bool& open = app.is_open(window_info.window);
   // Where it opens is the embedded default position; a spawn position has no use here.
   app.pending_spawn[static_cast<std::size_t>(window_info.window)].reset();
@@ -68,7 +68,7 @@ void show_embedded(const ToolWindowSpec& window_info, QuibApp& app, ViewContext&
 }
 
 // The body of a native tool window, drawn in its own context: the whole window is one panel.
-bool native_body(const ToolWindowSpec& window_info, QuibApp& app, ViewContext& view, bool close_requested) {
+bool native_body(const ToolWindowTraits& window_info, QuibApp& app, ViewContext& view, bool close_requested) {
   apply_theme(app.interface_zoom_factor);
   bool& open = app.is_open(window_info.window);
   if (close_requested) open = false;
@@ -79,7 +79,7 @@ bool native_body(const ToolWindowSpec& window_info, QuibApp& app, ViewContext& v
 }
 
 // True when the window was drawn in a native window of its own.
-bool show_native(const ToolWindowSpec& window_info, QuibApp& app, ViewContext& view) {
+bool show_native(const ToolWindowTraits& window_info, QuibApp& app, ViewContext& view) {
   if (view.native_windows == nullptr || !view.native_windows->available()) return false;
   std::optional<Vec2f>& spawn = app.pending_spawn[static_cast<std::size_t>(window_info.window)];
   const bool focus = app.pending_focus == window_info.window;
@@ -100,14 +100,14 @@ bool show_native(const ToolWindowSpec& window_info, QuibApp& app, ViewContext& v
 }  // namespace
 
 void show_tool_windows(QuibApp& app, ViewContext& view) {
-  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) {
+  for (const ToolWindowTraits& window_info : TOOL_WINDOWS) {
     if (!app.is_open(window_info.window)) continue;
     if (!show_native(window_info, app, view)) show_embedded(window_info, app, view);
   }
 }
 
 void show_window_buttons(QuibApp& app, ViewContext& view, bool& chosen) {
-  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) {
+  for (const ToolWindowTraits& window_info : TOOL_WINDOWS) {
     ImGui::PushID(static_cast<int>(window_info.window));
     if (outlined(ImGui::Button(std::string(window_info.title).c_str()))) {
       app.open_or_focus(window_info.window, view.main_geometry);

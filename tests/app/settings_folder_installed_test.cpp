@@ -23,7 +23,7 @@ TEST(InstalledSettingsFolder, FollowsXdgConfigHomeElseTheHomeFolder) {
       {"/cfg/", "/home/ada", "/cfg/quibsolvanta"},
       {nullptr, "/home/ada", "/home/ada/.config/quibsolvanta"},
       {"", "/home/ada", "/home/ada/.config/quibsolvanta"},
-      // A relative XDG_CONFIG_HOME is invalid under the specification and ignored.
+      // The XDG base directory rules call a relative XDG_CONFIG_HOME invalid, so it is ignored.
       {"cfg", "/home/ada", "/home/ada/.config/quibsolvanta"},
   };
   for (const Case& c : cases) {

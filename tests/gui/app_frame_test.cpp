@@ -202,7 +202,7 @@ TEST_F(AppFrames, ThePickerOpensAToolWindowAtItsEmbeddedPlace) {
   ui.tap_key(app, 'M', true);
   ImGuiWindow* picker = testing::top_popup_window();
   ASSERT_NE(picker, nullptr);
-  const ToolWindowSpec& window_info = tool_window_spec(ToolWindow::PreRenderColors);
+  const ToolWindowTraits& window_info = tool_window_traits(ToolWindow::PreRenderColors);
   const ImGuiID button = ImGuiHarness::item_id(picker, {static_cast<int>(window_info.window), "Pre-Render Colors"});
   const std::optional<ImVec2> at = ui.find_item(app, button, picker->Rect());
   ASSERT_TRUE(at) << "no Pre-Render Colors button in the picker";
@@ -222,10 +222,10 @@ TEST_F(AppFrames, ThePickerOpensAToolWindowAtItsEmbeddedPlace) {
 }
 
 TEST_F(AppFrames, EveryToolWindowShowsItsTitleAndScrollArea) {
-  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) app.open_or_focus(window_info.window, ui.view.main_geometry);
+  for (const ToolWindowTraits& window_info : TOOL_WINDOWS) app.open_or_focus(window_info.window, ui.view.main_geometry);
   ui.app_frame(app);
   ui.app_frame(app);
-  for (const ToolWindowSpec& window_info : TOOL_WINDOWS) {
+  for (const ToolWindowTraits& window_info : TOOL_WINDOWS) {
     ImGuiWindow* window = testing::find_tool_window(window_info);
     ASSERT_NE(window, nullptr) << window_info.title;
     EXPECT_TRUE(window->Active) << window_info.title;
@@ -245,7 +245,7 @@ TEST_F(AppFrames, EveryToolWindowShowsItsTitleAndScrollArea) {
 TEST_F(AppFrames, TheCloseButtonClosesAToolWindow) {
   app.open_or_focus(ToolWindow::RenderStyles, ui.view.main_geometry);
   ui.app_frame(app);
-  ImGuiWindow* window = testing::find_tool_window(tool_window_spec(ToolWindow::RenderStyles));
+  ImGuiWindow* window = testing::find_tool_window(tool_window_traits(ToolWindow::RenderStyles));
   ASSERT_NE(window, nullptr);
   const ImGuiID close = ImGuiHarness::item_id(window, {"#CLOSE"});
   const std::optional<ImVec2> at = ui.find_item(app, close, window->TitleBarRect());

@@ -120,7 +120,7 @@ ImGuiWindow* top_popup_window() {
   return g.OpenPopupStack.empty() ? nullptr : g.OpenPopupStack.back().Window;
 }
 
-ImGuiWindow* find_tool_window(const ToolWindowSpec& window_info) {
+ImGuiWindow* find_tool_window(const ToolWindowTraits& window_info) {
   const std::string name = std::string(window_info.title) + "###" + std::string(window_info.viewport_id);
   return ImGui::FindWindowByName(name.c_str());
 }

@@ -75,6 +75,6 @@ ImGuiWindow* find_window(const char* name);
 // The window of the innermost open popup, if any.
 ImGuiWindow* top_popup_window();
 // A tool window by its persistent id text.
-ImGuiWindow* find_tool_window(const ToolWindowSpec& window_info);
+ImGuiWindow* find_tool_window(const ToolWindowTraits& window_info);
 
 }  // namespace quib::testing

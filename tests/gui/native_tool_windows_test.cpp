@@ -57,7 +57,7 @@ TEST_F(NativeToolWindowFrames, OpeningPlacesTheWindowOverTheMainWindowOnceAndFoc
   EXPECT_TRUE(host.shown[0].focus);
   EXPECT_FALSE(app.pending_spawn[0]);
   EXPECT_FALSE(app.pending_focus);
-  EXPECT_EQ(testing::find_tool_window(tool_window_spec(ToolWindow::ConversionControls)), nullptr)
+  EXPECT_EQ(testing::find_tool_window(tool_window_traits(ToolWindow::ConversionControls)), nullptr)
       << "a native tool window is not also drawn inside the main window";
 
   ui.app_frame(app);
@@ -104,16 +104,16 @@ TEST_F(NativeToolWindowFrames, TheBodyIsOnePanelWithItsMarginAroundTheScrollArea
     app.open_or_focus(ToolWindow::RenderStyles, ui.view.main_geometry);
     ui.app_frame(app);
     ui.app_frame(app);
-    const ToolWindowSpec& spec = tool_window_spec(ToolWindow::RenderStyles);
+    const ToolWindowTraits& traits = tool_window_traits(ToolWindow::RenderStyles);
     EXPECT_EQ(host.shown.back().zoom, zoom);
     in_context(host.context(ToolWindow::RenderStyles), [&] {
-      ImGuiWindow* panel = ImGui::FindWindowByName(std::string(spec.viewport_id).c_str());
+      ImGuiWindow* panel = ImGui::FindWindowByName(std::string(traits.viewport_id).c_str());
       ASSERT_NE(panel, nullptr);
       EXPECT_EQ(panel->Pos, ImVec2(0, 0));
       EXPECT_EQ(panel->Size, ImVec2(420 * zoom, 420 * zoom));
       ASSERT_FALSE(panel->DrawList->VtxBuffer.empty());
       EXPECT_EQ(panel->DrawList->VtxBuffer[0].col, IM_COL32(13, 18, 35, 255));
-      const std::string prefix = std::string(panel->Name) + "/" + std::string(spec.scroll_id) + "_";
+      const std::string prefix = std::string(panel->Name) + "/" + std::string(traits.scroll_id) + "_";
       ImGuiWindow* scroll = nullptr;
       for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
         if (w->ParentWindow == panel && std::string(w->Name).rfind(prefix, 0) == 0) scroll = w;
@@ -129,7 +129,7 @@ TEST_F(NativeToolWindowFrames, WithoutNativeWindowsTheyOpenInsideTheMainWindowAn
   app.open_or_focus(ToolWindow::PreRenderColors, ui.view.main_geometry);
   ui.app_frame(app);
   EXPECT_EQ(app.status, "Tool windows open inside the main window: no native window could be opened (test)");
-  ImGuiWindow* embedded = testing::find_tool_window(tool_window_spec(ToolWindow::PreRenderColors));
+  ImGuiWindow* embedded = testing::find_tool_window(tool_window_traits(ToolWindow::PreRenderColors));
   ASSERT_NE(embedded, nullptr) << "drawn inside the main window in the same frame";
   EXPECT_TRUE(embedded->Active);
   EXPECT_EQ(embedded->Pos, ImVec2(372, 72));
@@ -139,7 +139,7 @@ TEST_F(NativeToolWindowFrames, WithoutNativeWindowsTheyOpenInsideTheMainWindowAn
   ui.app_frame(app);
   EXPECT_EQ(app.status, "something else") << "the reason is told once";
   EXPECT_TRUE(host.shown.empty());
-  ASSERT_NE(testing::find_tool_window(tool_window_spec(ToolWindow::PreRenderEffects)), nullptr);
+  ASSERT_NE(testing::find_tool_window(tool_window_traits(ToolWindow::PreRenderEffects)), nullptr);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct PreRenderApp {
   ImGuiWindow* open(ToolWindow window) {
     app.is_open(window) = true;
     ui.app_frame(app);
-    scroll = scroll_area(tool_window_spec(window).scroll_id);
+    scroll = scroll_area(tool_window_traits(window).scroll_id);
     return scroll;
   }
 

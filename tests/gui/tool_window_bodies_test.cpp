@@ -37,7 +37,7 @@ struct ToolWindowBodies : ::testing::Test {
   }
 
   static ImGuiWindow* scroll_area(ToolWindow window) {
-    const ToolWindowSpec& window_info = tool_window_spec(window);
+    const ToolWindowTraits& window_info = tool_window_traits(window);
     ImGuiWindow* parent = testing::find_tool_window(window_info);
     if (parent == nullptr) return nullptr;
     const std::string prefix = std::string(parent->Name) + "/" + std::string(window_info.scroll_id) + "_";

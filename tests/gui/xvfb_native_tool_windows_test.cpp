@@ -21,10 +21,10 @@ using namespace xvfb;
 
 // Where a window opens over a main window whose outer rectangle is (x, y, w, h) on a 1920 x 1080
 // screen: centred on it, moved by its offset, kept on the screen.
-Placement expected_spawn(const ToolWindowSpec& spec, int x, int y, int w, int h) {
-  const int width = static_cast<int>(spec.inner_size.x), height = static_cast<int>(spec.inner_size.y);
-  int left = x + w / 2 - width / 2 + static_cast<int>(spec.spawn_offset.x);
-  int top = y + h / 2 - height / 2 + static_cast<int>(spec.spawn_offset.y);
+Placement expected_spawn(const ToolWindowTraits& traits, int x, int y, int w, int h) {
+  const int width = static_cast<int>(traits.inner_size.x), height = static_cast<int>(traits.inner_size.y);
+  int left = x + w / 2 - width / 2 + static_cast<int>(traits.spawn_offset.x);
+  int top = y + h / 2 - height / 2 + static_cast<int>(traits.spawn_offset.y);
   left = std::clamp(left, 0, std::max(1920 - width, 0));
   top = std::clamp(top, 0, std::max(1080 - height, 0));
   return {left, top, width, height};
@@ -38,7 +38,7 @@ struct Session {
 
   std::optional<Window> choose(ToolWindow window) {
     return choose_from_picker(running, buttons[static_cast<std::size_t>(window)],
-                              std::string(tool_window_spec(window).title));
+                              std::string(tool_window_traits(window).title));
   }
 
   bool close(Window w, const std::string& title) {
@@ -57,10 +57,10 @@ struct Session {
 TEST(XvfbNativeToolWindows, EachOpensAsATopLevelWindowOverTheMainWindowAndKeepsWhereTheUserMovedIt) {
   NativeLayout layout;
   std::array<Point, TOOL_WINDOW_COUNT> buttons{};
-  for (const ToolWindowSpec& spec : TOOL_WINDOWS) {
-    const std::optional<Point> b = layout.picker_button(spec.window);
-    ASSERT_TRUE(b) << spec.title << ": no picker button in-process";
-    buttons[static_cast<std::size_t>(spec.window)] = *b;
+  for (const ToolWindowTraits& traits : TOOL_WINDOWS) {
+    const std::optional<Point> b = layout.picker_button(traits.window);
+    ASSERT_TRUE(b) << traits.title << ": no picker button in-process";
+    buttons[static_cast<std::size_t>(traits.window)] = *b;
   }
 
   std::string skip, failure;
@@ -74,23 +74,23 @@ TEST(XvfbNativeToolWindows, EachOpensAsATopLevelWindowOverTheMainWindowAndKeepsW
   ASSERT_EQ(running->w, 1560);
   ASSERT_EQ(running->h, 980);
 
-  for (const ToolWindowSpec& spec : TOOL_WINDOWS) {
-    SCOPED_TRACE(spec.title);
-    const std::string title(spec.title);
-    const Placement spawn = expected_spawn(spec, running->x, running->y, running->w, running->h);
-    const std::optional<Window> opened = session.choose(spec.window);
+  for (const ToolWindowTraits& traits : TOOL_WINDOWS) {
+    SCOPED_TRACE(traits.title);
+    const std::string title(traits.title);
+    const Placement spawn = expected_spawn(traits, running->x, running->y, running->w, running->h);
+    const std::optional<Window> opened = session.choose(traits.window);
     ASSERT_TRUE(opened) << "no top-level window named " << title << " appeared";
     EXPECT_NE(*opened, running->window);
     EXPECT_EQ(placement_of(d, *opened), spawn);
-    if (spec.window == ToolWindow::ConversionControls) {
+    if (traits.window == ToolWindow::ConversionControls) {
       // Its centre 64 points left of and 36 above the main window's centre (960, 540).
       EXPECT_EQ(placement_of(d, *opened), (Placement{960 - 64 - 180, 540 - 36 - 310, 360, 620}));
     }
 
     // The user moves it aside (off the picker); choosing it again raises it there.
-    const int aside_x = 1760, aside_y = 20 + 40 * static_cast<int>(spec.window);
+    const int aside_x = 1760, aside_y = 20 + 40 * static_cast<int>(traits.window);
     ASSERT_TRUE(move_window(d, *opened, aside_x, aside_y));
-    const std::optional<Window> again = session.choose(spec.window);
+    const std::optional<Window> again = session.choose(traits.window);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *opened) << "choosing an open window opens no second one";
     EXPECT_TRUE(wait_until([&] { return has_focus(d, *opened); }, std::chrono::seconds(20)))
@@ -101,7 +101,7 @@ TEST(XvfbNativeToolWindows, EachOpensAsATopLevelWindowOverTheMainWindowAndKeepsW
 
     // Closed by the window manager's request, then chosen again: over the main window once more.
     ASSERT_TRUE(session.close(*opened, title)) << "the close request did not close it";
-    const std::optional<Window> reopened = session.choose(spec.window);
+    const std::optional<Window> reopened = session.choose(traits.window);
     ASSERT_TRUE(reopened) << "it did not open again";
     EXPECT_EQ(placement_of(d, *reopened), spawn);
     ASSERT_TRUE(session.close(*reopened, title));
@@ -166,7 +166,7 @@ TEST(XvfbNativeToolWindows, AnInterfaceZoomChangeRescalesAnOpenToolWindow) {
   const std::optional<Window> controls = choose_from_picker(*running, *button, "Conversion Controls");
   ASSERT_TRUE(controls);
   ASSERT_EQ(placement_of(d, *controls),
-            expected_spawn(tool_window_spec(ToolWindow::ConversionControls), running->x, running->y, running->w, running->h));
+            expected_spawn(tool_window_traits(ToolWindow::ConversionControls), running->x, running->y, running->w, running->h));
   // Out of the View menu's way.
   ASSERT_TRUE(move_window(d, *controls, 1200, 300));
 

@@ -24,7 +24,7 @@ struct NativeLayout : HeadlessLayout {
   std::optional<Point> picker_button(ToolWindow window) {
     ui.tap_key(app, 'M', true);
     const std::optional<Point> found = item(
-        testing::top_popup_window(), {static_cast<int>(window), std::string(tool_window_spec(window).title).c_str()});
+        testing::top_popup_window(), {static_cast<int>(window), std::string(tool_window_traits(window).title).c_str()});
     ui.tap_key(app, testing::KEY_ESCAPE);
     app.window_picker_open = false;
     ui.app_frame(app);
@@ -40,9 +40,9 @@ struct NativeLayout : HeadlessLayout {
 
   // The window's scroll area, in its own context.
   ImGuiWindow* scroll_area(ToolWindow window) {
-    const ToolWindowSpec& spec = tool_window_spec(window);
+    const ToolWindowTraits& traits = tool_window_traits(window);
     return testing::in_context(host.context(window), [&]() -> ImGuiWindow* {
-      const std::string infix = "/" + std::string(spec.scroll_id) + "_";
+      const std::string infix = "/" + std::string(traits.scroll_id) + "_";
       for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
         if (std::string(w->Name).find(infix) != std::string::npos) return w;
       return nullptr;

@@ -71,7 +71,7 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
                                         write_test_bmp("quib_xvfb_pre_render_source.bmp"), why))
       << why;
 
-  const std::string title(tool_window_spec(param.window).title);
+  const std::string title(tool_window_traits(param.window).title);
   const std::optional<Window> window = choose_from_picker(*app, *layout.picker_button, title);
   ASSERT_TRUE(window) << "the window did not open from the picker";
   const Placement at = placement_of(d, *window);

@@ -166,7 +166,7 @@ void QuibApp::open_window_picker() {
 }
 
 void QuibApp::open_or_focus(ToolWindow window, const MainWindowGeometry& main) {
-  const ToolWindowSpec& window_info = tool_window_spec(window);
+  const ToolWindowTraits& window_info = tool_window_traits(window);
   bool& open = is_open(window);
   if (!open) pending_spawn[static_cast<std::size_t>(window)] = spawn_position_over_main(main, window_info.inner_size, window_info.spawn_offset);
   open = true;

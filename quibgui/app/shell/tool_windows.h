@@ -13,7 +13,7 @@ namespace quib {
 enum class ToolWindow : std::size_t { ConversionControls, RenderStyles, PreRenderColors, PreRenderEffects, PostRender };
 inline constexpr std::size_t TOOL_WINDOW_COUNT = 5;
 
-struct ToolWindowSpec {
+struct ToolWindowTraits {
   ToolWindow window;
   std::string_view title;
   std::string_view viewport_id;  // persistent id of the window
@@ -25,7 +25,7 @@ struct ToolWindowSpec {
 };
 
 // In drawing order.
-inline constexpr std::array<ToolWindowSpec, TOOL_WINDOW_COUNT> TOOL_WINDOWS{{
+inline constexpr std::array<ToolWindowTraits, TOOL_WINDOW_COUNT> TOOL_WINDOWS{{
     {ToolWindow::ConversionControls, "Conversion Controls", "quibsolvanta_conversion_controls", {360, 620},
      {320, 260}, {-64, -36}, {18, 72}, "controls_panel_scroll"},
     {ToolWindow::RenderStyles, "Render Styles", "quibsolvanta_render_style", {420, 420}, {360, 260}, {-8, -28},
@@ -38,7 +38,7 @@ inline constexpr std::array<ToolWindowSpec, TOOL_WINDOW_COUNT> TOOL_WINDOWS{{
      {520, 110}, "post_render_scroll"},
 }};
 
-inline const ToolWindowSpec& tool_window_spec(ToolWindow window) {
+inline const ToolWindowTraits& tool_window_traits(ToolWindow window) {
   return TOOL_WINDOWS[static_cast<std::size_t>(window)];
 }
 
