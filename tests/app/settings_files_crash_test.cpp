@@ -136,21 +136,35 @@ TEST(SettingsFilesCrashTest, WriterKilledAtRandomMomentsLeavesWholeFiles) {
   const auto round_us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 rng(20261216);
-  std::uniform_int_distribution<long> delay_us(0, std::max<long>(3 * round_us.count(), 300));
+  long max_delay_us = std::max<long>(3 * round_us.count(), 300);
 
+  // A loaded machine may not run the writer at all before a kill: each kill waits for the writer to
+  // start, and the kills go on (with longer delays) until some landed before a rename and some after.
   std::array<int, 2> seen{};
   int temporaries_left = 0;
-  for (int kill = 0; kill < 60; ++kill) {
+  for (int kill = 0; kill < 60 || seen[0] == 0 || seen[1] == 0; ++kill) {
+    ASSERT_LT(kill, 600) << "the kills never landed both before and after a rename";
+    if (kill > 0 && kill % 20 == 0 && (seen[0] == 0 || seen[1] == 0)) max_delay_us *= 2;
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0) << std::strerror(errno);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0) << std::strerror(errno);
     if (child == 0) {
+      ::close(started[0]);
+      const char byte = 1;
+      if (::write(started[1], &byte, 1) != 1) ::_exit(4);
       for (int i = 1;; ++i) {
         if (save_all(v, dir.path(), i % 2)) ::_exit(3);
       }
     }
-    ::usleep(static_cast<useconds_t>(delay_us(rng)));
+    ::close(started[1]);
+    char byte = 0;
+    const ssize_t got = ::read(started[0], &byte, 1);
+    ::close(started[0]);
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<long>(0, max_delay_us)(rng)));
     ::kill(child, SIGKILL);
     ASSERT_TRUE(killed_by_sigkill(child)) << "the writer stopped on its own: a save failed";
+    ASSERT_EQ(got, 1) << "the writer did not start";
 
     for (const SettingsFile& file : settings_files()) {
       const int version = file.held_version(v, dir.path());
@@ -159,9 +173,8 @@ TEST(SettingsFilesCrashTest, WriterKilledAtRandomMomentsLeavesWholeFiles) {
     }
     temporaries_left += count_temporaries(dir.path());
   }
-  // The kills landed at different points: some before a file's rename, some after.
-  EXPECT_GT(seen[0], 0);
-  EXPECT_GT(seen[1], 0);
+  RecordProperty("kills_before_a_rename", seen[0]);
+  RecordProperty("kills_after_a_rename", seen[1]);
   RecordProperty("temporaries_left_by_kills", temporaries_left);
 
   ASSERT_EQ(save_all(v, dir.path(), 1), std::nullopt);
