@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "bench/synthetic_image.h"
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/image/png_chunks.h"
-#include "quibgui/app/image/png_filters.h"
-#include "quibgui/app/image/png_readers.h"
-#include "quibgui/app/image/png_row_expander.h"
-#include "quibgui/app/image/png_row_pass.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/image/png_chunks.h"
+#include "quibapp/image/png_filters.h"
+#include "quibapp/image/png_readers.h"
+#include "quibapp/image/png_row_expander.h"
+#include "quibapp/image/png_row_pass.h"
 
 namespace quib {
 namespace {

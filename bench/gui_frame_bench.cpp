@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "tests/gui/imgui_harness.h"
 
 namespace quib {

@@ -21,7 +21,7 @@
 #include "quibcore/prerender/edge_map.h"
 #include "quibcore/prerender/outline_simd.h"
 #include "quibcore/util/worker_pool.h"
-#include "quibgui/app/image/image_decode.h"
+#include "quibapp/image/image_decode.h"
 
 namespace quib {
 namespace {

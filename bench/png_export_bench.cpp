@@ -10,8 +10,8 @@
 #include "quibcore/convert/converter.h"
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/model/output_profile.h"
-#include "quibgui/app/export/png_export.h"
-#include "quibgui/app/export/preview_raster.h"
+#include "quibapp/export/png_export.h"
+#include "quibapp/export/preview_raster.h"
 
 namespace quib {
 namespace {

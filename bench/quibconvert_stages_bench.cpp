@@ -18,9 +18,9 @@
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/prerender/preprocess.h"
-#include "quibgui/app/export/ansi16_writer.h"
-#include "quibgui/app/export/xbin_writer.h"
-#include "quibgui/app/image/image_decode.h"
+#include "quibapp/export/ansi16_writer.h"
+#include "quibapp/export/xbin_writer.h"
+#include "quibapp/image/image_decode.h"
 
 namespace quib {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "quibgui/app/fonts/font_import.h"
+#include "quibapp/fonts/font_import.h"
 
 namespace {
 

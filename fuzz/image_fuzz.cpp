@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/image/image_decoders.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/image/image_decoders.h"
 
 #ifdef QUIB_FUZZ_PNG_CHECKSUMS
 #include <zlib.h>

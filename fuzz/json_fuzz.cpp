@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "quibgui/app/settings_json/app_profile.h"
-#include "quibgui/app/settings_json/saved_effect_presets_json.h"
-#include "quibgui/app/settings_json/ui_state.h"
+#include "quibapp/settings_json/app_profile.h"
+#include "quibapp/settings_json/saved_effect_presets_json.h"
+#include "quibapp/settings_json/ui_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

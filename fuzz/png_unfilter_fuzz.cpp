@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "fuzz/differential.h"
-#include "quibgui/app/image/png_chunks.h"
-#include "quibgui/app/image/png_filters.h"
-#include "quibgui/app/image/png_filters_plain.h"
-#include "quibgui/app/image/png_row_expander.h"
-#include "quibgui/app/image/png_row_pass.h"
+#include "quibapp/image/png_chunks.h"
+#include "quibapp/image/png_filters.h"
+#include "quibapp/image/png_filters_plain.h"
+#include "quibapp/image/png_row_expander.h"
+#include "quibapp/image/png_row_pass.h"
 
 namespace {
 

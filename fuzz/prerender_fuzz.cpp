@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_check.h"
 #include "quibcore/prerender/preprocess.h"
 #include "quibcore/prerender/row_bands.h"
-#include "quibgui/app/settings_json/app_profile.h"
+#include "quibapp/settings_json/app_profile.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <system_error>
 #include <thread>
 
-#include "quibgui/app/settings_files/profile_file.h"
-#include "quibgui/app/settings_files/saved_presets_file.h"
-#include "quibgui/app/settings_files/settings_folder.h"
+#include "quibapp/settings_files/profile_file.h"
+#include "quibapp/settings_files/saved_presets_file.h"
+#include "quibapp/settings_files/settings_folder.h"
 #include "quibcore/prerender/row_bands.h"
-#include "quibgui/app/version.h"
+#include "quibapp/version.h"
 
 namespace quib {
 namespace {

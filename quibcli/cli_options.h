@@ -14,7 +14,7 @@
 #include "quibcli/setting_edits.h"
 #include "quibcore/model/enums.h"
 #include "quibcore/util/result.h"
-#include "quibgui/app/render_job/render_request.h"
+#include "quibapp/render_job/render_request.h"
 
 namespace quib {
 

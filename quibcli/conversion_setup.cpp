@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/fonts/font_import.h"
-#include "quibgui/app/settings_files/profile_file.h"
+#include "quibapp/fonts/font_import.h"
+#include "quibapp/settings_files/profile_file.h"
 
 namespace quib {
 

@@ -10,7 +10,7 @@
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/util/result.h"
-#include "quibgui/app/settings_json/app_profile.h"
+#include "quibapp/settings_json/app_profile.h"
 
 namespace quib {
 

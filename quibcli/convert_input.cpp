@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
-#include "quibgui/app/io/atomic_file.h"
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/image/image_messages.h"
-#include "quibgui/app/render_job/render_job.h"
+#include "quibapp/io/atomic_file.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/image/image_messages.h"
+#include "quibapp/render_job/render_job.h"
 
 namespace quib {
 namespace {

@@ -13,7 +13,7 @@
 #include "quibcli/terminal_grid.h"
 #include "quibcore/convert/converter.h"
 #include "quibcore/util/result.h"
-#include "quibgui/app/render_job/render_request.h"
+#include "quibapp/render_job/render_request.h"
 
 namespace quib {
 

@@ -11,8 +11,8 @@
 
 #include "quibcore/convert/render_style.h"
 #include "quibcore/model/output_profile.h"
-#include "quibgui/app/settings_files/saved_preset_list.h"
-#include "quibgui/app/settings_json/json_record_io.h"
+#include "quibapp/settings_files/saved_preset_list.h"
+#include "quibapp/settings_json/json_record_io.h"
 
 namespace quib {
 namespace {

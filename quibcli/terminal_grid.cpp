@@ -6,8 +6,8 @@
 #include "quibcore/util/utf8.h"
 #include "quibcore/color/palette.h"
 #include "quibcore/model/output_profile.h"
-#include "quibgui/app/export/ansi16_writer.h"
-#include "quibgui/app/export/cell_bytes.h"
+#include "quibapp/export/ansi16_writer.h"
+#include "quibapp/export/cell_bytes.h"
 
 namespace quib {
 namespace {

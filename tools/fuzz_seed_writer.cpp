@@ -21,9 +21,9 @@
 #include "quibcore/model/output_profile.h"
 #include "quibcore/postrender/post_render_settings.h"
 #include "quibcore/prerender/effect_presets.h"
-#include "quibgui/app/settings_json/app_profile.h"
-#include "quibgui/app/settings_json/saved_effect_presets_json.h"
-#include "quibgui/app/settings_json/ui_state.h"
+#include "quibapp/settings_json/app_profile.h"
+#include "quibapp/settings_json/saved_effect_presets_json.h"
+#include "quibapp/settings_json/ui_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // File dialogs through GTK 3's native file chooser (the desktop portal where there is one).
 
-#include "quibgui/app/shell/file_dialogs.h"
+#include "quibapp/shell/file_dialogs.h"
 
 namespace quib {
 

@@ -12,11 +12,11 @@
 
 #include <GLFW/glfw3.h>
 
-#include "quibgui/app/shell/quib_app.h"
-#include "quibgui/app/shell/startup_arguments.h"
-#include "quibgui/app/settings_files/saved_presets_file.h"
-#include "quibgui/app/settings_files/settings_folder.h"
-#include "quibgui/app/settings_files/ui_state_file.h"
+#include "quibapp/shell/quib_app.h"
+#include "quibapp/shell/startup_arguments.h"
+#include "quibapp/settings_files/saved_presets_file.h"
+#include "quibapp/settings_files/settings_folder.h"
+#include "quibapp/settings_files/ui_state_file.h"
 #include "quibgui/platform/app_windows.h"
 #include "quibgui/platform/frame_pacing.h"
 #include "quibgui/platform/gl_textures.h"

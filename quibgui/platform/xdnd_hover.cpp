@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quibgui/app/shell/drag_hover.h"
+#include "quibapp/shell/drag_hover.h"
 
 // X11's macros (None, Bool, Status) come last so they cannot touch our names.
 #define GLFW_EXPOSE_NATIVE_X11

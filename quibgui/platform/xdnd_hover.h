@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 
 struct GLFWwindow;
 

@@ -8,8 +8,8 @@
 
 #include <imgui.h>
 
-#include "quibgui/app/shell/file_dialogs.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/file_dialogs.h"
+#include "quibapp/shell/quib_app.h"
 #include "quibgui/views/font_library.h"
 #include "quibgui/views/shortcut_keys.h"
 

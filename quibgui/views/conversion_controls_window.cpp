@@ -9,7 +9,7 @@
 #include "quibcore/fonts/glyph_labels.h"
 #include "quibcore/model/enums.h"
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/windows/tool_window_rules.h"
+#include "quibapp/windows/tool_window_rules.h"
 #include "quibgui/views/tool_window_bodies.h"
 #include "quibgui/views/widgets.h"
 #include "quibgui/views/windows_slider.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "quibgui/app/windows/tool_window_rules.h"
+#include "quibapp/windows/tool_window_rules.h"
 #include "quibgui/views/tool_window_bodies.h"
 #include "quibgui/views/windows_slider.h"
 #include "quibgui/views/widgets.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "quibgui/app/windows/colors_window_rules.h"
+#include "quibapp/windows/colors_window_rules.h"
 #include "quibgui/views/pre_render_controls.h"
 #include "quibgui/views/theme.h"
 #include "quibgui/views/widgets.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The body of the "Pre-Render Colors" tool window: edits the colour-stage record in place.
 
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "quibgui/views/text_style.h"
 
 namespace quib {

@@ -8,7 +8,7 @@
 #include <imgui_internal.h>
 
 #include "quibcore/model/enums.h"
-#include "quibgui/app/windows/effects_window_rules.h"
+#include "quibapp/windows/effects_window_rules.h"
 #include "quibgui/views/pre_render_controls.h"
 #include "quibgui/views/theme.h"
 #include "quibgui/views/widgets.h"

@@ -2,8 +2,8 @@
 // The body of the "Pre-Render Effects" tool window: the look presets, the saved presets and the
 // effect controls, editing the effects record in place.
 
-#include "quibgui/app/settings_files/saved_preset_list.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/settings_files/saved_preset_list.h"
+#include "quibapp/shell/quib_app.h"
 #include "quibgui/views/text_style.h"
 
 namespace quib {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "quibgui/app/windows/tool_window_rules.h"
+#include "quibapp/windows/tool_window_rules.h"
 #include "quibgui/views/tool_window_bodies.h"
 #include "quibgui/views/widgets.h"
 #include "quibgui/views/windows_slider.h"

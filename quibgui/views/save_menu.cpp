@@ -1,6 +1,6 @@
 #include <imgui.h>
 
-#include "quibgui/app/shell/save_actions.h"
+#include "quibapp/shell/save_actions.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/widgets.h"
 

@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-#include "quibgui/app/shell/source_pointer.h"
+#include "quibapp/shell/source_pointer.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/theme.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/text_style.h"
 #include "quibgui/views/widgets.h"

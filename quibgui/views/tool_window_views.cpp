@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "quibgui/app/windows/colors_window_rules.h"
-#include "quibgui/app/windows/effects_window_rules.h"
+#include "quibapp/windows/colors_window_rules.h"
+#include "quibapp/windows/effects_window_rules.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/panel.h"
 #include "quibgui/views/pre_render_colors_window.h"

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "quibgui/app/shell/profile_commands.h"
+#include "quibapp/shell/profile_commands.h"
 #include "quibgui/views/app_frame.h"
 #include "quibgui/views/panel.h"
 #include "quibgui/views/text_style.h"

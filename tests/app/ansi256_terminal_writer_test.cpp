@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/export/ansi256_writer.h"
+#include "quibapp/export/ansi256_writer.h"
 #include "tests/app/writer_test_support.h"
 
 namespace quib {

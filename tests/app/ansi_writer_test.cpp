@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "quibgui/app/export/ansi16_writer.h"
-#include "quibgui/app/export/ansi256_writer.h"
+#include "quibapp/export/ansi16_writer.h"
+#include "quibapp/export/ansi256_writer.h"
 #include "tests/app/writer_test_support.h"
 
 namespace quib {

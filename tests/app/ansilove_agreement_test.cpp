@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/export/ansi16_writer.h"
-#include "quibgui/app/export/bin_writer.h"
-#include "quibgui/app/export/preview_raster.h"
-#include "quibgui/app/export/xbin_writer.h"
+#include "quibapp/export/ansi16_writer.h"
+#include "quibapp/export/bin_writer.h"
+#include "quibapp/export/preview_raster.h"
+#include "quibapp/export/xbin_writer.h"
 #include "tests/app/writer_test_support.h"
 
 namespace quib {

@@ -1,4 +1,4 @@
-#include "quibgui/app/settings_json/app_profile.h"
+#include "quibapp/settings_json/app_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/io/atomic_file.h"
-#include "quibgui/app/io/file_descriptor.h"
+#include "quibapp/io/atomic_file.h"
+#include "quibapp/io/file_descriptor.h"
 
 namespace quib::testing {
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/shell/render_worker.h"
-#include "quibgui/app/shell/save_actions.h"
-#include "quibgui/app/windows/tool_window_rules.h"
+#include "quibapp/shell/render_worker.h"
+#include "quibapp/shell/save_actions.h"
+#include "quibapp/windows/tool_window_rules.h"
 #include "tests/app/custom_font_test_support.h"
 #include "tests/app/shell_test_support.h"
 

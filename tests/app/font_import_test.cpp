@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/fonts/font_import.h"
-#include "quibgui/app/io/os_error.h"
+#include "quibapp/fonts/font_import.h"
+#include "quibapp/io/os_error.h"
 
 namespace quib {
 namespace {

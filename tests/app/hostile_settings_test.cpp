@@ -22,9 +22,9 @@
 #include "quibcore/color/palette.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/render_job/render_job.h"
-#include "quibgui/app/settings_files/profile_file.h"
-#include "quibgui/app/settings_json/app_profile.h"
+#include "quibapp/render_job/render_job.h"
+#include "quibapp/settings_files/profile_file.h"
+#include "quibapp/settings_json/app_profile.h"
 
 namespace quib {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "image_test_fixtures.h"
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/image/image_decoders.h"
-#include "quibgui/app/image/image_messages.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/image/image_decoders.h"
+#include "quibapp/image/image_messages.h"
 
 namespace quib {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "image_test_fixtures.h"
-#include "quibgui/app/image/image_decode.h"
+#include "quibapp/image/image_decode.h"
 
 namespace quib {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/image/image_messages.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/image/image_messages.h"
 
 namespace quib {
 namespace {

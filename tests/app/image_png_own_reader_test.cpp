@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "image_test_fixtures.h"
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/image/png_readers.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/image/png_readers.h"
 
 namespace quib {
 namespace {

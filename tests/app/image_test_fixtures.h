@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quibcore/util/rgba_image.h"
-#include "quibgui/app/image/png_filters_plain.h"
+#include "quibapp/image/png_filters_plain.h"
 
 namespace quib::test {
 

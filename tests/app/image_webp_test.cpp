@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "image_test_fixtures.h"
-#include "quibgui/app/image/image_decode.h"
+#include "quibapp/image/image_decode.h"
 
 namespace quib {
 namespace {

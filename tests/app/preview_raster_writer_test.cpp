@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "quibgui/app/export/png_export.h"
-#include "quibgui/app/export/preview_raster.h"
+#include "quibapp/export/png_export.h"
+#include "quibapp/export/preview_raster.h"
 #include "tests/app/writer_test_support.h"
 
 namespace quib {

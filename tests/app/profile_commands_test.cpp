@@ -6,7 +6,7 @@
 
 #include "image_test_fixtures.h"
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/shell/profile_commands.h"
+#include "quibapp/shell/profile_commands.h"
 #include "shell_test_support.h"
 
 namespace quib {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "shell_test_support.h"
 
 namespace quib {

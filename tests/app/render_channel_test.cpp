@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "quibgui/app/shell/channel.h"
+#include "quibapp/shell/channel.h"
 
 namespace quib {
 namespace {

@@ -1,4 +1,4 @@
-#include "quibgui/app/render_job/render_job.h"
+#include "quibapp/render_job/render_job.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "quibcore/convert/converter.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/prerender/preprocess.h"
-#include "quibgui/app/export/preview_raster.h"
+#include "quibapp/export/preview_raster.h"
 
 namespace quib {
 namespace {

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "quibgui/app/shell/render_worker.h"
+#include "quibapp/shell/render_worker.h"
 
 namespace quib {
 namespace {

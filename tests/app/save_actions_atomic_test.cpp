@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/io/atomic_file.h"
-#include "quibgui/app/io/os_error.h"
-#include "quibgui/app/shell/save_actions.h"
+#include "quibapp/io/atomic_file.h"
+#include "quibapp/io/os_error.h"
+#include "quibapp/shell/save_actions.h"
 #include "tests/app/atomic_write_test_support.h"
 #include "tests/app/settings_files_test_support.h"
 #include "tests/app/shell_test_support.h"

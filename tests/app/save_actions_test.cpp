@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/shell/save_actions.h"
+#include "quibapp/shell/save_actions.h"
 #include "image_test_fixtures.h"
 #include "shell_test_support.h"
 

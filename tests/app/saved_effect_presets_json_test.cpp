@@ -1,4 +1,4 @@
-#include "quibgui/app/settings_json/saved_effect_presets_json.h"
+#include "quibapp/settings_json/saved_effect_presets_json.h"
 
 #include <gtest/gtest.h>
 

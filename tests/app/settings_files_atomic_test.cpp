@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "quibgui/app/io/atomic_file.h"
-#include "quibgui/app/io/bounded_read.h"
-#include "quibgui/app/io/os_error.h"
+#include "quibapp/io/atomic_file.h"
+#include "quibapp/io/bounded_read.h"
+#include "quibapp/io/os_error.h"
 #include "tests/app/settings_files_test_support.h"
 
 namespace quib {

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/io/atomic_file.h"
-#include "quibgui/app/io/os_error.h"
-#include "quibgui/app/settings_files/profile_file.h"
-#include "quibgui/app/settings_files/saved_presets_file.h"
-#include "quibgui/app/settings_files/settings_folder.h"
-#include "quibgui/app/settings_files/ui_state_file.h"
-#include "quibgui/app/settings_json/saved_effect_presets_json.h"
+#include "quibapp/io/atomic_file.h"
+#include "quibapp/io/os_error.h"
+#include "quibapp/settings_files/profile_file.h"
+#include "quibapp/settings_files/saved_presets_file.h"
+#include "quibapp/settings_files/settings_folder.h"
+#include "quibapp/settings_files/ui_state_file.h"
+#include "quibapp/settings_json/saved_effect_presets_json.h"
 #include "tests/app/atomic_write_test_support.h"
 #include "tests/app/settings_files_test_support.h"
 

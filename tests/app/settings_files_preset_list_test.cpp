@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/settings_files/saved_preset_list.h"
+#include "quibapp/settings_files/saved_preset_list.h"
 
 namespace quib {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "quibcore/model/output_profile.h"
-#include "quibgui/app/io/bounded_read.h"
-#include "quibgui/app/settings_files/profile_file.h"
+#include "quibapp/io/bounded_read.h"
+#include "quibapp/settings_files/profile_file.h"
 #include "tests/app/settings_files_test_support.h"
 
 namespace quib {

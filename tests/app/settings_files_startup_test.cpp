@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "quibgui/app/io/bounded_read.h"
-#include "quibgui/app/settings_files/saved_presets_file.h"
-#include "quibgui/app/settings_files/settings_folder.h"
-#include "quibgui/app/settings_files/ui_state_file.h"
-#include "quibgui/app/settings_json/saved_effect_presets_json.h"
+#include "quibapp/io/bounded_read.h"
+#include "quibapp/settings_files/saved_presets_file.h"
+#include "quibapp/settings_files/settings_folder.h"
+#include "quibapp/settings_files/ui_state_file.h"
+#include "quibapp/settings_json/saved_effect_presets_json.h"
 #include "tests/app/settings_files_test_support.h"
 
 namespace quib {

@@ -13,7 +13,7 @@
 
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/prerender/effect_presets.h"
-#include "quibgui/app/settings_json/ui_state.h"
+#include "quibapp/settings_json/ui_state.h"
 #include "tests/app/writer_test_support.h"
 
 namespace quib::testing {

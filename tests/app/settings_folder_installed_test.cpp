@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "quibgui/app/settings_files/settings_folder.h"
+#include "quibapp/settings_files/settings_folder.h"
 
 namespace quib {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quibgui/app/settings_json/app_profile.h"
-#include "quibgui/app/settings_json/json_record_io.h"
+#include "quibapp/settings_json/app_profile.h"
+#include "quibapp/settings_json/json_record_io.h"
 
 namespace quib {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "quibgui/app/shell/selection.h"
-#include "quibgui/app/shell/tool_windows.h"
+#include "quibapp/shell/selection.h"
+#include "quibapp/shell/tool_windows.h"
 
 namespace quib {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/shell/file_dialogs.h"
-#include "quibgui/app/shell/render_worker.h"
+#include "quibapp/shell/file_dialogs.h"
+#include "quibapp/shell/render_worker.h"
 
 namespace quib::test {
 

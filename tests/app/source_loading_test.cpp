@@ -7,7 +7,7 @@
 
 #include "image_test_fixtures.h"
 #include "shell_test_support.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 
 namespace quib {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "quibgui/app/shell/quib_app.h"
-#include "quibgui/app/shell/source_pointer.h"
+#include "quibapp/shell/quib_app.h"
+#include "quibapp/shell/source_pointer.h"
 #include "shell_test_support.h"
 
 namespace quib {

@@ -1,7 +1,7 @@
 // The window program's command line: the desktop entry passes one image (%f), which must arrive as
 // the path to open; anything else either prints its text and ends, or is a usage error.
 
-#include "quibgui/app/shell/startup_arguments.h"
+#include "quibapp/shell/startup_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "quibgui/app/settings_json/ui_state.h"
+#include "quibapp/settings_json/ui_state.h"
 
 #include <gtest/gtest.h>
 

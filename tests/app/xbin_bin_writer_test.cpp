@@ -4,8 +4,8 @@
 
 #include "quibcore/fonts/cp437_font.h"
 #include "quibcore/fonts/protected_font.h"
-#include "quibgui/app/export/bin_writer.h"
-#include "quibgui/app/export/xbin_writer.h"
+#include "quibapp/export/bin_writer.h"
+#include "quibapp/export/xbin_writer.h"
 #include "tests/app/writer_test_support.h"
 
 namespace quib {

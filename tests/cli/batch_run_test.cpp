@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "cli_test_support.h"
-#include "quibgui/app/settings_files/profile_file.h"
+#include "quibapp/settings_files/profile_file.h"
 #include "quibcore/convert/converter.h"
 #include "quibcore/model/output_profile.h"
 #include "quibcore/model/output_target.h"
 #include "quibcore/prerender/preprocess.h"
-#include "quibgui/app/export/ansi16_writer.h"
-#include "quibgui/app/export/ansi256_writer.h"
-#include "quibgui/app/export/bin_writer.h"
-#include "quibgui/app/export/png_export.h"
-#include "quibgui/app/export/preview_raster.h"
-#include "quibgui/app/export/xbin_writer.h"
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/render_job/render_job.h"
+#include "quibapp/export/ansi16_writer.h"
+#include "quibapp/export/ansi256_writer.h"
+#include "quibapp/export/bin_writer.h"
+#include "quibapp/export/png_export.h"
+#include "quibapp/export/preview_raster.h"
+#include "quibapp/export/xbin_writer.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/render_job/render_job.h"
 
 namespace quib {
 namespace {

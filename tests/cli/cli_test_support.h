@@ -12,7 +12,7 @@
 
 #include "quibcli/batch_run.h"
 #include "quibcore/util/rgba_image.h"
-#include "quibgui/app/export/png_export.h"
+#include "quibapp/export/png_export.h"
 #include "tests/app/writer_test_support.h"
 
 namespace quib::testing {

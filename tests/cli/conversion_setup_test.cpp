@@ -8,8 +8,8 @@
 
 #include "cli_test_support.h"
 #include "quibcore/model/output_profile.h"
-#include "quibgui/app/io/bounded_read.h"
-#include "quibgui/app/settings_files/profile_file.h"
+#include "quibapp/io/bounded_read.h"
+#include "quibapp/settings_files/profile_file.h"
 
 namespace quib {
 namespace {

@@ -8,12 +8,12 @@
 #include "cli_test_support.h"
 #include "quibcore/color/palette.h"
 #include "quibcore/model/output_profile.h"
-#include "quibgui/app/export/ansi16_writer.h"
-#include "quibgui/app/export/ansi256_writer.h"
-#include "quibgui/app/export/bin_writer.h"
-#include "quibgui/app/export/png_export.h"
-#include "quibgui/app/export/preview_raster.h"
-#include "quibgui/app/export/xbin_writer.h"
+#include "quibapp/export/ansi16_writer.h"
+#include "quibapp/export/ansi256_writer.h"
+#include "quibapp/export/bin_writer.h"
+#include "quibapp/export/png_export.h"
+#include "quibapp/export/preview_raster.h"
+#include "quibapp/export/xbin_writer.h"
 
 namespace quib {
 namespace {

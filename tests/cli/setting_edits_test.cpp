@@ -14,8 +14,8 @@
 #include "quibcli/conversion_setup.h"
 #include "quibcore/convert/render_style.h"
 #include "quibcore/model/output_profile.h"
-#include "quibgui/app/settings_files/profile_file.h"
-#include "quibgui/app/settings_files/saved_presets_file.h"
+#include "quibapp/settings_files/profile_file.h"
+#include "quibapp/settings_files/saved_presets_file.h"
 
 namespace quib {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quibgui/app/shell/drag_hover.h"
+#include "quibapp/shell/drag_hover.h"
 
 namespace quib {
 namespace {

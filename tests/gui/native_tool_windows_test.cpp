@@ -9,7 +9,7 @@
 
 #include "headless_tool_windows.h"
 #include "imgui_harness.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "tool_window_test_support.h"
 
 namespace quib {

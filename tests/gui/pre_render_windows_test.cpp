@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imgui_harness.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "quibgui/views/pre_render_effects_window.h"
 #include "quibgui/views/text_style.h"
 #include "tests/app/shell_test_support.h"

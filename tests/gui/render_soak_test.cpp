@@ -18,8 +18,8 @@
 #include "quibcore/model/output_target.h"
 #include "quibcore/postrender/post_render_settings.h"
 #include "quibcore/prerender/effect_presets.h"
-#include "quibgui/app/shell/quib_app.h"
-#include "quibgui/app/shell/render_worker.h"
+#include "quibapp/shell/quib_app.h"
+#include "quibapp/shell/render_worker.h"
 
 namespace quib {
 namespace {

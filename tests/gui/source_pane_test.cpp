@@ -4,7 +4,7 @@
 
 #include "imgui_harness.h"
 #include "tests/app/shell_test_support.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 
 namespace quib {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "imgui_harness.h"
 #include "quibcore/model/output_target.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "tests/app/shell_test_support.h"
 #include "tool_window_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "quibgui/app/windows/tool_window_rules.h"
+#include "quibapp/windows/tool_window_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "tool_window_test_support.h"
 
 namespace quib {

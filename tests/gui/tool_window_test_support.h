@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "quibgui/app/shell/render_worker.h"
+#include "quibapp/shell/render_worker.h"
 
 namespace quib::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imgui_harness.h"
-#include "quibgui/app/shell/quib_app.h"
+#include "quibapp/shell/quib_app.h"
 #include "quibgui/views/theme.h"
 #include "quibgui/views/widgets.h"
 #include "tests/app/shell_test_support.h"

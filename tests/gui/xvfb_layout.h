@@ -5,7 +5,7 @@
 
 // Ours before X11's, whose macros (None, Status) would clash with our names.
 #include "imgui_harness.h"
-#include "quibgui/app/export/png_export.h"
+#include "quibapp/export/png_export.h"
 #include "tool_window_test_support.h"
 #include "xvfb_support.h"
 

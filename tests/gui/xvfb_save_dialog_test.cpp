@@ -12,10 +12,10 @@
 #include <vector>
 
 // Ours before X11's, whose macros (None, Status) would clash with our names.
-#include "quibgui/app/export/ansi16_writer.h"
-#include "quibgui/app/image/image_decode.h"
-#include "quibgui/app/shell/render_worker.h"
-#include "quibgui/app/shell/save_actions.h"
+#include "quibapp/export/ansi16_writer.h"
+#include "quibapp/image/image_decode.h"
+#include "quibapp/shell/render_worker.h"
+#include "quibapp/shell/save_actions.h"
 #include "xvfb_layout.h"
 
 namespace quib {
