@@ -74,8 +74,12 @@ struct Store {
     }
     if (best == kept.size()) return nullptr;
     void* block = kept[best].block;
-    kept_bytes -= kept[best].size;
+    const std::size_t kept_size = kept[best].size;
+    kept_bytes -= kept_size;
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(best));
+    // The block comes back later with the smaller size: its tail (whole huge pages) goes now, or
+    // nothing would ever free it.
+    if (kept_size > size) ::munmap(static_cast<char*>(block) + size, kept_size - size);
     return block;
   }
 
@@ -128,7 +132,8 @@ void* acquire_image_memory(std::size_t bytes) {
 void return_image_memory(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;
   const std::size_t size = block_bytes(bytes);
-  if (size > kImageMemoryKeptLimit) {
+  // The sanitizer builds keep nothing, so that a use after return is caught as one.
+  if (!kImageBlocksMapped || size > kImageMemoryKeptLimit) {
     free_block(block, size);
     return;
   }

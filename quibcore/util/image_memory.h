@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-// The sanitizer builds take every block from the heap at its exact size, so that every overrun
-// is still caught.
+// The sanitizer builds take every block from the heap at its exact size and free it on return,
+// so that every overrun and every use after return is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 #define QUIB_IMAGE_MEMORY_FROM_HEAP 1
 #elif defined(__has_feature)

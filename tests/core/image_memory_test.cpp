@@ -4,7 +4,9 @@
 #include "quibcore/util/image_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -41,17 +43,38 @@ TEST(ImageMemory, LargeBlocksComeBackForTheirSizeClassAndAreWritable) {
           << "large blocks start on a huge page";
     }
     return_image_memory(a, c.first);
+    if (!kImageBlocksMapped) {
+      // The sanitizer builds keep nothing: a use after return must reach freed memory.
+      EXPECT_EQ(image_memory_stats().kept_bytes, 0u);
+      continue;
+    }
     EXPECT_GE(image_memory_stats().kept_bytes, c.first);
     void* b = acquire_image_memory(c.second);
-    // The sanitizer builds serve exact sizes only.
-    const bool shared = kImageBlocksMapped ? c.shared : c.first == c.second;
-    EXPECT_EQ(a == b, shared) << c.first << " then " << c.second;
+    EXPECT_EQ(a == b, c.shared) << c.first << " then " << c.second;
     std::memset(b, 0x5A, c.second);
     return_image_memory(b, c.second);
   }
   release_image_memory();
   EXPECT_EQ(image_memory_stats().kept_bytes, 0u);
   EXPECT_EQ(image_memory_stats().kept_blocks, 0u);
+}
+
+// A larger kept block serving a smaller request comes back with the smaller size: its tail must
+// not stay mapped with nothing left to free it.
+TEST(ImageMemory, ALargerBlockServingASmallerRequestGivesUpItsTail) {
+  if (!kImageBlocksMapped) GTEST_SKIP() << "the sanitizer builds keep no blocks";
+  release_image_memory();
+  void* a = acquire_image_memory(10 * MiB);
+  return_image_memory(a, 10 * MiB);
+  void* b = acquire_image_memory(8 * MiB);
+  ASSERT_EQ(a, b) << "a block up to a quarter larger serves the request";
+  unsigned char resident[(2 * MiB) / 4096];
+  errno = 0;
+  EXPECT_EQ(::mincore(static_cast<char*>(b) + 8 * MiB, 2 * MiB, resident), -1);
+  EXPECT_EQ(errno, ENOMEM) << "the last 2 MiB are still mapped";
+  return_image_memory(b, 8 * MiB);
+  EXPECT_EQ(image_memory_stats().kept_bytes, 8 * MiB);
+  release_image_memory();
 }
 
 TEST(ImageMemory, KeepsNoMoreThanItsLimit) {
@@ -62,7 +85,7 @@ TEST(ImageMemory, KeepsNoMoreThanItsLimit) {
   for (std::size_t i = 0; i < count; ++i) blocks.push_back(acquire_image_memory(size));
   for (void* b : blocks) return_image_memory(b, size);
   EXPECT_LE(image_memory_stats().kept_bytes, kImageMemoryKeptLimit);
-  EXPECT_GT(image_memory_stats().kept_bytes, 0u);
+  EXPECT_EQ(image_memory_stats().kept_bytes > 0u, kImageBlocksMapped);
   // A block larger than the limit is never kept.
   void* huge = acquire_image_memory(kImageMemoryKeptLimit + MiB);
   return_image_memory(huge, kImageMemoryKeptLimit + MiB);
@@ -81,9 +104,11 @@ TEST(ImageMemory, PixelBytesBehaveAsAVectorWithoutTheFill) {
   }
   PixelBytes second;
   second.resize(bytes);
-  // The kept block serves the new buffer, unfilled: resize did not zero what it will overwrite.
-  ASSERT_EQ(static_cast<void*>(second.data()), left_over);
-  EXPECT_EQ(second[bytes / 2], 0xEE);
+  if (kImageBlocksMapped) {
+    // The kept block serves the new buffer, unfilled: resize did not zero what it will overwrite.
+    ASSERT_EQ(static_cast<void*>(second.data()), left_over);
+    EXPECT_EQ(second[bytes / 2], 0xEE);
+  }
   // Values asked for are given, and copies compare by contents.
   PixelBytes zeros(bytes, 0);
   EXPECT_EQ(zeros[bytes - 1], 0);
