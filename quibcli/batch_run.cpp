@@ -311,8 +311,9 @@ Status check_setup_usage(const CliOptions& options, const ConversionSetup& setup
   return Status::ok(Done{});
 }
 
-int run_quibconvert(std::span<const std::string> args, const CliStreams& streams,
-                    const CliEnvironment& environment) {
+namespace {
+
+int run_converter(std::span<const std::string> args, const CliStreams& streams, const CliEnvironment& environment) {
   auto parsed = parse_cli_arguments(args);
   if (!parsed) return usage_error(streams, parsed.error());
   const CliOptions& options = parsed.value();
@@ -358,6 +359,20 @@ int run_quibconvert(std::span<const std::string> args, const CliStreams& streams
                   all_written;
   }
   return all_written ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
+}
+
+}  // namespace
+
+int run_quibconvert(std::span<const std::string> args, const CliStreams& streams,
+                    const CliEnvironment& environment) {
+  const int status = run_converter(args, streams, environment);
+  // Standard output may carry the art itself: when a full disk or a closed reader loses any of it,
+  // the run failed, whatever the messages before said.
+  if (!streams.out.flush()) {
+    streams.err << PROGRAM << ": cannot write to standard output\n";
+    return status == EXIT_ALL_WRITTEN ? EXIT_SOME_FAILED : status;
+  }
+  return status;
 }
 
 }  // namespace quib

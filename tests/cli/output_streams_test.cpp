@@ -9,6 +9,8 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,38 @@ TEST_F(OutputStreams, SauceRefusesAnOddBinWidthAndLeavesTheFileAlone) {
   EXPECT_TRUE(contains(odd.err, "Failed to save BIN: ")) << odd.err;
   EXPECT_TRUE(contains(odd.err, "21 columns")) << odd.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "odd.bin"));
+}
+
+// Standard output that takes nothing, as a full disk or a closed pipe behind it.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(OutputStreams, AnythingLostOnStandardOutputFailsTheRun) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"-c", "20", picture.string(), "-o", "-"},
+      {"-c", "16", "--print", picture.string()},
+      {"-c", "16", picture.string(), "-o", at("saved.ans")},  // only the save message goes there
+      {"--list", "styles"},
+      {"--help"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.back());
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(run_quibconvert(args, {out, err, false}, environment), EXIT_SOME_FAILED);
+    EXPECT_TRUE(contains(err.str(), "quibconvert: cannot write to standard output\n")) << err.str();
+  }
+  // A usage error keeps its own status.
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  std::ostringstream err;
+  EXPECT_EQ(run_quibconvert(std::vector<std::string>{"--print", picture.string(), "-o", "-"}, {out, err, false},
+                            environment),
+            EXIT_USAGE);
 }
 
 TEST(SauceDate, SourceDateEpochFixesTheDay) {
