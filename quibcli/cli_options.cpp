@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -158,7 +159,10 @@ std::optional<ListTopic> parse_list_topic(std::string_view text) {
 Status store_sauce_text(std::optional<std::string>& field, std::string_view shown, const std::string& value,
                         std::size_t length) {
   std::optional<std::string> cp437 = cp437_from_utf8(value);
-  if (!cp437) {
+  // The glyphs of bytes 0x01-0x1F and 0x7F are control characters in the file (ESC among them),
+  // which a terminal showing the art would act on.
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (!cp437 || std::any_of(cp437->begin(), cp437->end(), control)) {
     return Status::fail(
         fmt::format("{} must be text that code page 437 can show, without control characters (got '{}')", shown,
                     value));

@@ -98,6 +98,10 @@ TEST_F(OutputStreams, ConflictingOutputsAreUsageErrors) {
       {{picture.string(), "--sauce", "--title", std::string(36, 'T')}, "36 characters long; the SAUCE field holds at most 35"},
       {{picture.string(), "--sauce", "--author", std::string(21, 'a')}, "at most 20"},
       {{picture.string(), "--sauce", "--group", "\xE2\x82\xAC"}, "code page 437"},
+      // The glyphs of the control range are ESC and friends in the file: a terminal showing the
+      // art would act on them.
+      {{picture.string(), "--sauce", "--title", "\xE2\x86\x90[2J"}, "without control characters"},
+      {{picture.string(), "--sauce", "--author", "\xE2\x8C\x82"}, "without control characters"},
   };
   for (const Case& c : cases) {
     const testing::CliRun result = run(c.args);
