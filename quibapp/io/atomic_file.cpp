@@ -101,6 +101,29 @@ void remove_stale_temporaries(const std::filesystem::path& folder, std::string_v
   }
 }
 
+// Symbolic links are followed to the file they end at (a dotfile kept in another folder, an export
+// into a linked folder): that file is replaced and the links stay. A dangling link names the file
+// to create. Empty when a link leads through an open descriptor (/dev/stdout, /proc/self/fd/N):
+// what the process already has open is the destination, not a name. ELOOP for a chain that does
+// not end.
+Result<std::filesystem::path> file_behind_links(std::filesystem::path path) {
+  constexpr int MAX_LINKS = 40;  // the kernel's own limit
+  for (int followed = 0; followed < MAX_LINKS; ++followed) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) || ec)
+      return Result<std::filesystem::path>::ok(path);
+    const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) return Result<std::filesystem::path>::fail(os_error_text(ec.value()));
+    const std::string text = next.string();
+    if (text.starts_with("/proc/") || text.starts_with("/dev/fd/"))
+      return Result<std::filesystem::path>::ok({});
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return Result<std::filesystem::path>::fail(os_error_text(ELOOP));
+}
+
+Status write_file_atomically_at(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 }  // namespace
 
 bool is_atomic_write_temporary(std::string_view candidate, std::string_view file_name) {
@@ -121,17 +144,30 @@ void set_atomic_write_observer(AtomicWriteObserver observer) {
 }
 
 Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // A device, pipe or socket is no file to keep: renaming over it would replace it (/dev/null, a
+  // named pipe a script reads, /dev/stdout) with a regular file, so it is written in place.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    return write_in_place(path, bytes);
+  }
+  Result<std::filesystem::path> target = file_behind_links(path);
+  if (!target) return Status::fail(target.error());
+  if (target.value().empty()) return write_in_place(path, bytes);
+  return write_file_atomically_at(target.value(), bytes);
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+  return write_file_atomically(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+namespace {
+
+Status write_file_atomically_at(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path folder =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   const std::string file_name = path.filename().string();
   if (file_name.empty()) return os_failure(EISDIR);
-
-  // A device, pipe or socket is no file to keep: renaming over it would replace it (/dev/null, a
-  // named pipe a script reads) with a regular file, so it is written in place.
-  struct stat target {};
-  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-    return write_in_place(path, bytes);
-  }
 
   // Created like any new file (the umask applies), then given the old file's permissions.
   FileDescriptor file;
@@ -170,9 +206,6 @@ Status write_file_atomically(const std::filesystem::path& path, std::span<const 
   return Status::ok(Done{});
 }
 
-Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
-  return write_file_atomically(
-      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
+}  // namespace
 
 }  // namespace quib

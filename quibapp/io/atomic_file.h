@@ -19,7 +19,8 @@ namespace quib {
 // a killed process left behind is never read, and the next successful write of the same file
 // removes it. On failure the text is the operating system's own ("No space left on device").
 // A destination that exists but is neither a regular file nor a folder (a device, a named pipe)
-// is written in place instead, and stays what it is.
+// is written in place instead, and stays what it is. A symbolic link is written through: the file
+// it leads to is replaced (created when the link dangles) and the link stays.
 Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 Status write_file_atomically(const std::filesystem::path& path, std::string_view text);
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -43,6 +44,44 @@ TEST(AtomicFileTest, KeepsThePermissionsOfTheFileItReplaces) {
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// Dotfiles kept elsewhere and exports into linked folders: the link is written through, never
+// replaced by a file of its own.
+TEST(AtomicFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "real");
+  write_file(dir / "real" / "art.ans", "old");
+  std::filesystem::create_symlink("real/art.ans", dir / "relative.ans");
+  std::filesystem::create_symlink(dir / "relative.ans", dir / "chained.ans");
+  std::filesystem::create_symlink("real/new.ans", dir / "dangling.ans");
+  std::filesystem::create_symlink("loop-b", dir / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir / "loop-b");
+
+  ASSERT_TRUE(write_file_atomically(dir / "relative.ans", std::string_view("through a link")));
+  EXPECT_EQ(read_text(dir / "real" / "art.ans"), "through a link");
+  ASSERT_TRUE(write_file_atomically(dir / "chained.ans", std::string_view("through two")));
+  EXPECT_EQ(read_text(dir / "real" / "art.ans"), "through two");
+  ASSERT_TRUE(write_file_atomically(dir / "dangling.ans", std::string_view("created")));
+  EXPECT_EQ(read_text(dir / "real" / "new.ans"), "created");
+  for (const char* link : {"relative.ans", "chained.ans", "dangling.ans"})
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / link))) << link;
+  EXPECT_EQ(folder_entries(dir / "real"), (std::vector<std::string>{"art.ans", "new.ans"}));
+
+  // A link through an open descriptor (/dev/stdout) names what the process has open: that is
+  // written, and no file takes the link's place.
+  write_file(dir / "opened.ans", "old");
+  const int fd = ::open((dir / "opened.ans").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(fd), dir / "descriptor.ans");
+  ASSERT_TRUE(write_file_atomically(dir / "descriptor.ans", std::string_view("through the descriptor")));
+  ::close(fd);
+  EXPECT_EQ(read_text(dir / "opened.ans"), "through the descriptor");
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "descriptor.ans")));
+
+  const Status loop = write_file_atomically(dir / "loop-a", std::string_view("never"));
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(loop.error(), os_error_text(ELOOP));
 }
 
 TEST(AtomicFileTest, FailuresNameTheSystemErrorAndLeaveNothingBehind) {
