@@ -24,6 +24,10 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const NativeWindowOptions& op
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHint(GLFW_FLOATING, options.floating ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
+  // Every window of the program, tool windows included, is one application to the desktop: the
+  // class the desktop entry names (by default X11 windows take their title as class).
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, "quibSolvanta");
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "quibsolvanta");
   std::unique_ptr<NativeWindow> made(new NativeWindow);
   made->window_ = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, options.share);
   if (made->window_ == nullptr) return nullptr;
