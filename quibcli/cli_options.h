@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quibcli/output_format.h"
+#include "quibapp/export/output_formats.h"
 #include "quibcli/setting_edits.h"
 #include "quibcore/model/enums.h"
 #include "quibcore/util/result.h"

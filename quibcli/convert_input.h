@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quibcli/conversion_setup.h"
-#include "quibcli/output_format.h"
+#include "quibapp/export/output_formats.h"
 #include "quibcli/sauce_record.h"
 #include "quibcli/terminal_grid.h"
 #include "quibcore/convert/converter.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quibcli/output_format.h"
+#include "quibapp/export/output_formats.h"
 #include "quibcore/model/preview_grid.h"
 #include "quibcore/util/result.h"
 

@@ -108,8 +108,13 @@ Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
   return Bytes::ok(std::move(output.bytes));
 }
 
-Status export_preview_image(const PreviewGrid& grid, const std::filesystem::path& path) {
+Status check_png_file_name(const std::filesystem::path& path) {
   if (!names_png(path)) return unsupported_extension(path);
+  return Status::ok(Done{});
+}
+
+Status export_preview_image(const PreviewGrid& grid, const std::filesystem::path& path) {
+  if (Status named = check_png_file_name(path); !named) return named;
   auto png = encode_png(preview_to_color_image(grid));
   if (!png) return Status::fail(png.error());
   return write_file_atomically(path, png.value());

@@ -1,22 +1,16 @@
 #include "quibapp/fonts/font_import.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "quibapp/io/os_error.h"
+#include "quibapp/io/bounded_read.h"
 
 namespace quib {
 namespace {
@@ -34,90 +28,20 @@ constexpr std::size_t ADF_BANK_OFFSET = 1 + 192;  // version byte, then the pale
 // No check looks past the end of an ADF bank; the XBIN bank ends earlier.
 constexpr std::size_t BYTES_THE_CHECKS_NEED = ADF_BANK_OFFSET + FONT_BANK_BYTES;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // What the import knows of a file: its first bytes and its full length.
 struct FilePrefix {
   std::vector<std::uint8_t> bytes;
   std::uint64_t length = 0;
 };
 
-// Reads up to `buffer.size()` bytes, stopping early only at the end of the file. Returns the
-// count, or -1 with errno set.
-ssize_t read_fully(int fd, std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      return -1;
-    }
-    if (got == 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// Reads the first bytes the checks need and learns the length without reading the rest: from
-// the file's size when it is a regular file, else by counting the stream through a small buffer.
+// Reads the first bytes the checks need; the length comes from the file's size, the rest unread.
 Result<FilePrefix> read_prefix(const std::filesystem::path& path) {
-  const auto failure = [&path](int error) {
-    return Result<FilePrefix>::fail(fmt::format("Failed to read {}: {}", path.string(), os_error_text(error)));
-  };
-  // Non-blocking so that a FIFO picked by mistake cannot hang the interface.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) {
-    return failure(errno);
+  FileRead<std::vector<std::uint8_t>> read =
+      read_file_bounded<std::vector<std::uint8_t>>(path, BYTES_THE_CHECKS_NEED, BeyondCap::LeaveUnread);
+  if (read.failure) {
+    return Result<FilePrefix>::fail(fmt::format("Failed to read {}: {}", path.string(), read.failure->text()));
   }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) {
-    return failure(errno);
-  }
-  FilePrefix prefix;
-  prefix.bytes.resize(BYTES_THE_CHECKS_NEED);
-  const ssize_t got = read_fully(file.get(), prefix.bytes);
-  if (got < 0) {
-    return failure(errno);  // a directory fails here with EISDIR
-  }
-  prefix.bytes.resize(static_cast<std::size_t>(got));
-  prefix.length = prefix.bytes.size();
-  if (prefix.bytes.size() < BYTES_THE_CHECKS_NEED) {
-    return Result<FilePrefix>::ok(std::move(prefix));  // reached the end: the length is known
-  }
-  if (S_ISREG(info.st_mode)) {
-    prefix.length = std::max<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), prefix.length);
-    return Result<FilePrefix>::ok(std::move(prefix));
-  }
-  std::array<std::uint8_t, 65536> scratch{};
-  for (;;) {
-    const ssize_t more = read_fully(file.get(), scratch);
-    if (more < 0) {
-      return failure(errno);
-    }
-    if (more == 0) {
-      break;
-    }
-    prefix.length += static_cast<std::uint64_t>(more);
-  }
-  return Result<FilePrefix>::ok(std::move(prefix));
+  return Result<FilePrefix>::ok({std::move(read.bytes), read.file_size});
 }
 
 FontBank bank_at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {

@@ -5,17 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "quibapp/image/image_decoders.h"
-#include "quibapp/io/os_error.h"
+#include "quibapp/io/bounded_read.h"
 
 namespace quib {
 namespace {
@@ -47,48 +43,24 @@ ImageFormat format_from_path(const std::filesystem::path& path) {
   return ImageFormat::Unknown;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Reads the whole file. Anything but a regular file is refused so that a device or a pipe can
-// neither block the caller nor stream without end.
+// neither block the caller nor stream without end; a file over the limit is refused unread.
 Result<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& path) {
   using Bytes = std::vector<std::uint8_t>;
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return Result<Bytes>::fail(ec.message());
-  if (std::filesystem::is_directory(status)) return Result<Bytes>::fail("the path is a folder, not a file");
-  if (!std::filesystem::is_regular_file(status)) return Result<Bytes>::fail("not a regular file");
-
-  constexpr const char* kTooLarge = "the file is larger than the 512 MiB memory limit";
-  const std::uintmax_t size_hint = std::filesystem::file_size(path, ec);
-  if (!ec && size_hint > kImageAllocationLimit) return Result<Bytes>::fail(kTooLarge);
-
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Result<Bytes>::fail(os_error_text(errno));
-
-  Bytes bytes;
-  std::array<std::uint8_t, 1 << 16> chunk;
-  try {
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size_hint));
-    // The size is checked again while reading: the file may grow after it was measured.
-    for (;;) {
-      const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
-      if (n > 0) {
-        if (bytes.size() + n > kImageAllocationLimit) {
-          return Result<Bytes>::fail(kTooLarge);
-        }
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
-      }
-      if (n < chunk.size()) break;
+  FileRead<Bytes> read = read_file_bounded<Bytes>(path, kImageAllocationLimit);
+  if (read.failure) {
+    switch (read.failure->kind) {
+      case FileReadError::Folder: return Result<Bytes>::fail("the path is a folder, not a file");
+      case FileReadError::OverLimit:
+        return Result<Bytes>::fail("the file is larger than the 512 MiB memory limit");
+      case FileReadError::OutOfMemory: return Result<Bytes>::fail("out of memory");
+      case FileReadError::NotRegularFile:
+      case FileReadError::System: break;
     }
-  } catch (const std::bad_alloc&) {
-    return Result<Bytes>::fail("out of memory");
+    return Result<Bytes>::fail(read.failure->text());
   }
-  if (std::ferror(file.get())) return Result<Bytes>::fail(os_error_text(errno ? errno : EIO));
-  if (bytes.empty()) return Result<Bytes>::fail("the file is empty");
-  return Result<Bytes>::ok(std::move(bytes));
+  if (read.bytes.empty()) return Result<Bytes>::fail("the file is empty");
+  return Result<Bytes>::ok(std::move(read.bytes));
 }
 
 Result<RgbaImage> decode_bytes(ImageFormat format, ImageBytes data, const ImageSizeListener& on_size) {

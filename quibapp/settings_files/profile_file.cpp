@@ -31,14 +31,15 @@ Result<std::string> run_save_profile(const std::filesystem::path& path, const Co
 }
 
 Result<AppProfile> read_profile_file(const std::filesystem::path& path) {
-  Result<BoundedRead> read = read_file_bounded(path, SETTINGS_FILE_MAX_BYTES);
-  if (!read)
-    return Result<AppProfile>::fail(fmt::format("Failed to read {}: {}", path.string(), read.error()));
-  if (read.value().over_limit) {
+  const FileRead<std::string> read = read_file_bounded<std::string>(path, SETTINGS_FILE_MAX_BYTES);
+  if (read.failure && read.failure->kind == FileReadError::OverLimit) {
     return Result<AppProfile>::fail(fmt::format("Failed to parse {}: the file is larger than {} MiB",
                                                 path.string(), SETTINGS_FILE_MAX_BYTES / (1024 * 1024)));
   }
-  Result<AppProfile> profile = app_profile_from_json(read.value().bytes);
+  if (read.failure)
+    return Result<AppProfile>::fail(
+        fmt::format("Failed to read {}: {}", path.string(), read.failure->text()));
+  Result<AppProfile> profile = app_profile_from_json(read.bytes);
   if (!profile)
     return Result<AppProfile>::fail(fmt::format("Failed to parse {}: {}", path.string(), profile.error()));
   if (profile.value().version != APP_PROFILE_VERSION) {

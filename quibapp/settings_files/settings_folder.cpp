@@ -72,9 +72,9 @@ Status write_settings_file(const std::filesystem::path& folder, std::string_view
 }
 
 std::optional<std::string> read_startup_settings_file(const std::filesystem::path& file) {
-  Result<BoundedRead> read = read_file_bounded(file, SETTINGS_FILE_MAX_BYTES);
-  if (!read || read.value().over_limit) return std::nullopt;
-  return std::move(read.value().bytes);
+  FileRead<std::string> read = read_file_bounded<std::string>(file, SETTINGS_FILE_MAX_BYTES);
+  if (!read) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 }  // namespace quib

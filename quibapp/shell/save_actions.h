@@ -6,15 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "quibapp/export/output_formats.h"
 #include "quibapp/shell/file_dialogs.h"
 #include "quibapp/shell/quib_app.h"
 
 namespace quib {
 
-enum class ExportKind { Ansi, Bin, Xbin, Png };
-
 struct SaveButton {
-  ExportKind kind = ExportKind::Ansi;
+  OutputFormat kind = OutputFormat::Ansi;
   std::string label;
   bool enabled = false;
 };
@@ -24,10 +23,10 @@ std::array<SaveButton, 4> save_buttons(const QuibApp& app);
 
 // The source file's stem, or "output" when there is none usable.
 std::string default_export_stem(const std::optional<std::filesystem::path>& source_path);
-std::string default_export_name(ExportKind kind, const std::string& stem);
+std::string default_export_name(OutputFormat kind, const std::string& stem);
 
 // Checks, asks for a destination, writes and reports on the status line. A cancelled dialog does
 // nothing more.
-void run_export(QuibApp& app, ExportKind kind, FileDialogs& dialogs);
+void run_export(QuibApp& app, OutputFormat kind, FileDialogs& dialogs);
 
 }  // namespace quib

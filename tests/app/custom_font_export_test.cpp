@@ -48,10 +48,10 @@ TEST(CustomFontExport, ALoadedBankReachesTheRenderAndBothSavedFiles) {
 
   test::RecordingDialogs dialogs;
   dialogs.answer = dir / "art.xb";
-  run_export(app, ExportKind::Xbin, dialogs);
+  run_export(app, OutputFormat::Xbin, dialogs);
   EXPECT_EQ(app.status, "Saved XBIN with custom font: " + (dir / "art.xb").string());
   dialogs.answer = dir / "art.png";
-  run_export(app, ExportKind::Png, dialogs);
+  run_export(app, OutputFormat::Png, dialogs);
   EXPECT_EQ(app.status, "Saved PNG: " + (dir / "art.png").string());
   testing::expect_saved_with_bank(dir / "art.xb", dir / "art.png", bank);
 }

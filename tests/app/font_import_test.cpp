@@ -161,6 +161,19 @@ TEST(FontImportErrors, UnreadablePathsGiveTheReadMessage) {
   EXPECT_EQ(os_error_text(ENOENT), "No such file or directory");
 }
 
+// A pipe without a writer and an endless device are refused once opened, instead of being read
+// (the device would never end).
+TEST(FontImportErrors, PipesAndDevicesAreNotRead) {
+  TempFolder folder;
+  const fs::path pipe = folder.path() / "font.fnt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const fs::path& path : {pipe, fs::path("/dev/zero")}) {
+    const auto bank = import_font_bank(path);
+    ASSERT_FALSE(bank) << path;
+    EXPECT_EQ(bank.error(), "Failed to read " + path.string() + ": not a regular file");
+  }
+}
+
 TEST(FontImportErrors, FileWithoutReadPermission) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root reads files whatever their permissions";

@@ -1,6 +1,7 @@
 // Files that cannot be decoded give the status-line message, never a crash or a huge allocation.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <string_view>
@@ -248,6 +249,19 @@ TEST(BadPath, Folder) {
   const auto decoded = decode_image(dir.path() / "folder.png");
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error(), "Failed to open image: the path is a folder, not a file");
+}
+
+// Pipes and devices are refused once opened: neither a writer that never comes nor an endless
+// device can hold the caller.
+TEST(BadPath, PipesAndDevicesAreNotRead) {
+  test::ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.bmp");
+  for (const char* name : {"pipe.png", "zero.bmp"}) {
+    const auto decoded = decode_image(dir.path() / name);
+    ASSERT_FALSE(decoded) << name;
+    EXPECT_EQ(decoded.error(), "Failed to open image: not a regular file") << name;
+  }
 }
 
 // A file over the limit is refused from its size alone (the sparse test file takes no disk space).

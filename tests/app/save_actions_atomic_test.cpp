@@ -29,17 +29,17 @@ using testing::Bytes;
 
 struct ExportCase {
   const char* name;  // as the status line names the export
-  ExportKind kind;
+  OutputFormat kind;
   std::size_t profile;
   const char* file_name;
 };
 
 const ExportCase EXPORTS[] = {
-    {"ANSI", ExportKind::Ansi, PROFILE_ICE_ANSI, "art.ans"},
-    {"ANSI-256", ExportKind::Ansi, PROFILE_ANSI_256, "art.ans"},
-    {"BIN", ExportKind::Bin, PROFILE_BIN, "art.bin"},
-    {"XBIN", ExportKind::Xbin, PROFILE_XBIN, "art.xb"},
-    {"PNG", ExportKind::Png, PROFILE_ICE_ANSI, "art.png"},
+    {"ANSI", OutputFormat::Ansi, PROFILE_ICE_ANSI, "art.ans"},
+    {"ANSI-256", OutputFormat::Ansi, PROFILE_ANSI_256, "art.ans"},
+    {"BIN", OutputFormat::Bin, PROFILE_BIN, "art.bin"},
+    {"XBIN", OutputFormat::Xbin, PROFILE_XBIN, "art.xb"},
+    {"PNG", OutputFormat::Png, PROFILE_ICE_ANSI, "art.png"},
 };
 
 // Two grids whose files differ from the first byte on and span several pages in every format, so

@@ -37,7 +37,7 @@ struct SaveMenu : ::testing::Test {
 
 TEST_F(SaveMenu, NothingIsEnabledWithoutASource) {
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
-  run_export(app, ExportKind::Png, dialogs);
+  run_export(app, OutputFormat::Png, dialogs);
   EXPECT_EQ(app.status, "No ANSI data to save yet.");
   EXPECT_TRUE(dialogs.proposed_names.empty());
 }
@@ -46,7 +46,7 @@ TEST_F(SaveMenu, WithoutAnyDialogTheStatusLineSaysWhy) {
   load();
   dialogs.unavailable = "no dialogs here";
   dialogs.answer = dir / "art.ans";
-  run_export(app, ExportKind::Ansi, dialogs);
+  run_export(app, OutputFormat::Ansi, dialogs);
   EXPECT_EQ(app.status, "no dialogs here");
   EXPECT_TRUE(dialogs.titles.empty());
   EXPECT_FALSE(fs::exists(dir / "art.ans"));
@@ -56,12 +56,12 @@ TEST_F(SaveMenu, Mode4GridsSaveOnlyAsXbinOrPng) {
   load();
   app.preview_grid.mode4 = true;
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
-  run_export(app, ExportKind::Ansi, dialogs);
+  run_export(app, OutputFormat::Ansi, dialogs);
   EXPECT_EQ(app.status, "Mode 4 uses a custom XBIN font. Save XBIN or PNG instead of ANSI.");
-  run_export(app, ExportKind::Bin, dialogs);
+  run_export(app, OutputFormat::Bin, dialogs);
   EXPECT_EQ(app.status, "Mode 4 uses a custom XBIN font. BIN cannot store that font data.");
   dialogs.answer = dir / "art.xb";
-  run_export(app, ExportKind::Xbin, dialogs);
+  run_export(app, OutputFormat::Xbin, dialogs);
   EXPECT_EQ(app.status, "Saved XBIN with custom font: " + (dir / "art.xb").string());
 }
 
@@ -70,19 +70,19 @@ TEST_F(SaveMenu, TheAnsi256ProfileRenamesAnsiAndRefusesBin) {
   set_output_profile(app.settings, app.output_profile_index, PROFILE_ANSI_256);
   EXPECT_EQ(save_buttons(app)[0].label, "Save ANSI-256");
   EXPECT_EQ(enabled(), (std::vector<bool>{true, false, true, true}));
-  run_export(app, ExportKind::Bin, dialogs);
+  run_export(app, OutputFormat::Bin, dialogs);
   EXPECT_EQ(app.status, "BIN export only supports 16-color output. Use Save ANSI-256 or Save XBIN.");
   dialogs.answer = dir / "art.ans";
-  run_export(app, ExportKind::Ansi, dialogs);
+  run_export(app, OutputFormat::Ansi, dialogs);
   EXPECT_EQ(app.status, "Saved ANSI-256: " + (dir / "art.ans").string());
   dialogs.answer = dir / "art.xb";
-  run_export(app, ExportKind::Xbin, dialogs);
+  run_export(app, OutputFormat::Xbin, dialogs);
   EXPECT_EQ(app.status, "Saved XBIN: " + (dir / "art.xb").string() + " (ANSI-256 reduced to a custom 16-color palette)");
 }
 
 TEST_F(SaveMenu, ProposesTheSourceStemForEachExport) {
   load("/pictures/photo.final.jpg");
-  for (ExportKind kind : {ExportKind::Ansi, ExportKind::Bin, ExportKind::Xbin, ExportKind::Png})
+  for (OutputFormat kind : {OutputFormat::Ansi, OutputFormat::Bin, OutputFormat::Xbin, OutputFormat::Png})
     run_export(app, kind, dialogs);
   EXPECT_EQ(dialogs.proposed_names,
             (std::vector<std::string>{"photo.final.ans", "photo.final.bin", "photo.final.xb", "photo.final.png"}));
@@ -95,14 +95,14 @@ TEST_F(SaveMenu, ASuccessfulSaveSetsTheFolderForEveryLaterDialog) {
   load();
   app.last_open_dir = fs::path("/opened");
   dialogs.answer = std::nullopt;
-  run_export(app, ExportKind::Png, dialogs);
+  run_export(app, OutputFormat::Png, dialogs);
   EXPECT_FALSE(app.last_save_dir) << "a cancelled save changes nothing";
   dialogs.answer = dir / "cat.png";
-  run_export(app, ExportKind::Png, dialogs);
+  run_export(app, OutputFormat::Png, dialogs);
   EXPECT_EQ(app.status, "Saved PNG: " + (dir / "cat.png").string());
   EXPECT_TRUE(fs::exists(dir / "cat.png"));
   app.last_open_dir = fs::path("/elsewhere");
-  run_export(app, ExportKind::Bin, dialogs);
+  run_export(app, OutputFormat::Bin, dialogs);
   EXPECT_EQ(dialogs.start_dirs, (std::vector<std::optional<fs::path>>{fs::path("/opened"), fs::path("/opened"), dir}));
 }
 
@@ -112,10 +112,41 @@ TEST_F(SaveMenu, TooWideFor16ColourAnsiReportsAndWritesNothing) {
   app.preview_grid.height = 1;
   app.preview_grid.cells.assign(81, PreviewCell{});
   dialogs.answer = dir / "wide.ans";
-  run_export(app, ExportKind::Ansi, dialogs);
+  run_export(app, OutputFormat::Ansi, dialogs);
   EXPECT_EQ(app.status.rfind("Failed to save ANSI: ", 0), 0u) << app.status;
   EXPECT_FALSE(fs::exists(dir / "wide.ans"));
   EXPECT_FALSE(app.last_save_dir);
+}
+
+// The image export goes by the file name; the other writers take any name.
+TEST_F(SaveMenu, PngNeedsAFileNameThatSaysPng) {
+  load();
+  const struct {
+    OutputFormat format;
+    std::string name;
+    std::string message;  // "{}" stands for the path; empty when the save succeeds
+  } cases[] = {
+      {OutputFormat::Png, "art.jpg",
+       "Failed to save PNG: The file extension .jpg was not recognized as an image format"},
+      {OutputFormat::Png, "art",
+       "Failed to save PNG: The image format could not be determined from the file name"},
+      {OutputFormat::Png, "art.PNG", ""},
+      {OutputFormat::Xbin, "art.jpg", ""},
+      {OutputFormat::Ansi, "art", ""},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = dir / c.name;
+    fs::remove(path);
+    dialogs.answer = path;
+    run_export(app, c.format, dialogs);
+    if (c.message.empty()) {
+      EXPECT_TRUE(fs::exists(path)) << c.name << ": " << app.status;
+      EXPECT_EQ(app.status.rfind("Saved ", 0), 0u) << app.status;
+    } else {
+      EXPECT_EQ(app.status, c.message);
+      EXPECT_FALSE(fs::exists(path)) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "quibapp/io/atomic_file.h"
 #include "quibapp/io/bounded_read.h"
@@ -173,19 +174,47 @@ TEST(BoundedReadTest, ReadsUpToTheCapAndRefusesMoreUnread) {
   write_file(dir / "over", std::string(65, 'x'));
   write_file(dir / "empty", "");
 
-  const Result<BoundedRead> exact = read_file_bounded(dir / "exact", 64);
+  const FileRead<std::string> exact = read_file_bounded<std::string>(dir / "exact", 64);
   ASSERT_TRUE(exact);
-  EXPECT_FALSE(exact.value().over_limit);
-  EXPECT_EQ(exact.value().bytes, std::string(64, 'x'));
+  EXPECT_EQ(exact.bytes, std::string(64, 'x'));
+  EXPECT_EQ(exact.file_size, 64u);
 
-  const Result<BoundedRead> over = read_file_bounded(dir / "over", 64);
-  ASSERT_TRUE(over);
-  EXPECT_TRUE(over.value().over_limit);
-  EXPECT_TRUE(over.value().bytes.empty());
+  const FileRead<std::string> over = read_file_bounded<std::string>(dir / "over", 64);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.failure->kind, FileReadError::OverLimit);
+  EXPECT_TRUE(over.bytes.empty());
 
-  const Result<BoundedRead> empty = read_file_bounded(dir / "empty", 64);
+  const FileRead<std::string> empty = read_file_bounded<std::string>(dir / "empty", 64);
   ASSERT_TRUE(empty);
-  EXPECT_EQ(empty.value().bytes, "");
+  EXPECT_EQ(empty.bytes, "");
+}
+
+// The first bytes of a longer file, and its whole length, without reading the rest.
+TEST(BoundedReadTest, LeavesWhatIsBeyondTheCapUnread) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
+  write_file(dir / "long", text);
+  write_file(dir / "short", text.substr(0, 10));
+  const struct {
+    std::string name;
+    std::size_t cap;
+    std::string bytes;
+    std::uint64_t size;
+  } cases[] = {
+      {"long", 100, text.substr(0, 100), 10000},
+      {"long", 9999, text.substr(0, 9999), 10000},
+      {"long", 10000, text, 10000},
+      {"long", 20000, text, 10000},
+      {"short", 100, text.substr(0, 10), 10},
+  };
+  for (const auto& c : cases) {
+    const auto read =
+        read_file_bounded<std::vector<std::uint8_t>>(dir / c.name, c.cap, BeyondCap::LeaveUnread);
+    ASSERT_TRUE(read) << c.name << " " << c.cap;
+    EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), c.bytes) << c.name << " " << c.cap;
+    EXPECT_EQ(read.file_size, c.size) << c.name << " " << c.cap;
+  }
 }
 
 TEST(BoundedReadTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
@@ -193,16 +222,22 @@ TEST(BoundedReadTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // no writer: a blocking open would hang
   const struct {
     std::filesystem::path path;
+    FileReadError kind;
     std::string error;
   } cases[] = {
-      {dir / "pipe", "not a regular file"},
-      {dir.path(), os_error_text(EISDIR)},
-      {dir / "missing", os_error_text(ENOENT)},
+      {dir / "pipe", FileReadError::NotRegularFile, "not a regular file"},
+      {"/dev/zero", FileReadError::NotRegularFile, "not a regular file"},  // would never end
+      {dir.path(), FileReadError::Folder, os_error_text(EISDIR)},
+      {dir / "missing", FileReadError::System, os_error_text(ENOENT)},
   };
   for (const auto& c : cases) {
-    const Result<BoundedRead> read = read_file_bounded(c.path, 64);
-    ASSERT_FALSE(read) << c.path;
-    EXPECT_EQ(read.error(), c.error);
+    for (const BeyondCap beyond : {BeyondCap::Refuse, BeyondCap::LeaveUnread}) {
+      const FileRead<std::string> read = read_file_bounded<std::string>(c.path, 64, beyond);
+      ASSERT_FALSE(read) << c.path;
+      EXPECT_EQ(read.failure->kind, c.kind) << c.path;
+      EXPECT_EQ(read.failure->text(), c.error) << c.path;
+      EXPECT_TRUE(read.bytes.empty()) << c.path;
+    }
   }
 }
 

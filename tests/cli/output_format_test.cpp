@@ -1,4 +1,4 @@
-#include "quibcli/output_format.h"
+#include "quibapp/export/output_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -56,7 +56,7 @@ TEST(XvfbSaveDialog, SaveAnsiWritesTheConvertedImageWhereTheDialogSays) {
   headless.app.source_size = ImageSize{1, 1};
   headless.ui.tap_key(headless.app, 'S', true);
   const std::optional<Point> save_ansi =
-      headless.item(testing::top_popup_window(), {static_cast<int>(ExportKind::Ansi), "Save ANSI"});
+      headless.item(testing::top_popup_window(), {static_cast<int>(OutputFormat::Ansi), "Save ANSI"});
   ASSERT_TRUE(image_menu && load_image && save_ansi) << "the menus were not found in-process";
 
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "quib_xvfb_save";
