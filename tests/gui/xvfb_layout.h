@@ -69,8 +69,8 @@ inline void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, cons
     }
   const Result<std::vector<std::uint8_t>> png = encode_png(image);
   ASSERT_TRUE(png) << png.error();
-  std::ofstream(artefact_path(name), std::ios::binary).write(reinterpret_cast<const char*>(png.value().data()),
-                                              static_cast<std::streamsize>(png.value().size()));
+  std::ofstream(artefact_path(name), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
 }
 
 // The rows [y0, y1) once the program has come to rest: everything sent so far handled, every frame
