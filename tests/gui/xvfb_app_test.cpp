@@ -30,14 +30,17 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   // reaches it too.
   EXPECT_GT(first.count(SURFACE, w - 40, h - 20, w, h - 14), 40 * 6 / 2) << "the status bar stops short";
   EXPECT_GT(first.count(SURFACE, w - 60, h / 2 - 20, w - 20, h / 2 + 20), 40 * 40 / 2) << "the preview pane stops short";
-  // The README's screenshot comes from here.
   save_artefact(first, 0, 0, w, h, "main_window.png");
 
-  // Idle: once the first frames are drawn, the loop sleeps until input arrives.
+  // Idle: once the first frames are drawn, the loop sleeps until input arrives. Measured over two
+  // seconds of a program that is still running and whose CPU time can be read at all (its first
+  // frames took some), so a dead or unreadable process cannot pass for an idle one.
   EXPECT_TRUE(running->wait_idle()) << "the window never came to rest";
   const long before = cpu_ticks(running->app.pid());
+  ASSERT_GT(before, 0) << "no CPU time could be read for the program";
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const long idle_ticks = cpu_ticks(running->app.pid()) - before;
+  ASSERT_TRUE(running->app.running()) << "the program ended while it was measured";
   EXPECT_LT(idle_ticks, sysconf(_SC_CLK_TCK) / 5) << "an idle window used CPU";
 
   // Alt+M: the window picker drops down from the top middle, a raised box with its cyan "Windows"
@@ -52,8 +55,8 @@ TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
   };
   const bool opened =
       hold_key_until(d, XK_m, XK_Alt_L, [&] { return picker_shown(running->shot(picker_x0, 46, picker_x0 + 220, 150)); });
-  if (!opened) Shot(d, wx, wy, w, h).save_ppm(::testing::TempDir() + "quibsolvanta_alt_m.ppm");
-  EXPECT_TRUE(opened) << "Alt+M did not open the window picker (screenshot in " << ::testing::TempDir() << ")";
+  if (!opened) Shot(d, wx, wy, w, h).save_ppm(artefact_path("alt_m_no_picker.ppm"));
+  EXPECT_TRUE(opened) << "Alt+M did not open the window picker (see " << artefact_path("alt_m_no_picker.ppm") << ")";
   EXPECT_TRUE(running->app.running());
 }
 

@@ -136,7 +136,7 @@ TEST(XvfbDragDrop, TheOverlayFollowsTheDragAndADropLoadsTheImage) {
   };
   const auto overlay_gone = [&](const Shot& s) { return s.valid() && status_row(s, SURFACE) > w * 6 / 2; };
   const auto artefact = [&](const std::string& name) {
-    running->shot().save_ppm((std::filesystem::current_path() / (name + ".ppm")).string());
+    running->shot().save_ppm(artefact_path(name + ".ppm"));
   };
   const Shot idle = running->shot();
 

@@ -56,7 +56,7 @@ struct HeadlessLayout {
   QuibApp app;
 };
 
-// The crop of a screenshot as a PNG among the test's artefacts (the build folder it runs in).
+// The crop of a screenshot as a PNG among the tests' artefacts (artefact_path).
 inline void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, const std::string& name) {
   RgbaImage image;
   image.width = static_cast<std::uint32_t>(x1 - x0);
@@ -69,8 +69,8 @@ inline void save_artefact(const Shot& shot, int x0, int y0, int x1, int y1, cons
     }
   const Result<std::vector<std::uint8_t>> png = encode_png(image);
   ASSERT_TRUE(png) << png.error();
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.value().data()),
-                                              static_cast<std::streamsize>(png.value().size()));
+  std::ofstream(artefact_path(name), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
 }
 
 // The rows [y0, y1) once the program has come to rest: everything sent so far handled, every frame
@@ -124,10 +124,8 @@ inline std::optional<Window> wait_for_dialog(const AppUnderXvfb& running, const 
 // Presses Return until the dialog has gone (its location field may first close a completion list).
 inline void confirm_dialog(const AppUnderXvfb& running, const char* title) {
   Display* d = running.d();
-  for (int i = 0; i < 3 && find_window_named(d, DefaultRootWindow(d), title); ++i) {
-    running.wait_idle();
-    tap_key(d, XK_Return);
-  }
+  running.wait_idle();  // the dialog has taken what was typed
+  for (int i = 0; i < 3 && find_window_named(d, DefaultRootWindow(d), title); ++i) tap_key(running, XK_Return);
 }
 
 // Image menu -> Load Image -> the path typed into the dialog's location field. True once the
@@ -146,21 +144,22 @@ inline bool load_image_through_dialog(const AppUnderXvfb& running, Point image_m
     const bool menu = click_when_drawn(running, menu_closed, load_image);
     menus_opened += menu ? 1 : 0;
     dialog = menu && wait_for_dialog(running, "Load Image");
-    if (!dialog) tap_key(d, XK_Escape);  // closes the menu if it is still open
+    if (!dialog) tap_key(running, XK_Escape);  // closes the menu if it is still open
   }
   if (!dialog) {
-    running.shot().save_ppm((std::filesystem::current_path() / "load_dialog_failed.ppm").string());
+    running.shot().save_ppm(artefact_path("load_dialog_failed.ppm"));
     why = "the Load Image dialog did not appear; the Image menu opened " + std::to_string(menus_opened) +
-          " of 3 times (see load_dialog_failed.ppm)";
+          " of 3 times (see " + artefact_path("load_dialog_failed.ppm").string() + ")";
     return false;
   }
-  tap_key(d, XK_l, true);
+  tap_key(running, XK_l, true);
   type_text(d, source.string());
   confirm_dialog(running, "Load Image");
   const bool loaded = wait_until([&] { return status_changed(running, before); }, std::chrono::seconds(20));
   if (!loaded) {
-    Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "load_image_failed.ppm").string());
-    why = "loading the image changed nothing on the status line (see load_image_failed.ppm)";
+    Shot(d, 0, 0, 1920, 1080).save_ppm(artefact_path("load_image_failed.ppm"));
+    why = "loading the image changed nothing on the status line (see " +
+          artefact_path("load_image_failed.ppm").string() + ")";
   }
   return loaded;
 }

@@ -178,19 +178,14 @@ TEST(XvfbNativeToolWindows, AnInterfaceZoomChangeRescalesAnOpenToolWindow) {
     const Shot closed = settled(*running, 0, 200);
     running->click(view_menu->x, view_menu->y);
     menu_opened = click_when_drawn(*running, closed, *scale);
-    if (!menu_opened) tap_key(d, XK_Escape);
+    if (!menu_opened) tap_key(*running, XK_Escape);
   }
   ASSERT_TRUE(menu_opened) << "the View menu did not open";
   ASSERT_TRUE(wait_until([&] { return placement_of(d, *controls).w != 360; }, std::chrono::seconds(20)))
       << "the tool window kept its size";
-  // Settled: the same size three times in a row, 300 ms apart.
-  Placement scaled = placement_of(d, *controls);
-  for (int same = 0, i = 0; same < 2 && i < 60; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Placement now = placement_of(d, *controls);
-    same = now == scaled ? same + 1 : 0;
-    scaled = now;
-  }
+  // Its final size: a program at rest resizes nothing more.
+  ASSERT_TRUE(running->wait_idle()) << "the program never came to rest";
+  const Placement scaled = placement_of(d, *controls);
   const float zoom = static_cast<float>(scaled.w) / 360.0f;
   EXPECT_GE(zoom, 0.85f - 0.01f);
   EXPECT_LE(zoom, 1.75f + 0.01f);

@@ -164,39 +164,18 @@ inline bool has_focus(Display* d, Window w) {
   return focus == w;
 }
 
-// Clicks at a point of a window (in its own coordinates), giving it the keyboard first as a desktop
-// would: without a window manager nothing else does.
-inline void click_in(Display* d, Window w, Point p) {
-  const Placement at = placement_of(d, w);
-  XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  XTestFakeMotionEvent(d, -1, at.x + p.x, at.y + p.y, CurrentTime);
-  XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, 120);
-  XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+// Clicks at a point of one of the program's windows (in the window's own coordinates), as
+// AppUnderXvfb::click does on the main window.
+inline bool click_in(const AppUnderXvfb& running, Window w, Point p) {
+  const Placement at = placement_of(running.d(), w);
+  return running.click_at(w, at.x + p.x, at.y + p.y);
 }
 
-// Screenshots a rectangle of the screen every 300 ms until three in a row agree; that last one.
-// Three, because on a loaded machine the program can go a few hundred milliseconds without a frame.
-inline Shot settled_region(Display* d, int x, int y, int w, int h) {
-  std::optional<Shot> last;
-  int agreeing = 0;
-  for (int i = 0; i < 60; ++i) {
-    Shot shot(d, x, y, w, h);
-    agreeing = last && shot.valid() && last->valid() && shot.changed(*last, 0, 0, w, h) == 0 ? agreeing + 1 : 0;
-    if (agreeing == 2) return shot;
-    last = std::move(shot);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-  return *last;
-}
-
-// The same for a window that lies on the screen.
-inline Shot settled_window(Display* d, Window w) {
-  const Placement p = placement_of(d, w);
-  return settled_region(d, p.x, p.y, p.w, p.h);
+// A screenshot of one of the program's windows once the program has come to rest.
+inline Shot settled_window(const AppUnderXvfb& running, Window w) {
+  EXPECT_TRUE(running.wait_idle()) << "the program never came to rest";
+  const Placement p = placement_of(running.d(), w);
+  return Shot(running.d(), p.x, p.y, p.w, p.h);
 }
 
 // Alt+M on the main window, then a click on a window's picker button (main window coordinates); the
@@ -206,13 +185,13 @@ inline std::optional<Window> choose_from_picker(const AppUnderXvfb& running, Poi
   Display* d = running.d();
   const int bx = running.x + button.x - 12, by = running.y + button.y - 6;
   XSetInputFocus(d, running.window, RevertToParent, CurrentTime);
-  XSync(d, False);
-  // Settled first: a new tool window can be on screen before the main window's frame that closed
+  // At rest first: a new tool window can be on screen before the main window's frame that closed
   // the picker is, and that late frame must not pass for the picker opening.
-  const Shot before = settled_region(d, bx, by, 24, 12);
+  EXPECT_TRUE(running.wait_idle()) << "the program never came to rest";
+  const Shot before(d, bx, by, 24, 12);
   if (!hold_key_until(d, XK_m, XK_Alt_L, [&] { return Shot(d, bx, by, 24, 12).changed(before, 0, 0, 24, 12) > 0; })) {
-    ADD_FAILURE() << "Alt+M did not open the window picker";
-    Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "picker_failed.ppm").string());
+    Shot(d, 0, 0, 1920, 1080).save_ppm(artefact_path("picker_failed.ppm"));
+    ADD_FAILURE() << "Alt+M did not open the window picker (see " << artefact_path("picker_failed.ppm") << ")";
     return std::nullopt;
   }
   running.click(button.x, button.y);
@@ -223,8 +202,9 @@ inline std::optional<Window> choose_from_picker(const AppUnderXvfb& running, Poi
   if (!wait_until(appeared, std::chrono::seconds(15)) && Shot(d, bx, by, 24, 12).changed(before, 0, 0, 24, 12) > 0)
     running.click(button.x, button.y);
   if (!wait_until(appeared, std::chrono::seconds(20))) {
-    ADD_FAILURE() << "no top-level window named " << title << " appeared after its picker button was clicked";
-    Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "picker_choice_failed.ppm").string());
+    Shot(d, 0, 0, 1920, 1080).save_ppm(artefact_path("picker_choice_failed.ppm"));
+    ADD_FAILURE() << "no top-level window named " << title << " appeared after its picker button was clicked (see "
+                  << artefact_path("picker_choice_failed.ppm") << ")";
   }
   return found;
 }

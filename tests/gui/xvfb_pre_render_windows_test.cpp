@@ -1,5 +1,5 @@
 // Opens the Pre-Render Colors and Pre-Render Effects windows of the real program from the window
-// picker, keeps a screenshot of each in the build folder, and steps a slider of each with Up, which
+// picker, keeps a screenshot of each among the tests' artefacts, and steps a slider of each with Up, which
 // renders the loaded image again.
 
 #include <gtest/gtest.h>
@@ -76,26 +76,26 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   ASSERT_TRUE(window) << "the window did not open from the picker";
   const Placement at = placement_of(d, *window);
   const auto window_shot = [&] { return Shot(d, at.x, at.y, at.w, at.h); };
-  const Shot opened = settled_window(d, *window);
+  const Shot opened = settled_window(*app, *window);
   save_artefact(opened, 0, 0, at.w, at.h, param.artefact);
 
   // Expand the section and focus its first slider with a click (which moves it and renders). Alt+R
   // on the main window then puts the reset's messages on the status line and leaves the slider
   // focused; Up in the tool window steps it from its default: the value beside the track is redrawn
   // and the window's own render replaces the reset's messages.
-  click_in(d, *window, *layout.section_header);
+  click_in(*app, *window, *layout.section_header);
   const Point s = *layout.slider;
   ASSERT_TRUE(wait_until([&] { return window_shot().changed(opened, s.x - 12, s.y - 6, s.x + 12, s.y + 6) > 0; },
                          std::chrono::seconds(20)))
       << "the section did not open";
-  click_in(d, *window, s);
+  click_in(*app, *window, s);
   XSetInputFocus(d, app->window, RevertToParent, CurrentTime);
   const Shot clicked = settled(*app, status_y0, h);
   ASSERT_TRUE(hold_key_until(d, XK_r, XK_Alt_L, [&] { return status_changed(*app, clicked); }))
       << "Alt+R did not change the status line";
   const Shot status_after_reset = settled(*app, status_y0, h);
   XSetInputFocus(d, *window, RevertToParent, CurrentTime);
-  const Shot focused = settled_window(d, *window);
+  const Shot focused = settled_window(*app, *window);
   EXPECT_TRUE(hold_key_until(d, XK_Up, NoSymbol, [&] {
     return window_shot().changed(focused, 0, s.y - 8, at.w, s.y + 8) > 20;
   })) << "Up did not move the slider";

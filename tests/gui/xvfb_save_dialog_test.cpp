@@ -86,15 +86,16 @@ TEST(XvfbSaveDialog, SaveAnsiWritesTheConvertedImageWhereTheDialogSays) {
   running->click(save_ansi->x, save_ansi->y);
   ASSERT_TRUE(wait_for_dialog(*running, "Save")) << "the Save dialog did not appear";
   // The name field holds the proposed name; replace all of it with a whole path.
-  tap_key(d, XK_a, true);
+  tap_key(*running, XK_a, true);
   type_text(d, saved.string());
   confirm_dialog(*running, "Save");
 
   const bool written = wait_until(
       [&] { return std::filesystem::exists(saved) && file_bytes(saved).size() == expected->size(); },
       std::chrono::seconds(20));
-  if (!written) Shot(d, 0, 0, 1920, 1080).save_ppm((std::filesystem::current_path() / "save_dialog_failed.ppm").string());
-  ASSERT_TRUE(written) << "no file of the expected size at " << saved;
+  if (!written) Shot(d, 0, 0, 1920, 1080).save_ppm(artefact_path("save_dialog_failed.ppm"));
+  ASSERT_TRUE(written) << "no file of the expected size at " << saved << " (see "
+                       << artefact_path("save_dialog_failed.ppm") << ")";
   EXPECT_TRUE(file_bytes(saved) == *expected) << "the saved file differs from the writer's bytes";
   EXPECT_TRUE(wait_until([&] { return status_changed(*running, loaded); }, std::chrono::seconds(10)))
       << "the status line did not report the save";

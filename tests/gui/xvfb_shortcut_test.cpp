@@ -38,8 +38,8 @@ TEST(XvfbShortcuts, AQuickAltMBetweenTwoFramesOpensTheWindowPicker) {
                shot.count(CYAN, picker_x0, 46, picker_x0 + 220, 80, 24) > 10;
       },
       std::chrono::seconds(20));
-  if (!opened) running->shot().save_ppm(::testing::TempDir() + "quibsolvanta_quick_alt_m.ppm");
-  EXPECT_TRUE(opened) << "a quick Alt+M was lost (screenshot in " << ::testing::TempDir() << ")";
+  if (!opened) running->shot().save_ppm(artefact_path("quick_alt_m_lost.ppm"));
+  EXPECT_TRUE(opened) << "a quick Alt+M was lost (see " << artefact_path("quick_alt_m_lost.ppm") << ")";
 }
 
 }  // namespace

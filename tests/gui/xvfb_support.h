@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -172,6 +173,16 @@ struct Rgb {
   int r, g, b;
 };
 
+// Where a screenshot for a person to look at goes: the folder QUIB_TEST_ARTEFACTS_DIR names, else
+// the build folder's artefacts folder, made when first needed.
+inline std::filesystem::path artefact_path(const std::string& name) {
+  const char* env = std::getenv("QUIB_TEST_ARTEFACTS_DIR");
+  const std::filesystem::path folder = env != nullptr && *env != '\0' ? env : QUIB_TEST_ARTEFACTS_DIR;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder / name;
+}
+
 // A screenshot of a rectangle of the root window. Its pixels are addressed from (ox, oy), so a
 // shot of part of a window keeps the window's own coordinates.
 class Shot {
@@ -231,7 +242,7 @@ class Shot {
   }
 
   // Writes a PPM file, to look at when a check fails.
-  void save_ppm(const std::string& path) const {
+  void save_ppm(const std::filesystem::path& path) const {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << w_ << ' ' << h_ << "\n255\n";
     for (const Rgb& p : pixels_)
@@ -290,25 +301,53 @@ inline bool any_thread_active(pid_t pid) {
   return false;
 }
 
-// Waits until the process has used no CPU time and had no thread ready to run for `quiet` in a
-// row: it has handled the input sent so far and drawn its frames, and any render has finished (the
-// spinner draws a frame on every frame while one runs). False when `limit` (scaled) passes first.
-inline bool wait_idle(pid_t pid, std::chrono::milliseconds quiet = std::chrono::milliseconds(400),
-                      std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto deadline = Clock::now() + scaled(limit);
-  long last = cpu_ticks(pid);
-  auto quiet_since = Clock::now();
-  while (Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    const long ticks = cpu_ticks(pid);
-    if (ticks != last || any_thread_active(pid)) {
-      last = ticks;
-      quiet_since = Clock::now();
-    } else if (Clock::now() - quiet_since >= quiet) {
-      return true;
+// Whether processes are at rest: none of them has used CPU time or had a thread ready to run for
+// `quiet` in a row, as seen by asking again and again. At rest, they have handled the input sent so
+// far and drawn their frames, and any render has finished (the spinner draws a frame on every frame
+// while one runs). The program and its X server are watched together, since either can wait on the
+// other while the machine keeps it off the CPU.
+class RestWatch {
+ public:
+  explicit RestWatch(std::initializer_list<pid_t> pids) : pids_(pids), last_(ticks()) {}
+
+  bool rested_for(std::chrono::milliseconds quiet) {
+    const long now = ticks();
+    if (now != last_ || std::any_of(pids_.begin(), pids_.end(), any_thread_active)) {
+      last_ = now;
+      quiet_since_ = Clock::now();
+      return false;
     }
+    return Clock::now() - quiet_since_ >= quiet;
   }
-  return false;
+
+ private:
+  long ticks() const {
+    long sum = 0;
+    for (const pid_t pid : pids_) sum += cpu_ticks(pid);
+    return sum;
+  }
+
+  std::vector<pid_t> pids_;
+  long last_ = 0;
+  Clock::time_point quiet_since_ = Clock::now();
+};
+
+// Waits until the processes are at rest; false when `limit` (scaled) passes first.
+inline bool wait_idle(std::initializer_list<pid_t> pids,
+                      std::chrono::milliseconds quiet = std::chrono::milliseconds(400),
+                      std::chrono::seconds limit = std::chrono::seconds(60)) {
+  RestWatch watch(pids);
+  return wait_until([&] { return watch.rested_for(quiet); }, limit, std::chrono::milliseconds(40));
+}
+
+// Whether the server has the pointer at a point of the root window: a point off the screen leaves
+// it clamped to the edge.
+inline bool pointer_at(Display* d, int root_x, int root_y) {
+  Window root = 0, child = 0;
+  int px = -1, py = -1, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &px, &py, &wx, &wy, &mask) != 0 && px == root_x &&
+         py == root_y;
 }
 
 // Holds a key, with a modifier unless it is NoSymbol, until `seen` says the program reacted, then
@@ -368,20 +407,52 @@ struct AppUnderXvfb {
   // Waits until the program and its server have handled everything sent so far and drawn it.
   bool wait_idle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) const {
     XSync(display.get(), False);
-    return xvfb::wait_idle(app.pid(), quiet) && xvfb::wait_idle(server.process.pid(), quiet);
+    return xvfb::wait_idle({app.pid(), server.process.pid()}, quiet);
   }
-  // Moves the pointer to a point of the main window and clicks there. Without a window manager
-  // nothing focuses a window that is clicked, and the toolkit ignores the pointer of an unfocused
-  // window, so the click gives it the focus first as a desktop would. The toolkit must have drawn a
-  // frame with the pointer over the item before the button goes down, or it hovers nothing.
-  void click(int px, int py) const {
-    XSetInputFocus(d(), window, RevertToParent, CurrentTime);
-    XTestFakeMotionEvent(d(), -1, x + px, y + py, CurrentTime);
-    wait_idle(std::chrono::milliseconds(150));
+  // Moves the pointer to a point of the root window over one of the program's windows and clicks
+  // there. Without a window manager nothing focuses a window that is clicked, and the toolkit
+  // ignores the pointer of an unfocused window, so the click gives it the focus first as a desktop
+  // would. The toolkit must have drawn a frame with the pointer over the item before the button goes
+  // down, or it hovers nothing: the program has once it rests. A press and release that a crowded
+  // machine delivers close together can go unseen, so the button is held until the program has
+  // drawn the press (something changed around the point, or it rests with the button down), and on
+  // until it rests, so the release comes in frames of its own. True once the program has come to
+  // rest after the click.
+  bool click_at(Window target, int root_x, int root_y) const {
+    XSetInputFocus(d(), target, RevertToParent, CurrentTime);
+    XTestFakeMotionEvent(d(), -1, root_x, root_y, CurrentTime);
+    XSync(d(), False);
+    if (!pointer_at(d(), root_x, root_y)) {
+      ADD_FAILURE() << "the pointer cannot reach (" << root_x << ", " << root_y << "): off the screen";
+      return false;
+    }
+    if (!wait_idle(std::chrono::milliseconds(150))) {
+      ADD_FAILURE() << "the program never came to rest after the pointer moved";
+      return false;
+    }
+    const int x0 = std::max(root_x - 12, 0), y0 = std::max(root_y - 6, 0);
+    const int x1 = std::min(root_x + 12, DisplayWidth(d(), DefaultScreen(d())));
+    const int y1 = std::min(root_y + 6, DisplayHeight(d(), DefaultScreen(d())));
+    const Shot hovered(d(), x0, y0, x1 - x0, y1 - y0, x0, y0);
     XTestFakeButtonEvent(d(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(d(), 1, False, 120);
-    wait_idle(std::chrono::milliseconds(150));
+    XSync(d(), False);
+    RestWatch watch({app.pid(), server.process.pid()});
+    const bool seen = wait_until(
+        [&] {
+          return Shot(d(), x0, y0, x1 - x0, y1 - y0, x0, y0).changed(hovered, x0, y0, x1, y1) > 0 ||
+                 watch.rested_for(std::chrono::milliseconds(150));
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(40));
+    // At most two seconds: a slider that resizes the window under the pointer may never rest while held.
+    wait_until([&] { return watch.rested_for(std::chrono::milliseconds(150)); }, std::chrono::seconds(2),
+               std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(d(), 1, False, CurrentTime);
+    const bool rested = wait_idle(std::chrono::milliseconds(150)) && seen;
+    EXPECT_TRUE(rested) << "the program never came to rest after a click";
+    return rested;
   }
+  // A click at a point of the main window, in its own coordinates.
+  bool click(int px, int py) const { return click_at(window, x + px, y + py); }
 };
 
 // Starts Xvfb and the program, with a settings folder of its own. Without an Xvfb program the
@@ -447,16 +518,19 @@ inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& fa
   return running;
 }
 
-// Taps one key (with Control held when asked) at the pace a person would.
-inline void tap_key(Display* d, KeySym key, bool control = false) {
+// Taps one key (with Control held when asked) at the pace a person would, and waits until the
+// program has handled it. True once it rests.
+inline bool tap_key(const AppUnderXvfb& running, KeySym key, bool control = false) {
+  Display* d = running.d();
   const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
   const KeyCode code = XKeysymToKeycode(d, key);
   if (control) XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
   XTestFakeKeyEvent(d, code, True, 20);
   XTestFakeKeyEvent(d, code, False, 150);
   if (control) XTestFakeKeyEvent(d, ctrl, False, 20);
-  XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const bool rested = running.wait_idle(std::chrono::milliseconds(150));
+  EXPECT_TRUE(rested) << "the program never came to rest after a key";
+  return rested;
 }
 
 // Types plain ASCII text, holding Shift for the characters that need it.

@@ -1,5 +1,5 @@
 // Opens the Conversion Controls, Render Styles and Postrender windows of the real program from the
-// window picker, keeps a screenshot of each in the build folder, and steps a slider with Up.
+// window picker, keeps a screenshot of each among the tests' artefacts, and steps a slider with Up.
 // Where to click is found by drawing the same frames headless: same fonts, window sizes and layout.
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace {
 
 using namespace xvfb;
 
-void save_window_shot(Display* d, Window w, const std::string& name) {
-  settled_window(d, w).save_ppm((std::filesystem::current_path() / (name + ".ppm")).string());
+void save_window_shot(const AppUnderXvfb& running, Window w, const std::string& name) {
+  settled_window(running, w).save_ppm(artefact_path(name + ".ppm"));
 }
 
 TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) {
@@ -47,26 +47,27 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
 
   const std::optional<Window> controls = choose_from_picker(*running, *controls_button, "Conversion Controls");
   ASSERT_TRUE(controls) << "Conversion Controls did not open from the picker";
-  save_window_shot(d, *controls, "tool_window_conversion_controls");
+  save_window_shot(*running, *controls, "tool_window_conversion_controls");
   // A click on the Columns slider focuses it (and moves it, which renders once); then Up adds a
   // column, so the finished render reports a different size on the status line.
-  click_in(d, *controls, *columns);
+  click_in(*running, *controls, *columns);
   const Shot clicked = settled(*running, status_y0, running->h);
   const bool rendered = hold_key_until(d, XK_Up, NoSymbol, [&] { return status_changed(*running, clicked); });
   if (!rendered)
-    running->shot().save_ppm((std::filesystem::current_path() / "tool_window_up_failed.ppm").string());
-  EXPECT_TRUE(rendered) << "Up on the focused Columns slider queued no render";
-  save_window_shot(d, *controls, "tool_window_conversion_controls_after_up");
+    running->shot().save_ppm(artefact_path("tool_window_up_failed.ppm"));
+  EXPECT_TRUE(rendered) << "Up on the focused Columns slider queued no render (see "
+                        << artefact_path("tool_window_up_failed.ppm") << ")";
+  save_window_shot(*running, *controls, "tool_window_conversion_controls_after_up");
   // Out of the picker's way, beside the main window.
   ASSERT_TRUE(move_window(d, *controls, running->w, 0));
 
   const std::optional<Window> styles = choose_from_picker(*running, *styles_button, "Render Styles");
   ASSERT_TRUE(styles) << "Render Styles did not open from the picker";
-  save_window_shot(d, *styles, "tool_window_render_styles");
+  save_window_shot(*running, *styles, "tool_window_render_styles");
   ASSERT_TRUE(move_window(d, *styles, running->w - 60, 400));
   const std::optional<Window> post = choose_from_picker(*running, *post_button, "Postrender");
   ASSERT_TRUE(post) << "Postrender did not open from the picker";
-  save_window_shot(d, *post, "tool_window_postrender");
+  save_window_shot(*running, *post, "tool_window_postrender");
   EXPECT_TRUE(running->app.running());
 }
 
