@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -400,10 +401,10 @@ float run_bands(int tasks, const Fn& fn) {
 // Box filters of the radii in `radii` over the w x h map made by `source`, in one sweep: every
 // output row goes to `sink`, as one array of values for a single radius or as an array of K arrays
 // otherwise. Returns the largest value the sink reported (at least 0).
+// With `tasks` column bands (band_count(w) by default).
 template <int K, class Source, class Sink>
-float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii) {
+float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii, int tasks) {
   if (w <= 0 || h <= 0) return 0.0f;
-  const int tasks = band_count(w);
   std::unique_ptr<Band<K>[]> bands(new Band<K>[static_cast<std::size_t>(tasks)]);
   for (int t = 0; t < tasks; ++t) {
     const int c1 = band_start(w, t + 1, tasks);
@@ -418,12 +419,20 @@ float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, c
                 : band_narrow<K>(b, left, publish, source, sink, w, h, radii);
   });
 }
+template <int K, class Source, class Sink>
+float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii) {
+  return box_streamed_multi<K>(source, sink, w, h, radii, band_count(w));
+}
 
 // Box filter of radius r over the w x h map made by `source`, every output row handed to `sink`;
 // returns the largest value the sink reported (at least 0).
 template <class Source, class Sink>
+float box_streamed(const Source& source, const Sink& sink, int w, int h, int r, int tasks) {
+  return box_streamed_multi<1>(source, sink, w, h, Radii<1>{r}, tasks);
+}
+template <class Source, class Sink>
 float box_streamed(const Source& source, const Sink& sink, int w, int h, int r) {
-  return box_streamed_multi<1>(source, sink, w, h, Radii<1>{r});
+  return box_streamed(source, sink, w, h, r, band_count(w));
 }
 
 // Two box filters in a row, in one sweep: the map M, the radius-r filter of the map made by
@@ -501,10 +510,11 @@ float chain_narrow(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2, boo
 
 }  // namespace chain
 
+// With `tasks` column bands (band_count(w) by default).
 template <int K, class Source, class Sink>
-float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, int h, const Radii<K>& radii) {
+float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, int h, const Radii<K>& radii,
+                         int tasks) {
   if (w <= 0 || h <= 0) return 0.0f;
-  const int tasks = band_count(w);
   const int reach = largest_radius<K>(radii);
   const Radii<1> r1{r};
   // The second filters' group reads 16 rows of M, which may run 16 + r rows ahead of the rows
@@ -536,5 +546,98 @@ float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, i
                                          radii);
   });
 }
+
+template <int K, class Source, class Sink>
+float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, int h, const Radii<K>& radii) {
+  return box_streamed_chain<K>(source, r, sink, w, h, radii, band_count(w));
+}
+
+// The output of a sweep that writes the plane its own source reads, so that a filter of a whole
+// image needs no second image-sized plane. A band reads each source row once, before it writes that
+// row, so its own columns could go straight back; but its neighbours read `before` columns left of
+// their first column and `after` columns right of their last one, at their own pace. Those columns
+// are held aside and written by finish() once every band is done; the rest go straight to the plane.
+class InPlaceRows {
+ public:
+  // For box_streamed(..., r, tasks()) over a w x h plane.
+  static InPlaceRows for_box(float* plane, int w, int h, int r) { return {plane, w, h, r + 1, r}; }
+  // For box_streamed_chain(..., r, ..., radii, tasks()): the first filter's band reaches the
+  // second filters' reach (`reach`) plus one column beyond its output columns.
+  static InPlaceRows for_chain(float* plane, int w, int h, int r, int reach) {
+    return {plane, w, h, reach + 1 + r + 1, reach + r};
+  }
+
+  // The band count the sweep must use.
+  int tasks() const { return tasks_; }
+
+  // Calls part(out, offset, count) for consecutive pieces of the row y that the band starting at
+  // column x0 outputs (n columns): columns [x0 + offset, x0 + offset + count) go to `out`. Returns
+  // the largest value the parts returned (at least 0).
+  template <class Part>
+  float write(int y, std::size_t x0, std::size_t n, const Part& part) const {
+    const std::size_t uw = static_cast<std::size_t>(w_);
+    float* row = plane_ + static_cast<std::size_t>(y) * uw;
+    if (tasks_ == 1) return std::max(part(row + x0, std::size_t{0}, n), 0.0f);
+    const int t = band_of(x0);
+    const std::size_t span = static_cast<std::size_t>(before_ + after_);
+    // Boundary b lies at the first column of band b; its held columns start `before` left of it.
+    auto held_row = [&](int b) {
+      return held_.get() + (static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(h_) +
+                            static_cast<std::size_t>(y)) * span;
+    };
+    const std::size_t lead = t > 0 ? std::min(n, static_cast<std::size_t>(after_)) : 0;
+    const std::size_t tail = t + 1 < tasks_ ? std::min(n - lead, static_cast<std::size_t>(before_)) : 0;
+    float best = 0.0f;
+    if (lead > 0) best = std::max(best, part(held_row(t) + before_, std::size_t{0}, lead));
+    if (n - lead - tail > 0) best = std::max(best, part(row + x0 + lead, lead, n - lead - tail));
+    if (tail > 0) {
+      float* held = held_row(t + 1) + (static_cast<std::size_t>(before_) - tail);
+      best = std::max(best, part(held, n - tail, tail));
+    }
+    return best;
+  }
+
+  // Writes the held columns into the plane; call after the sweep.
+  void finish() const {
+    const std::size_t uw = static_cast<std::size_t>(w_);
+    const std::size_t span = static_cast<std::size_t>(before_ + after_);
+    for (int b = 1; b < tasks_; ++b) {
+      const int c = band_start(w_, b, tasks_);
+      // Band b - 1 holds its last columns here, band b its first ones.
+      const int left = band_start(w_, b - 1, tasks_);
+      const int lo = std::max(c - before_, b > 1 ? std::min(left + after_, c) : left);
+      const int hi = std::min(c + after_, band_start(w_, b + 1, tasks_));
+      for (int y = 0; y < h_; ++y) {
+        const float* held = held_.get() + (static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(h_) +
+                                           static_cast<std::size_t>(y)) * span;
+        std::copy(held + (lo - (c - before_)), held + (hi - (c - before_)),
+                  plane_ + static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(lo));
+      }
+    }
+  }
+
+ private:
+  InPlaceRows(float* plane, int w, int h, int before, int after)
+      : plane_(plane), w_(w), h_(h), before_(before), after_(after), tasks_(std::max(band_count(w), 1)) {
+    // Only the next band on either side may read a band's columns.
+    assert((tasks_ == 1 || w / tasks_ >= before + after) && "bands are wider than the reach of the filters");
+    if (tasks_ > 1) {
+      held_ = std::make_unique<float[]>(static_cast<std::size_t>(tasks_ - 1) * static_cast<std::size_t>(h) *
+                                        static_cast<std::size_t>(before + after));
+    }
+  }
+
+  int band_of(std::size_t x0) const {
+    int t = 0;
+    while (t + 1 < tasks_ && static_cast<std::size_t>(band_start(w_, t + 1, tasks_)) <= x0) ++t;
+    return t;
+  }
+
+  float* plane_;
+  int w_, h_;
+  int before_, after_;
+  int tasks_;
+  std::unique_ptr<float[]> held_;
+};
 
 }  // namespace quib::box_stream
