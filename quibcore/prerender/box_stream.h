@@ -573,15 +573,16 @@ class InPlaceRows {
   // Calls part(out, offset, count) for consecutive pieces of the row y that the band starting at
   // column x0 outputs (n columns): columns [x0 + offset, x0 + offset + count) go to `out`. Returns
   // the largest value the parts returned (at least 0).
+  // Inlined into the sweep, so that the parts run on its vector paths.
   template <class Part>
-  float write(int y, std::size_t x0, std::size_t n, const Part& part) const {
+  [[gnu::always_inline]] float write(int y, std::size_t x0, std::size_t n, const Part& part) const {
     const std::size_t uw = static_cast<std::size_t>(w_);
     float* row = plane_ + static_cast<std::size_t>(y) * uw;
     if (tasks_ == 1) return std::max(part(row + x0, std::size_t{0}, n), 0.0f);
     const int t = band_of(x0);
     const std::size_t span = static_cast<std::size_t>(before_ + after_);
     // Boundary b lies at the first column of band b; its held columns start `before` left of it.
-    auto held_row = [&](int b) {
+    auto held_row = [&](int b) __attribute__((always_inline)) {
       return held_.get() + (static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(h_) +
                             static_cast<std::size_t>(y)) * span;
     };

@@ -206,8 +206,8 @@ struct XdogSink {
 // D = max(A − 0.78·W, 0) goes to `d`.
 struct DetailSink {
   const box_stream::InPlaceRows* d;
-  float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
-    return d->write(y, x0, n, [&](float* out, std::size_t at, std::size_t count) {
+  [[gnu::always_inline]] float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
+    return d->write(y, x0, n, [&](float* out, std::size_t at, std::size_t count) __attribute__((always_inline)) {
       // std::max(v, 0.0f): a NaN stays.
       return finish_difference(in + at, wide + at, 0.78f, out, count, [](auto& v) {
         using V = std::remove_reference_t<decltype(v)>;
@@ -220,8 +220,8 @@ struct DetailSink {
 // Stores the blurred rows and reports their largest value.
 struct StoreMaxSink {
   const box_stream::InPlaceRows* out;
-  float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
-    return out->write(y, x0, n, [&](float* o, std::size_t at, std::size_t count) {
+  [[gnu::always_inline]] float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
+    return out->write(y, x0, n, [&](float* o, std::size_t at, std::size_t count) __attribute__((always_inline)) {
       return box_stream::lanes::copy_and_max(v + at, o, count);
     });
   }
