@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "quibcore/util/image_memory.h"
 #include "quibgui/app/image/image_decode.h"
 #include "quibgui/app/image/image_messages.h"
 #include "quibgui/app/shell/quib_app.h"
@@ -17,6 +18,9 @@ void QuibApp::load_source_path(const std::filesystem::path& path, std::string_vi
     status = decoded.error();
     return;
   }
+  // The working memory kept for the last picture's jobs fits its sizes, not this picture's: give it
+  // back now rather than hold it until the store's limit pushes it out. Blocks in use stay.
+  release_image_memory();
   RgbaImage image = std::move(decoded).value();
   const ImageSize size{image.width, image.height};
   auto pixels = std::make_shared<const PixelBytes>(std::move(image.rgba));
