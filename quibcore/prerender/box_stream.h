@@ -205,6 +205,31 @@ struct StoreSink {
   }
 };
 
+// The working planes of a sweep's bands, carved from one block. Apart, each is under the size the
+// image memory store keeps, and on a wide image the heap would give them back to the system after
+// every sweep and fault them in afresh on the next. Planes are laid out on their own cache lines,
+// as neighbouring bands run on different threads. Used in two rounds: take() first only counts,
+// then after allocate() hands out the planes in the same order.
+class PlaneArena {
+ public:
+  float* take(std::size_t count) {
+    const std::size_t n = (count + 15) / 16 * 16;
+    if (!block_) {
+      total_ += n;
+      return nullptr;
+    }
+    float* p = block_.get() + used_;
+    used_ += n;
+    return p;
+  }
+  void allocate() { block_ = make_plane(std::max<std::size_t>(total_, 1)); }
+
+ private:
+  Plane block_;
+  std::size_t total_ = 0;
+  std::size_t used_ = 0;
+};
+
 // The working buffers of one column band, allocated before any band starts: a band that failed
 // half way would leave its right neighbour waiting. K box filters of different radii may share the
 // band's input rows; each has its own ring, column sums and edge sums.
@@ -213,9 +238,9 @@ struct Band {
   static constexpr int GROUP = 16;
   int c0 = 0, c1 = 0;              // output columns
   int split = 0;                   // the right neighbour continues from the sums at column split - 1
-  Plane input;                     // GROUP rows of w floats, for sources that make their rows
-  Plane ring[K];                   // ring_rows rows of horizontal means, band columns only
-  Plane column;                    // per radius: vertical sums, then the output row
+  float* input = nullptr;           // GROUP rows of w floats, for sources that make their rows
+  float* ring[K] = {};             // ring_rows rows of horizontal means, band columns only
+  float* column = nullptr;         // per radius: vertical sums, then the output row
   std::vector<float> edge_sum[K];  // running sum at column split - 1, per row
   std::atomic<int> published{0};
 };
@@ -234,19 +259,21 @@ int ring_rows_for(const Radii<K>& radii) {
   return 2 * largest_radius<K>(radii) + 2 + Band<K>::GROUP;
 }
 
-// Sets up a band over the columns [c0, c1) whose right neighbour, if `publish`, starts at `split`.
+// Sets up a band over the columns [c0, c1) whose right neighbour, if `publish`, starts at `split`,
+// its planes taken from `arena`.
 template <int K>
-void prepare_band(Band<K>& b, int c0, int c1, int split, bool publish, int w, int h, const Radii<K>& radii) {
+void prepare_band(Band<K>& b, PlaneArena& arena, int c0, int c1, int split, bool publish, int w, int h,
+                  const Radii<K>& radii) {
   b.c0 = c0;
   b.c1 = c1;
   b.split = publish ? split : c1;
   const std::size_t bw = static_cast<std::size_t>(c1 - c0);
-  b.input = make_plane(static_cast<std::size_t>(w) * Band<K>::GROUP);
+  b.input = arena.take(static_cast<std::size_t>(w) * Band<K>::GROUP);
   for (int k = 0; k < K; ++k) {
-    b.ring[k] = make_plane(bw * static_cast<std::size_t>(ring_rows_for<K>(radii)));
+    b.ring[k] = arena.take(bw * static_cast<std::size_t>(ring_rows_for<K>(radii)));
     if (publish) b.edge_sum[k].resize(static_cast<std::size_t>(h));
   }
-  b.column = make_plane(2 * K * bw);
+  b.column = arena.take(2 * K * bw);
 }
 
 // The work of one column band, one row group per step: horizontal sums of the group, continued
@@ -278,12 +305,12 @@ struct BandRun {
     const int in_lo = std::max(0, c0 - r_max - 1);
     const int in_hi = std::min(w, c1 + r_max);
     auto ring_row = [&](int k, int y) {
-      return b.ring[k].get() + static_cast<std::size_t>(y % ring_rows) * bw;
+      return b.ring[k] + static_cast<std::size_t>(y % ring_rows) * bw;
     };
     const int rows = std::min(GROUP, h - yg);
     const float* in[GROUP];
     for (int g = 0; g < rows; ++g)
-      in[g] = source(yg + g, in_lo, in_hi, b.input.get() + static_cast<std::size_t>(g) * uw);
+      in[g] = source(yg + g, in_lo, in_hi, b.input + static_cast<std::size_t>(g) * uw);
     if (left) {
       int seen = left->published.load(std::memory_order_acquire);
       while (seen < yg + rows) {
@@ -332,7 +359,7 @@ struct BandRun {
       for (int k = 0; k < K; ++k) {
         const int r = radii[static_cast<std::size_t>(k)];
         const float n = static_cast<float>(2 * r + 1);
-        float* vsum = b.column.get() + static_cast<std::size_t>(2 * k) * bw;
+        float* vsum = b.column + static_cast<std::size_t>(2 * k) * bw;
         values[k] = vsum + bw;
         if (y == 0) {
           std::fill(vsum, vsum + bw, 0.0f);
@@ -406,9 +433,14 @@ template <int K, class Source, class Sink>
 float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii, int tasks) {
   if (w <= 0 || h <= 0) return 0.0f;
   std::unique_ptr<Band<K>[]> bands(new Band<K>[static_cast<std::size_t>(tasks)]);
-  for (int t = 0; t < tasks; ++t) {
-    const int c1 = band_start(w, t + 1, tasks);
-    prepare_band<K>(bands[static_cast<std::size_t>(t)], band_start(w, t, tasks), c1, c1, t + 1 < tasks, w, h, radii);
+  PlaneArena arena;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) arena.allocate();
+    for (int t = 0; t < tasks; ++t) {
+      const int c1 = band_start(w, t + 1, tasks);
+      prepare_band<K>(bands[static_cast<std::size_t>(t)], arena, band_start(w, t, tasks), c1, c1, t + 1 < tasks, w,
+                      h, radii);
+    }
   }
   const bool wide = wide_vectors_enabled();
   return run_bands(tasks, [&](int t) {
@@ -522,17 +554,21 @@ float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, i
   const int mid_rows = reach + r + 2 * Band<K>::GROUP;
   std::unique_ptr<Band<1>[]> first(new Band<1>[static_cast<std::size_t>(tasks)]);
   std::unique_ptr<Band<K>[]> second(new Band<K>[static_cast<std::size_t>(tasks)]);
-  std::unique_ptr<Plane[]> mids(new Plane[static_cast<std::size_t>(tasks)]);
+  std::unique_ptr<float*[]> mids(new float*[static_cast<std::size_t>(tasks)]);
   // M over [c0 - reach - 1, c1 + reach): every column the second filters read.
   auto mid_start = [&](int t) { return std::max(0, band_start(w, t, tasks) - reach - 1); };
-  for (int t = 0; t < tasks; ++t) {
-    const std::size_t u = static_cast<std::size_t>(t);
-    const bool publish = t + 1 < tasks;
-    const int c0 = band_start(w, t, tasks), c1 = band_start(w, t + 1, tasks);
-    prepare_band<1>(first[u], mid_start(t), std::min(w, c1 + reach), publish ? mid_start(t + 1) : 0, publish, w,
-                    h, r1);
-    prepare_band<K>(second[u], c0, c1, c1, publish, w, h, radii);
-    mids[u] = make_plane(static_cast<std::size_t>(w) * static_cast<std::size_t>(mid_rows));
+  PlaneArena arena;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) arena.allocate();
+    for (int t = 0; t < tasks; ++t) {
+      const std::size_t u = static_cast<std::size_t>(t);
+      const bool publish = t + 1 < tasks;
+      const int c0 = band_start(w, t, tasks), c1 = band_start(w, t + 1, tasks);
+      prepare_band<1>(first[u], arena, mid_start(t), std::min(w, c1 + reach), publish ? mid_start(t + 1) : 0,
+                      publish, w, h, r1);
+      prepare_band<K>(second[u], arena, c0, c1, c1, publish, w, h, radii);
+      mids[u] = arena.take(static_cast<std::size_t>(w) * static_cast<std::size_t>(mid_rows));
+    }
   }
   const bool wide = wide_vectors_enabled();
   return run_bands(tasks, [&](int t) {
@@ -540,7 +576,7 @@ float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, i
     Band<1>* left1 = t > 0 ? &first[u - 1] : nullptr;
     Band<K>* left2 = t > 0 ? &second[u - 1] : nullptr;
     const bool publish = t + 1 < tasks;
-    const chain::MidRing mid{mids[u].get(), static_cast<std::size_t>(w), mid_rows};
+    const chain::MidRing mid{mids[u], static_cast<std::size_t>(w), mid_rows};
     return wide ? chain::chain_wide<K>(first[u], left1, second[u], left2, publish, mid, source, sink, w, h, r1, radii)
                 : chain::chain_narrow<K>(first[u], left1, second[u], left2, publish, mid, source, sink, w, h, r1,
                                          radii);
