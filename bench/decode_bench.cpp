@@ -180,6 +180,20 @@ void BM_PhotoDecodeFile(benchmark::State& state) {
   decode_file(state, "/usr/share/wallpapers/Altai/contents/images/5120x2880.png");
 }
 
+// The 1080p JPEG photo, decoded by libjpeg-turbo straight into the RGBA buffer, on one core:
+// MP_per_s is the decode rate of that core.
+void BM_PhotoDecodeJpeg1080p(benchmark::State& state) {
+  const std::filesystem::path path = "/usr/share/wallpapers/Path/contents/images/1920x1080.jpg";
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    state.SkipWithError("the Path wallpaper (plasma-workspace-wallpapers) is not installed");
+    return;
+  }
+  decode_file(state, path);
+  state.counters["MP_per_s"] =
+      benchmark::Counter(1920.0 * 1080.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_PhotoDecodeOurs(benchmark::State& state) {
   const Photo* p = photo(state);
   if (!p) return;
@@ -279,6 +293,7 @@ void BM_PhotoFreshPages(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PhotoDecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoDecodeJpeg1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoDecodeOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_PhotoDecodeLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

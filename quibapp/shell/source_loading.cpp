@@ -3,6 +3,7 @@
 #include "quibapp/image/image_decode.h"
 #include "quibapp/image/image_messages.h"
 #include "quibapp/shell/quib_app.h"
+#include "quibcore/util/image_memory.h"
 
 namespace quib {
 
@@ -17,6 +18,9 @@ void QuibApp::load_source_path(const std::filesystem::path& path, std::string_vi
     status = decoded.error();
     return;
   }
+  // The working memory kept for the last picture's jobs fits its sizes, not this picture's: give it
+  // back now rather than hold it until the store's limit pushes it out. Blocks in use stay.
+  release_image_memory();
   RgbaImage image = std::move(decoded).value();
   const ImageSize size{image.width, image.height};
   auto pixels = std::make_shared<const PixelBytes>(std::move(image.rgba));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -204,6 +205,31 @@ struct StoreSink {
   }
 };
 
+// The working planes of a sweep's bands, carved from one block. Apart, each is under the size the
+// image memory store keeps, and on a wide image the heap would give them back to the system after
+// every sweep and fault them in afresh on the next. Planes are laid out on their own cache lines,
+// as neighbouring bands run on different threads. Used in two rounds: take() first only counts,
+// then after allocate() hands out the planes in the same order.
+class PlaneArena {
+ public:
+  float* take(std::size_t count) {
+    const std::size_t n = (count + 15) / 16 * 16;
+    if (!block_) {
+      total_ += n;
+      return nullptr;
+    }
+    float* p = block_.get() + used_;
+    used_ += n;
+    return p;
+  }
+  void allocate() { block_ = make_plane(std::max<std::size_t>(total_, 1)); }
+
+ private:
+  Plane block_;
+  std::size_t total_ = 0;
+  std::size_t used_ = 0;
+};
+
 // The working buffers of one column band, allocated before any band starts: a band that failed
 // half way would leave its right neighbour waiting. K box filters of different radii may share the
 // band's input rows; each has its own ring, column sums and edge sums.
@@ -212,9 +238,9 @@ struct Band {
   static constexpr int GROUP = 16;
   int c0 = 0, c1 = 0;              // output columns
   int split = 0;                   // the right neighbour continues from the sums at column split - 1
-  Plane input;                     // GROUP rows of w floats, for sources that make their rows
-  Plane ring[K];                   // ring_rows rows of horizontal means, band columns only
-  Plane column;                    // per radius: vertical sums, then the output row
+  float* input = nullptr;           // GROUP rows of w floats, for sources that make their rows
+  float* ring[K] = {};             // ring_rows rows of horizontal means, band columns only
+  float* column = nullptr;         // per radius: vertical sums, then the output row
   std::vector<float> edge_sum[K];  // running sum at column split - 1, per row
   std::atomic<int> published{0};
 };
@@ -233,19 +259,21 @@ int ring_rows_for(const Radii<K>& radii) {
   return 2 * largest_radius<K>(radii) + 2 + Band<K>::GROUP;
 }
 
-// Sets up a band over the columns [c0, c1) whose right neighbour, if `publish`, starts at `split`.
+// Sets up a band over the columns [c0, c1) whose right neighbour, if `publish`, starts at `split`,
+// its planes taken from `arena`.
 template <int K>
-void prepare_band(Band<K>& b, int c0, int c1, int split, bool publish, int w, int h, const Radii<K>& radii) {
+void prepare_band(Band<K>& b, PlaneArena& arena, int c0, int c1, int split, bool publish, int w, int h,
+                  const Radii<K>& radii) {
   b.c0 = c0;
   b.c1 = c1;
   b.split = publish ? split : c1;
   const std::size_t bw = static_cast<std::size_t>(c1 - c0);
-  b.input = make_plane(static_cast<std::size_t>(w) * Band<K>::GROUP);
+  b.input = arena.take(static_cast<std::size_t>(w) * Band<K>::GROUP);
   for (int k = 0; k < K; ++k) {
-    b.ring[k] = make_plane(bw * static_cast<std::size_t>(ring_rows_for<K>(radii)));
+    b.ring[k] = arena.take(bw * static_cast<std::size_t>(ring_rows_for<K>(radii)));
     if (publish) b.edge_sum[k].resize(static_cast<std::size_t>(h));
   }
-  b.column = make_plane(2 * K * bw);
+  b.column = arena.take(2 * K * bw);
 }
 
 // The work of one column band, one row group per step: horizontal sums of the group, continued
@@ -277,12 +305,12 @@ struct BandRun {
     const int in_lo = std::max(0, c0 - r_max - 1);
     const int in_hi = std::min(w, c1 + r_max);
     auto ring_row = [&](int k, int y) {
-      return b.ring[k].get() + static_cast<std::size_t>(y % ring_rows) * bw;
+      return b.ring[k] + static_cast<std::size_t>(y % ring_rows) * bw;
     };
     const int rows = std::min(GROUP, h - yg);
     const float* in[GROUP];
     for (int g = 0; g < rows; ++g)
-      in[g] = source(yg + g, in_lo, in_hi, b.input.get() + static_cast<std::size_t>(g) * uw);
+      in[g] = source(yg + g, in_lo, in_hi, b.input + static_cast<std::size_t>(g) * uw);
     if (left) {
       int seen = left->published.load(std::memory_order_acquire);
       while (seen < yg + rows) {
@@ -331,7 +359,7 @@ struct BandRun {
       for (int k = 0; k < K; ++k) {
         const int r = radii[static_cast<std::size_t>(k)];
         const float n = static_cast<float>(2 * r + 1);
-        float* vsum = b.column.get() + static_cast<std::size_t>(2 * k) * bw;
+        float* vsum = b.column + static_cast<std::size_t>(2 * k) * bw;
         values[k] = vsum + bw;
         if (y == 0) {
           std::fill(vsum, vsum + bw, 0.0f);
@@ -400,14 +428,19 @@ float run_bands(int tasks, const Fn& fn) {
 // Box filters of the radii in `radii` over the w x h map made by `source`, in one sweep: every
 // output row goes to `sink`, as one array of values for a single radius or as an array of K arrays
 // otherwise. Returns the largest value the sink reported (at least 0).
+// With `tasks` column bands (band_count(w) by default).
 template <int K, class Source, class Sink>
-float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii) {
+float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii, int tasks) {
   if (w <= 0 || h <= 0) return 0.0f;
-  const int tasks = band_count(w);
   std::unique_ptr<Band<K>[]> bands(new Band<K>[static_cast<std::size_t>(tasks)]);
-  for (int t = 0; t < tasks; ++t) {
-    const int c1 = band_start(w, t + 1, tasks);
-    prepare_band<K>(bands[static_cast<std::size_t>(t)], band_start(w, t, tasks), c1, c1, t + 1 < tasks, w, h, radii);
+  PlaneArena arena;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) arena.allocate();
+    for (int t = 0; t < tasks; ++t) {
+      const int c1 = band_start(w, t + 1, tasks);
+      prepare_band<K>(bands[static_cast<std::size_t>(t)], arena, band_start(w, t, tasks), c1, c1, t + 1 < tasks, w,
+                      h, radii);
+    }
   }
   const bool wide = wide_vectors_enabled();
   return run_bands(tasks, [&](int t) {
@@ -418,12 +451,20 @@ float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, c
                 : band_narrow<K>(b, left, publish, source, sink, w, h, radii);
   });
 }
+template <int K, class Source, class Sink>
+float box_streamed_multi(const Source& source, const Sink& sink, int w, int h, const Radii<K>& radii) {
+  return box_streamed_multi<K>(source, sink, w, h, radii, band_count(w));
+}
 
 // Box filter of radius r over the w x h map made by `source`, every output row handed to `sink`;
 // returns the largest value the sink reported (at least 0).
 template <class Source, class Sink>
+float box_streamed(const Source& source, const Sink& sink, int w, int h, int r, int tasks) {
+  return box_streamed_multi<1>(source, sink, w, h, Radii<1>{r}, tasks);
+}
+template <class Source, class Sink>
 float box_streamed(const Source& source, const Sink& sink, int w, int h, int r) {
-  return box_streamed_multi<1>(source, sink, w, h, Radii<1>{r});
+  return box_streamed(source, sink, w, h, r, band_count(w));
 }
 
 // Two box filters in a row, in one sweep: the map M, the radius-r filter of the map made by
@@ -501,10 +542,11 @@ float chain_narrow(Band<1>& b1, Band<1>* left1, Band<K>& b2, Band<K>* left2, boo
 
 }  // namespace chain
 
+// With `tasks` column bands (band_count(w) by default).
 template <int K, class Source, class Sink>
-float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, int h, const Radii<K>& radii) {
+float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, int h, const Radii<K>& radii,
+                         int tasks) {
   if (w <= 0 || h <= 0) return 0.0f;
-  const int tasks = band_count(w);
   const int reach = largest_radius<K>(radii);
   const Radii<1> r1{r};
   // The second filters' group reads 16 rows of M, which may run 16 + r rows ahead of the rows
@@ -512,17 +554,21 @@ float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, i
   const int mid_rows = reach + r + 2 * Band<K>::GROUP;
   std::unique_ptr<Band<1>[]> first(new Band<1>[static_cast<std::size_t>(tasks)]);
   std::unique_ptr<Band<K>[]> second(new Band<K>[static_cast<std::size_t>(tasks)]);
-  std::unique_ptr<Plane[]> mids(new Plane[static_cast<std::size_t>(tasks)]);
+  std::unique_ptr<float*[]> mids(new float*[static_cast<std::size_t>(tasks)]);
   // M over [c0 - reach - 1, c1 + reach): every column the second filters read.
   auto mid_start = [&](int t) { return std::max(0, band_start(w, t, tasks) - reach - 1); };
-  for (int t = 0; t < tasks; ++t) {
-    const std::size_t u = static_cast<std::size_t>(t);
-    const bool publish = t + 1 < tasks;
-    const int c0 = band_start(w, t, tasks), c1 = band_start(w, t + 1, tasks);
-    prepare_band<1>(first[u], mid_start(t), std::min(w, c1 + reach), publish ? mid_start(t + 1) : 0, publish, w,
-                    h, r1);
-    prepare_band<K>(second[u], c0, c1, c1, publish, w, h, radii);
-    mids[u] = make_plane(static_cast<std::size_t>(w) * static_cast<std::size_t>(mid_rows));
+  PlaneArena arena;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) arena.allocate();
+    for (int t = 0; t < tasks; ++t) {
+      const std::size_t u = static_cast<std::size_t>(t);
+      const bool publish = t + 1 < tasks;
+      const int c0 = band_start(w, t, tasks), c1 = band_start(w, t + 1, tasks);
+      prepare_band<1>(first[u], arena, mid_start(t), std::min(w, c1 + reach), publish ? mid_start(t + 1) : 0,
+                      publish, w, h, r1);
+      prepare_band<K>(second[u], arena, c0, c1, c1, publish, w, h, radii);
+      mids[u] = arena.take(static_cast<std::size_t>(w) * static_cast<std::size_t>(mid_rows));
+    }
   }
   const bool wide = wide_vectors_enabled();
   return run_bands(tasks, [&](int t) {
@@ -530,11 +576,105 @@ float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, i
     Band<1>* left1 = t > 0 ? &first[u - 1] : nullptr;
     Band<K>* left2 = t > 0 ? &second[u - 1] : nullptr;
     const bool publish = t + 1 < tasks;
-    const chain::MidRing mid{mids[u].get(), static_cast<std::size_t>(w), mid_rows};
+    const chain::MidRing mid{mids[u], static_cast<std::size_t>(w), mid_rows};
     return wide ? chain::chain_wide<K>(first[u], left1, second[u], left2, publish, mid, source, sink, w, h, r1, radii)
                 : chain::chain_narrow<K>(first[u], left1, second[u], left2, publish, mid, source, sink, w, h, r1,
                                          radii);
   });
 }
+
+template <int K, class Source, class Sink>
+float box_streamed_chain(const Source& source, int r, const Sink& sink, int w, int h, const Radii<K>& radii) {
+  return box_streamed_chain<K>(source, r, sink, w, h, radii, band_count(w));
+}
+
+// The output of a sweep that writes the plane its own source reads, so that a filter of a whole
+// image needs no second image-sized plane. A band reads each source row once, before it writes that
+// row, so its own columns could go straight back; but its neighbours read `before` columns left of
+// their first column and `after` columns right of their last one, at their own pace. Those columns
+// are held aside and written by finish() once every band is done; the rest go straight to the plane.
+class InPlaceRows {
+ public:
+  // For box_streamed(..., r, tasks()) over a w x h plane.
+  static InPlaceRows for_box(float* plane, int w, int h, int r) { return {plane, w, h, r + 1, r}; }
+  // For box_streamed_chain(..., r, ..., radii, tasks()): the first filter's band reaches the
+  // second filters' reach (`reach`) plus one column beyond its output columns.
+  static InPlaceRows for_chain(float* plane, int w, int h, int r, int reach) {
+    return {plane, w, h, reach + 1 + r + 1, reach + r};
+  }
+
+  // The band count the sweep must use.
+  int tasks() const { return tasks_; }
+
+  // Calls part(out, offset, count) for consecutive pieces of the row y that the band starting at
+  // column x0 outputs (n columns): columns [x0 + offset, x0 + offset + count) go to `out`. Returns
+  // the largest value the parts returned (at least 0).
+  // Inlined into the sweep, so that the parts run on its vector paths.
+  template <class Part>
+  [[gnu::always_inline]] float write(int y, std::size_t x0, std::size_t n, const Part& part) const {
+    const std::size_t uw = static_cast<std::size_t>(w_);
+    float* row = plane_ + static_cast<std::size_t>(y) * uw;
+    if (tasks_ == 1) return std::max(part(row + x0, std::size_t{0}, n), 0.0f);
+    const int t = band_of(x0);
+    const std::size_t span = static_cast<std::size_t>(before_ + after_);
+    // Boundary b lies at the first column of band b; its held columns start `before` left of it.
+    auto held_row = [&](int b) __attribute__((always_inline)) {
+      return held_.get() + (static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(h_) +
+                            static_cast<std::size_t>(y)) * span;
+    };
+    const std::size_t lead = t > 0 ? std::min(n, static_cast<std::size_t>(after_)) : 0;
+    const std::size_t tail = t + 1 < tasks_ ? std::min(n - lead, static_cast<std::size_t>(before_)) : 0;
+    float best = 0.0f;
+    if (lead > 0) best = std::max(best, part(held_row(t) + before_, std::size_t{0}, lead));
+    if (n - lead - tail > 0) best = std::max(best, part(row + x0 + lead, lead, n - lead - tail));
+    if (tail > 0) {
+      float* held = held_row(t + 1) + (static_cast<std::size_t>(before_) - tail);
+      best = std::max(best, part(held, n - tail, tail));
+    }
+    return best;
+  }
+
+  // Writes the held columns into the plane; call after the sweep.
+  void finish() const {
+    const std::size_t uw = static_cast<std::size_t>(w_);
+    const std::size_t span = static_cast<std::size_t>(before_ + after_);
+    for (int b = 1; b < tasks_; ++b) {
+      const int c = band_start(w_, b, tasks_);
+      // Band b - 1 holds its last columns here, band b its first ones.
+      const int left = band_start(w_, b - 1, tasks_);
+      const int lo = std::max(c - before_, b > 1 ? std::min(left + after_, c) : left);
+      const int hi = std::min(c + after_, band_start(w_, b + 1, tasks_));
+      for (int y = 0; y < h_; ++y) {
+        const float* held = held_.get() + (static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(h_) +
+                                           static_cast<std::size_t>(y)) * span;
+        std::copy(held + (lo - (c - before_)), held + (hi - (c - before_)),
+                  plane_ + static_cast<std::size_t>(y) * uw + static_cast<std::size_t>(lo));
+      }
+    }
+  }
+
+ private:
+  InPlaceRows(float* plane, int w, int h, int before, int after)
+      : plane_(plane), w_(w), h_(h), before_(before), after_(after), tasks_(std::max(band_count(w), 1)) {
+    // Only the next band on either side may read a band's columns.
+    assert((tasks_ == 1 || w / tasks_ >= before + after) && "bands are wider than the reach of the filters");
+    if (tasks_ > 1) {
+      held_ = std::make_unique<float[]>(static_cast<std::size_t>(tasks_ - 1) * static_cast<std::size_t>(h) *
+                                        static_cast<std::size_t>(before + after));
+    }
+  }
+
+  int band_of(std::size_t x0) const {
+    int t = 0;
+    while (t + 1 < tasks_ && static_cast<std::size_t>(band_start(w_, t + 1, tasks_)) <= x0) ++t;
+    return t;
+  }
+
+  float* plane_;
+  int w_, h_;
+  int before_, after_;
+  int tasks_;
+  std::unique_ptr<float[]> held_;
+};
 
 }  // namespace quib::box_stream

@@ -154,15 +154,6 @@ struct NormalizedSource {
   }
 };
 
-// Stores the blurred rows and reports their largest value.
-struct StoreMaxSink {
-  float* out;
-  std::size_t w;
-  float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
-    return box_stream::lanes::copy_and_max(v, out + static_cast<std::size_t>(y) * w + x0, n);
-  }
-};
-
 // out[f] = finish(a[f] - k * b[f]), eight lanes at a time; `finish` changes its argument in place,
 // for a vector or a float alike. Returns the largest of the results and 0 (NaN results left out),
 // taken as they are stored.
@@ -214,25 +205,43 @@ struct XdogSink {
 // Outline detail: the wide mean W of the local mean A arrives with A, row by row;
 // D = max(A − 0.78·W, 0) goes to `d`.
 struct DetailSink {
-  float* d;
-  std::size_t w;
-  float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
-    // std::max(v, 0.0f): a NaN stays.
-    return finish_difference(in, wide, 0.78f, d + static_cast<std::size_t>(y) * w + x0, n, [](auto& v) {
-      using V = std::remove_reference_t<decltype(v)>;
-      v = v < V{} ? V{} : v;
+  const box_stream::InPlaceRows* d;
+  [[gnu::always_inline]] float operator()(int y, std::size_t x0, const float* wide, std::size_t n, const float* in) const {
+    return d->write(y, x0, n, [&](float* out, std::size_t at, std::size_t count) __attribute__((always_inline)) {
+      // std::max(v, 0.0f): a NaN stays.
+      return finish_difference(in + at, wide + at, 0.78f, out, count, [](auto& v) {
+        using V = std::remove_reference_t<decltype(v)>;
+        v = v < V{} ? V{} : v;
+      });
+    });
+  }
+};
+
+// Stores the blurred rows and reports their largest value.
+struct StoreMaxSink {
+  const box_stream::InPlaceRows* out;
+  [[gnu::always_inline]] float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
+    return out->write(y, x0, n, [&](float* o, std::size_t at, std::size_t count) __attribute__((always_inline)) {
+      return box_stream::lanes::copy_and_max(v + at, o, count);
     });
   }
 };
 
 // outline_emphasis of the map `e` normalised by its largest value `peak`, before the final
-// normalisation: the result goes to `out` (which may be `e`) and its largest value is returned.
-// `work` holds the detail map in between.
-float emphasize_outline(const float* e, float peak, float* work, float* out, int w, int h) {
+// normalisation: the result goes to `out` and its largest value is returned. `out` may be `e`:
+// both steps write the plane they read, so the image's largest plane exists only once.
+float emphasize_outline(const float* e, float peak, float* out, int w, int h) {
+  constexpr int LOCAL = 2, WIDE = 6;
   const std::size_t uw = static_cast<std::size_t>(w);
-  const float detail_peak = box_stream::box_streamed_chain<1>(NormalizedSource{e, uw, peak}, 2,
-                                                              DetailSink{work, uw}, w, h, {6});
-  return box_stream::box_streamed(NormalizedSource{work, uw, detail_peak}, StoreMaxSink{out, uw}, w, h, 1);
+  const auto detail = box_stream::InPlaceRows::for_chain(out, w, h, LOCAL, WIDE);
+  const float detail_peak = box_stream::box_streamed_chain<1>(NormalizedSource{e, uw, peak}, LOCAL,
+                                                              DetailSink{&detail}, w, h, {WIDE}, detail.tasks());
+  detail.finish();
+  const auto emphasis = box_stream::InPlaceRows::for_box(out, w, h, 1);
+  const float m = box_stream::box_streamed(NormalizedSource{out, uw, detail_peak}, StoreMaxSink{&emphasis}, w, h,
+                                           1, emphasis.tasks());
+  emphasis.finish();
+  return m;
 }
 
 FloatMap laplacian_edges(const FloatMap& b, int w, int h) {
@@ -267,8 +276,7 @@ void normalize_map(FloatMap& map) {
 
 FloatMap outline_emphasis(const FloatMap& map, int w, int h) {
   FloatMap out(map.size());
-  const box_stream::Plane work = box_stream::make_plane(map.size());
-  scale_to_max(out, emphasize_outline(map.data(), peak_of(map.data(), map.size()), work.get(), out.data(), w, h));
+  scale_to_max(out, emphasize_outline(map.data(), peak_of(map.data(), map.size()), out.data(), w, h));
   return out;
 }
 
@@ -287,14 +295,13 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
   assert(rgba.size() >= count * 4 && "the byte image holds every pixel");
   RawEdgeMap raw;
   if (mode == EdgeMode::XDoG) {
-    // The blurred luma only feeds the two XDoG blurs, so it never becomes a whole map. The edges'
-    // plane then takes the result, once the detail map has used them up.
+    // The blurred luma only feeds the two XDoG blurs, so it never becomes a whole map; the
+    // emphasis is made in the edges' own plane.
     raw.map = box_stream::ReusedPlane(count);
     float* e = raw.map.get();
     const float peak = box_stream::box_streamed_chain<2>(LumaSource{rgba.data(), uw}, 2, XdogSink{e, uw}, w, h,
                                                          {2, 7});
-    const box_stream::ReusedPlane work(count);
-    raw.peak = emphasize_outline(e, peak, work.get(), e, w, h);
+    raw.peak = emphasize_outline(e, peak, e, w, h);
     return raw;
   }
   // The 3x3 edge filters work on vectors; the blurred map moves into one while they run, so no
@@ -308,9 +315,8 @@ RawEdgeMap edge_map_unscaled(int w, int h, std::span<const std::uint8_t> rgba, E
     e_map = mode == EdgeMode::Sobel ? sobel_edges(blurred, w, h) : laplacian_edges(blurred, w, h);
   }
   raw.map = box_stream::ReusedPlane(count);
-  float* e = e_map.data();
-  raw.peak = emphasize_outline(e, peak_of(e, count), raw.map.get(), e, w, h);
-  std::copy(e, e + count, raw.map.get());
+  const float* e = e_map.data();
+  raw.peak = emphasize_outline(e, peak_of(e, count), raw.map.get(), w, h);
   return raw;
 }
 

@@ -8,6 +8,7 @@
 #include "image_test_fixtures.h"
 #include "shell_test_support.h"
 #include "quibapp/shell/quib_app.h"
+#include "quibcore/util/image_memory.h"
 
 namespace quib {
 namespace {
@@ -70,6 +71,20 @@ TEST_F(SourceLoading, ALoadedImageBecomesTheSourceAndQueuesItsJob) {
   EXPECT_EQ(app.last_open_dir, dir);
   EXPECT_EQ(app.next_job_id, 1u);
   EXPECT_EQ(app.status, "Loaded " + path.string() + " (6x4): queued.");
+}
+
+// Blocks kept for the last picture's sizes go back to the system when another picture is loaded;
+// a load that fails keeps them, as the last picture stays.
+TEST_F(SourceLoading, ANewPictureGivesBackTheWorkingMemoryKeptForTheLastOne) {
+  constexpr std::size_t BLOCK = std::size_t{4} << 20;
+  return_image_memory(acquire_image_memory(BLOCK), BLOCK);
+  ASSERT_GE(image_memory_stats().kept_bytes, BLOCK);
+  app.load_source_path(text_file("notes.png"), "Loaded");
+  ASSERT_FALSE(app.source_loaded());
+  EXPECT_GE(image_memory_stats().kept_bytes, BLOCK) << "a failed load gave the memory back";
+  app.load_source_path(png("photo.png", 3, 2), "Loaded");
+  ASSERT_TRUE(app.source_loaded()) << app.status;
+  EXPECT_EQ(image_memory_stats().kept_bytes, 0u);
 }
 
 TEST_F(SourceLoading, FailuresChangeNothingButTheStatusLine) {

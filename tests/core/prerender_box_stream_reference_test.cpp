@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prerender_images.h"
@@ -96,6 +97,51 @@ TEST_P(BoxStreamOnRandomMaps, ChainMatchesTwoFiltersInARow) {
       }
     }
     EXPECT_EQ(best, want_best) << what;
+  }
+}
+
+// A sweep that writes the plane its own source reads must give the floats of one that writes
+// another plane, however far the bands run ahead of each other; the source leaves NaN beyond the
+// columns asked for, so a band reading a column its neighbour already rewrote shows up too.
+TEST_P(BoxStreamOnRandomMaps, InPlaceMatchesSeparateOutput) {
+  const auto [w, h, workers, wide] = GetParam();
+  const FloatMap map = random_map(w, h, static_cast<std::uint32_t>(w * 11 + h * 3));
+  const std::size_t uw = static_cast<std::size_t>(w);
+  struct Store {
+    const box_stream::InPlaceRows* rows;
+    float operator()(int y, std::size_t x0, const float* v, std::size_t n) const {
+      return rows->write(y, x0, n, [&](float* out, std::size_t at, std::size_t count) {
+        return box_stream::lanes::copy_and_max(v + at, out, count);
+      });
+    }
+    // As the sink of a chain: the second filter's row.
+    float operator()(int y, std::size_t x0, const float* v, std::size_t n, const float*) const {
+      return (*this)(y, x0, v, n);
+    }
+  };
+  auto largest = [](const FloatMap& m) { return std::max(0.0f, *std::max_element(m.begin(), m.end())); };
+  for (int r : {0, 1, 2, 7}) {
+    const std::string what = std::to_string(w) + "x" + std::to_string(h) + " r " + std::to_string(r);
+    FloatMap plane = map;
+    const auto rows = box_stream::InPlaceRows::for_box(plane.data(), w, h, r);
+    const float best =
+        box_stream::box_streamed(PoisonedSource{plane.data(), uw}, Store{&rows}, w, h, r, rows.tasks());
+    rows.finish();
+    const FloatMap want = test::reference_box(map, w, h, r);
+    ASSERT_EQ(plane, want) << what;
+    EXPECT_EQ(best, largest(want)) << what;
+  }
+  for (const auto& [r, reach] : {std::pair{2, 6}, std::pair{0, 1}, std::pair{3, 2}}) {
+    const std::string what = std::to_string(w) + "x" + std::to_string(h) + " r " + std::to_string(r) + " then " +
+                             std::to_string(reach);
+    FloatMap plane = map;
+    const auto rows = box_stream::InPlaceRows::for_chain(plane.data(), w, h, r, reach);
+    const float best = box_stream::box_streamed_chain<1>(PoisonedSource{plane.data(), uw}, r, Store{&rows}, w, h,
+                                                         {reach}, rows.tasks());
+    rows.finish();
+    const FloatMap want = test::reference_box(test::reference_box(map, w, h, r), w, h, reach);
+    ASSERT_EQ(plane, want) << what;
+    EXPECT_EQ(best, largest(want)) << what;
   }
 }
 
