@@ -52,6 +52,8 @@ for target in "${targets[@]}"; do
     -jobs=1 -workers=1 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >run.log 2>&1) ||
     status=$?
   runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  echo "$target runs=$runs exit=$status findings=$(find "$findings" -type f ! -name '*.log' | wc -l)" |
+  # Slow units are inputs that took over 10 s (often a loaded machine), not faults: counted apart.
+  echo "$target runs=$runs exit=$status findings=$(find "$findings" -type f ! -name '*.log' ! -name 'slow-unit-*' | wc -l)" \
+    "slow=$(find "$findings" -type f -name 'slow-unit-*' | wc -l)" |
     tee -a "$build/fuzz-findings/summary.txt"
 done

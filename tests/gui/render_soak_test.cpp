@@ -3,6 +3,7 @@
 // request makes, and resident memory stays where it was after the first twenty.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,7 +29,10 @@ constexpr int JOBS = 1000;
 constexpr int WARM_UP_JOBS = 20;
 constexpr std::uint32_t WIDTH = 40, HEIGHT = 30;
 
+// Resident memory once the allocator has handed its free pages back: what the jobs hold, not how
+// the allocator's arenas happen to be cut up after two threads' interleaved frees.
 std::size_t resident_bytes() {
+  ::malloc_trim(0);
   std::ifstream statm("/proc/self/statm");
   std::size_t size = 0, resident = 0;
   statm >> size >> resident;

@@ -11,9 +11,8 @@ namespace {
 using namespace xvfb;
 
 TEST(XvfbApp, DrawsTheThemeWaitsWhenIdleAndOpensTheWindowPickerOnAltM) {
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> running = launch_app(skip, failure);
-  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> running = launch_app(failure);
   ASSERT_TRUE(running) << failure;
   EXPECT_EQ(running->w, 1560);
   EXPECT_EQ(running->h, 980);

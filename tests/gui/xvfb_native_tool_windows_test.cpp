@@ -63,9 +63,8 @@ TEST(XvfbNativeToolWindows, EachOpensAsATopLevelWindowOverTheMainWindowAndKeepsW
     buttons[static_cast<std::size_t>(traits.window)] = *b;
   }
 
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> running = launch_app(skip, failure);
-  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> running = launch_app(failure);
   ASSERT_TRUE(running) << failure;
   Display* d = running->d();
   Session session{*running, buttons};
@@ -82,6 +81,9 @@ TEST(XvfbNativeToolWindows, EachOpensAsATopLevelWindowOverTheMainWindowAndKeepsW
     ASSERT_TRUE(opened) << "no top-level window named " << title << " appeared";
     EXPECT_NE(*opened, running->window);
     EXPECT_EQ(placement_of(d, *opened), spawn);
+    // One application to the desktop: the class the desktop entry's StartupWMClass names.
+    EXPECT_EQ(window_class(d, *opened), "quibSolvanta");
+    EXPECT_EQ(window_class(d, running->window), "quibSolvanta");
     if (traits.window == ToolWindow::ConversionControls) {
       // Its centre 64 points left of and 36 above the main window's centre (960, 540).
       EXPECT_EQ(placement_of(d, *opened), (Placement{960 - 64 - 180, 540 - 36 - 310, 360, 620}));
@@ -158,9 +160,8 @@ TEST(XvfbNativeToolWindows, AnInterfaceZoomChangeRescalesAnOpenToolWindow) {
   ASSERT_TRUE(button && view_menu && scale) << "the picker button or the View menu's Scale slider was not found";
 
   const UiStateFileGuard ui_state;
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> running = launch_app(skip, failure);
-  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> running = launch_app(failure);
   ASSERT_TRUE(running) << failure;
   Display* d = running->d();
   const std::optional<Window> controls = choose_from_picker(*running, *button, "Conversion Controls");

@@ -89,6 +89,17 @@ class IgnoreXErrors {
   int (*previous_)(Display*, XErrorEvent*);
 };
 
+// The X11 class of a window ("" when it has none): desktops group windows and find their desktop
+// entry by it.
+inline std::string window_class(Display* d, Window w) {
+  XClassHint hint{};
+  if (XGetClassHint(d, w, &hint) == 0) return {};
+  std::string found = hint.res_class != nullptr ? hint.res_class : "";
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return found;
+}
+
 // A mapped top-level window (a child of the root) with this title.
 inline std::optional<Window> top_level_named(Display* d, const std::string& title) {
   const IgnoreXErrors gone_windows(d);

@@ -12,9 +12,8 @@ using namespace xvfb;
 
 TEST(XvfbOpenImage, AnImageNamedOnTheCommandLineShowsInTheSourcePane) {
   const std::filesystem::path image = write_test_bmp("quib_xvfb_command_line.bmp");
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> running = launch_app(skip, failure, {image.string()});
-  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> running = launch_app(failure, {image.string()});
   ASSERT_TRUE(running) << failure;
   // Without an image the pane is the raised surface with its message; the 8 x 8 gradient, fitted to
   // the pane, covers it.

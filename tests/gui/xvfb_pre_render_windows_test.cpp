@@ -59,9 +59,8 @@ TEST_P(XvfbPreRenderWindow, OpensFromThePickerAndItsSliderStepsWithUp) {
   const std::optional<Point> load_image = menus.menu_item("Image", {"Load Image"});
   ASSERT_TRUE(image_menu && load_image) << "the Image menu was not found in-process";
 
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> app = launch_app(skip, failure);
-  if (!app && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> app = launch_app(failure);
   ASSERT_TRUE(app) << failure;
   Display* d = app->d();
   const int w = app->w, h = app->h;

@@ -67,9 +67,8 @@ TEST(XvfbSaveDialog, SaveAnsiWritesTheConvertedImageWhereTheDialogSays) {
   const std::optional<std::vector<char>> expected = expected_ansi(image, dir / "expected.ans");
   ASSERT_TRUE(expected && !expected->empty()) << "the expected bytes could not be made in-process";
 
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> running = launch_app(skip, failure);
-  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> running = launch_app(failure);
   ASSERT_TRUE(running) << failure;
   Display* d = running->d();
   std::string why;

@@ -10,9 +10,8 @@ namespace {
 using namespace xvfb;
 
 TEST(XvfbShortcuts, AQuickAltMBetweenTwoFramesOpensTheWindowPicker) {
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> running = launch_app(skip, failure);
-  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> running = launch_app(failure);
   ASSERT_TRUE(running) << failure;
   Display* d = running->d();
   const int w = running->w;

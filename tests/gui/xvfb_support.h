@@ -117,9 +117,9 @@ struct XvfbServer {
   std::string display;
 };
 
-// Xvfb picks a free display itself and writes its number to the pipe we give it. Without an Xvfb
-// program `skip` says so; an installed one that does not come up is a failure, said in `failure`.
-inline std::optional<XvfbServer> start_xvfb(std::string& skip, std::string& failure) {
+// Xvfb picks a free display itself and writes its number to the pipe we give it. A missing Xvfb
+// is a failure like one that does not come up (the set-up script installs it), said in `failure`.
+inline std::optional<XvfbServer> start_xvfb(std::string& failure) {
   int fds[2];
   if (pipe(fds) != 0) {
     failure = std::string("pipe() failed: ") + std::strerror(errno);
@@ -130,7 +130,7 @@ inline std::optional<XvfbServer> start_xvfb(std::string& skip, std::string& fail
   close(fds[1]);
   if (!xvfb) {
     close(fds[0]);
-    skip = "Xvfb could not be run (is the xvfb package installed?)";
+    failure = "Xvfb could not be run (is the xvfb package installed? scripts/setup-debian installs it)";
     return std::nullopt;
   }
   std::string number;
@@ -455,18 +455,17 @@ struct AppUnderXvfb {
   bool click(int px, int py) const { return click_at(window, x + px, y + py); }
 };
 
-// Starts Xvfb and the program, with a settings folder of its own. Without an Xvfb program the
-// result is absent and `skip` says why; anything else that does not come up (the server, the
-// connection, the program, its window) is a failure reported through `failure`.
+// Starts Xvfb and the program, with a settings folder of its own. Anything that does not come up
+// (the server, the connection, the program, its window) is a failure reported through `failure`.
 // `args` follow the program's name on its command line.
-inline std::optional<AppUnderXvfb> launch_app(std::string& skip, std::string& failure,
+inline std::optional<AppUnderXvfb> launch_app(std::string& failure,
                                               const std::vector<std::string>& args = {}) {
   SettingsFolder settings;
   if (settings.path().empty()) {
     failure = "cannot make a settings folder for the program";
     return std::nullopt;
   }
-  std::optional<XvfbServer> server = start_xvfb(skip, failure);
+  std::optional<XvfbServer> server = start_xvfb(failure);
   if (!server) return std::nullopt;
   DisplayPtr display;
   wait_until([&] { return (display = DisplayPtr(XOpenDisplay(server->display.c_str()))) != nullptr; },

@@ -32,9 +32,8 @@ TEST(XvfbToolWindows, EachOpensFromThePickerAndUpOnAFocusedSliderQueuesARender) 
   ASSERT_TRUE(controls_button && styles_button && post_button) << "the picker buttons were not found in-process";
   ASSERT_TRUE(columns) << "the Columns slider was not found in-process";
 
-  std::string skip, failure;
-  std::optional<AppUnderXvfb> running = launch_app(skip, failure);
-  if (!running && failure.empty()) GTEST_SKIP() << "No X server could be started: " << skip;
+  std::string failure;
+  std::optional<AppUnderXvfb> running = launch_app(failure);
   ASSERT_TRUE(running) << failure;
   Display* d = running->d();
   const int status_y0 = status_bar_top(*running);
