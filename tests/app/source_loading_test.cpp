@@ -76,6 +76,7 @@ TEST_F(SourceLoading, ALoadedImageBecomesTheSourceAndQueuesItsJob) {
 // Blocks kept for the last picture's sizes go back to the system when another picture is loaded;
 // a load that fails keeps them, as the last picture stays.
 TEST_F(SourceLoading, ANewPictureGivesBackTheWorkingMemoryKeptForTheLastOne) {
+  if (!kImageBlocksMapped) GTEST_SKIP() << "the sanitizer builds keep no blocks";
   constexpr std::size_t BLOCK = std::size_t{4} << 20;
   return_image_memory(acquire_image_memory(BLOCK), BLOCK);
   ASSERT_GE(image_memory_stats().kept_bytes, BLOCK);

@@ -13,6 +13,7 @@
 #include "quibcore/model/conversion_settings.h"
 #include "quibcore/prerender/box_stream.h"
 #include "quibcore/prerender/preprocess.h"
+#include "quibcore/util/image_memory.h"
 
 namespace quib {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using box_stream::ReusedPlane;
 
 TEST(ReusedPlanes, ComeBackOnlyForTheirOwnSize) {
+  if (!kImageBlocksMapped) GTEST_SKIP() << "the sanitizer builds keep no planes";
   box_stream::release_reused_planes();
   float* first = nullptr;
   {
@@ -37,6 +39,7 @@ TEST(ReusedPlanes, ComeBackOnlyForTheirOwnSize) {
 }
 
 TEST(ReusedPlanes, AReturnedPlaneReplacesOneOfAnotherSize) {
+  if (!kImageBlocksMapped) GTEST_SKIP() << "the sanitizer builds keep no planes";
   box_stream::release_reused_planes();
   float* a[2] = {};
   float* b = nullptr;
@@ -58,6 +61,7 @@ TEST(ReusedPlanes, AReturnedPlaneReplacesOneOfAnotherSize) {
 }
 
 TEST(ReusedPlanes, MovedPlaneGoesBackOnce) {
+  if (!kImageBlocksMapped) GTEST_SKIP() << "the sanitizer builds keep no planes";
   box_stream::release_reused_planes();
   float* p = nullptr;
   {
