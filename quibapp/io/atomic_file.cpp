@@ -122,47 +122,6 @@ Result<std::filesystem::path> file_behind_links(std::filesystem::path path) {
   return Result<std::filesystem::path>::fail(os_error_text(ELOOP));
 }
 
-Status write_file_atomically_at(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
-}  // namespace
-
-bool is_atomic_write_temporary(std::string_view candidate, std::string_view file_name) {
-  const std::size_t prefix = 1 + file_name.size() + TEMP_MARK.size();
-  if (candidate.size() != prefix + TEMP_SUFFIX_DIGITS || candidate[0] != '.' ||
-      candidate.substr(1, file_name.size()) != file_name ||
-      candidate.substr(1 + file_name.size(), TEMP_MARK.size()) != TEMP_MARK) {
-    return false;
-  }
-  for (const char c : candidate.substr(prefix)) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-void set_atomic_write_observer(AtomicWriteObserver observer) {
-  g_observer = observer;
-}
-
-Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  // A device, pipe or socket is no file to keep: renaming over it would replace it (/dev/null, a
-  // named pipe a script reads, /dev/stdout) with a regular file, so it is written in place.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-    return write_in_place(path, bytes);
-  }
-  Result<std::filesystem::path> target = file_behind_links(path);
-  if (!target) return Status::fail(target.error());
-  if (target.value().empty()) return write_in_place(path, bytes);
-  return write_file_atomically_at(target.value(), bytes);
-}
-
-Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
-  return write_file_atomically(
-      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-namespace {
-
 Status write_file_atomically_at(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path folder =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -207,5 +166,40 @@ Status write_file_atomically_at(const std::filesystem::path& path, std::span<con
 }
 
 }  // namespace
+
+bool is_atomic_write_temporary(std::string_view candidate, std::string_view file_name) {
+  const std::size_t prefix = 1 + file_name.size() + TEMP_MARK.size();
+  if (candidate.size() != prefix + TEMP_SUFFIX_DIGITS || candidate[0] != '.' ||
+      candidate.substr(1, file_name.size()) != file_name ||
+      candidate.substr(1 + file_name.size(), TEMP_MARK.size()) != TEMP_MARK) {
+    return false;
+  }
+  for (const char c : candidate.substr(prefix)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+void set_atomic_write_observer(AtomicWriteObserver observer) {
+  g_observer = observer;
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // A device, pipe or socket is no file to keep: renaming over it would replace it (/dev/null, a
+  // named pipe a script reads, /dev/stdout) with a regular file, so it is written in place.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    return write_in_place(path, bytes);
+  }
+  Result<std::filesystem::path> target = file_behind_links(path);
+  if (!target) return Status::fail(target.error());
+  if (target.value().empty()) return write_in_place(path, bytes);
+  return write_file_atomically_at(target.value(), bytes);
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+  return write_file_atomically(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
 
 }  // namespace quib
